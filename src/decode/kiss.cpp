@@ -1,0 +1,153 @@
+#include "kiss.h"
+
+#include "textfields.h"
+
+#include <algorithm>
+
+namespace kepaprs {
+namespace {
+
+constexpr std::size_t kAddressSize = 7;
+constexpr unsigned char kLowestInfoByte = 28; // the lowest code Mic-E data uses
+
+} // namespace
+
+std::string_view Kiss::pending() const
+{
+    return std::string_view(m_buffer).substr(m_head);
+}
+
+void Kiss::KissAppend(std::string_view bytes)
+{
+    m_buffer.append(bytes);
+    dropOverlongFrame();
+}
+
+// A port that never sends FEND must not fill memory. What follows the last FEND (everything when
+// there is none) can only grow into a frame no TNC sends, so past the limit it goes; complete
+// frames before it are kept for the reader.
+void Kiss::dropOverlongFrame()
+{
+    const auto bytes = pending();
+    if (bytes.size() <= kBufferLimit)
+        return;
+    const auto lastFend = bytes.rfind(static_cast<char>(FEND));
+    const std::size_t keep = lastFend == std::string_view::npos ? 0 : lastFend + 1;
+    if (bytes.size() - keep <= kBufferLimit)
+        return;
+    m_buffer.resize(m_head + keep);
+    m_scan = std::min(m_scan, m_buffer.size());
+    compact();
+}
+
+bool Kiss::KissFrameComplete()
+{
+    m_scan = std::max(m_scan, m_head + 1);
+    if (m_scan >= m_buffer.size())
+        return false;
+    const auto fend = m_buffer.find(static_cast<char>(FEND), m_scan);
+    if (fend == std::string::npos) {
+        m_scan = m_buffer.size();
+        return false;
+    }
+    m_scan = fend;
+    return true;
+}
+
+const std::string &Kiss::KissNextFrame()
+{
+    m_line.clear();
+    if (!KissFrameComplete())
+        return m_line;
+    // A FESC after the opening FEND cannot start a frame; the one before it is skipped, leaving
+    // the FESC in front. The closing FEND is further on, so a frame stays complete.
+    while (m_buffer.size() - m_head >= 2 && static_cast<unsigned char>(m_buffer[m_head + 1]) == FESC)
+        ++m_head;
+    const auto close = m_buffer.find(static_cast<char>(FEND), m_head + 1);
+    Ax25ToMonitorLine(std::string_view(m_buffer).substr(m_head + 1, close - m_head - 1), m_line);
+    // The closing FEND stays in front and opens the next frame.
+    m_head = close;
+    m_scan = m_head + 1;
+    compact();
+    return m_line;
+}
+
+void Kiss::compact()
+{
+    if (m_head == m_buffer.size()) {
+        m_buffer.clear();
+        m_head = m_scan = 0;
+    } else if (m_head >= 4096 && m_head * 2 >= m_buffer.size()) {
+        m_buffer.erase(0, m_head);
+        m_scan -= std::min(m_scan, m_head);
+        m_head = 0;
+    }
+}
+
+void Kiss::Ax25ToMonitorLine(std::string_view body, std::string &line)
+{
+    line.clear();
+    if (body.size() < 2 * kAddressSize + 1)
+        return;
+    if (body.front() == '\0')
+        body.remove_prefix(1);
+    auto &frame = m_unescaped;
+    frame.clear();
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(body[i]);
+        if (byte == FEND)
+            continue;
+        if (byte != FESC) {
+            frame += body[i];
+            continue;
+        }
+        if (++i >= body.size())
+            break;
+        const auto next = static_cast<unsigned char>(body[i]);
+        if (next == TFEND)
+            frame += static_cast<char>(FEND);
+        else if (next == TFESC)
+            frame += static_cast<char>(FESC);
+    }
+    const std::string_view view(frame);
+    Ax25AddressToCallsign(Columns(view, kAddressSize + 1, kAddressSize), line);
+    line += '>';
+    Ax25AddressToCallsign(Columns(view, 1, kAddressSize), line);
+    line += ':';
+    Ax25InfoField(view, line);
+}
+
+void Kiss::Ax25InfoField(std::string_view frame, std::string &out)
+{
+    const auto last = std::find_if(frame.begin(), frame.end(), [](char c) { return (c & 1) != 0; });
+    if (frame.end() - last <= 3)
+        return;
+    for (auto it = last + 3; it != frame.end(); ++it) {
+        if (static_cast<unsigned char>(*it) >= kLowestInfoByte)
+            out += *it;
+    }
+}
+
+void Kiss::Ax25AddressToCallsign(std::string_view address, std::string &out)
+{
+    if (address.size() < kAddressSize)
+        return;
+    for (std::size_t i = 0; i < kAddressSize - 1; ++i) {
+        const auto byte = static_cast<unsigned char>(address[i]);
+        // An odd byte (never in a well-formed address) rounds half to even, as it always has.
+        unsigned half = byte / 2u;
+        if ((byte & 1u) != 0 && (half & 1u) != 0)
+            ++half;
+        if (half != ' ')
+            out += static_cast<char>(half);
+    }
+    const unsigned ssid = (static_cast<unsigned char>(address[6]) & 0x1Fu) >> 1;
+    if (ssid != 0) {
+        out += '-';
+        if (ssid >= 10)
+            out += '1';
+        out += static_cast<char>('0' + ssid % 10);
+    }
+}
+
+} // namespace kepaprs

@@ -1,0 +1,233 @@
+#include "packetdecoder.h"
+
+#include "textfields.h"
+
+#include <charconv>
+#include <limits>
+
+namespace kepaprs {
+namespace {
+
+struct PacketType {
+    char identifier;
+    const char *name;
+};
+
+// In the order the rows are added; the payload's first character is looked up here.
+constexpr PacketType kPacketTypes[] = {
+    {'!', "Position without Timestamp"},
+    {'=', "Position with Timestamp"},
+    {'@', "Stuff"},
+    {'/', "Stuff"},
+    {'>', "Status Report"},
+    {':', "Message Report"},
+    {';', "Object"},
+    {'\'', "Current D700/D7 Mic-E"},
+    {'`', "MIC-E"},
+    {'$', "NMEA"},
+};
+
+unsigned char foldCase(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
+
+// The counters are shown to the user; a run long enough to fill them must not wrap negative.
+void countUp(std::int32_t &counter)
+{
+    if (counter < std::numeric_limits<std::int32_t>::max())
+        ++counter;
+}
+
+} // namespace
+
+PacketDecoder::PacketDecoder()
+{
+    InitPacketDecoder();
+}
+
+bool PacketDecoder::InitPacketDecoder()
+{
+    m_typeTable.fill(nullptr);
+    for (const auto &type : kPacketTypes)
+        m_typeTable[foldCase(type.identifier)] = type.name;
+    ClearDecodedPacket();
+    return true;
+}
+
+void PacketDecoder::ClearDecodedPacket()
+{
+    auto &p = m_packet;
+    p.PositionValid = false;
+    p.DestPath.clear();
+    p.Source.clear();
+    p.TypeName.clear();
+    p.SymbolTable.clear();
+    p.WindSpeed.clear();
+    p.WindDirection.clear();
+    p.Temperature.clear();
+    p.SymbolCode.assign(1, '0');
+    p.LonDegrees = p.LonMinutes = p.LonSeconds = 0;
+    p.LatDegrees = p.LatMinutes = p.LatSeconds = 0;
+    p.Speed = p.Course = p.Altitude = 0;
+}
+
+const char *PacketDecoder::PacketTypeName(char identifier) const
+{
+    return m_typeTable[foldCase(identifier)];
+}
+
+bool PacketDecoder::DecodePacketLine(std::string &line)
+{
+    std::size_t innerStart = 0;
+    const bool decoded = decodeLine(line, innerStart);
+    if (innerStart > 0)
+        line.erase(0, innerStart);
+    return decoded;
+}
+
+bool PacketDecoder::DecodePacketLine(std::string_view line)
+{
+    std::size_t innerStart = 0;
+    return decodeLine(line, innerStart);
+}
+
+bool PacketDecoder::decodeLine(std::string_view line, std::size_t &innerStart)
+{
+    ClearDecodedPacket();
+    innerStart = 0;
+    if (line.size() > 2) {
+        // Third-party traffic: the outer header and the "}" go, the inner packet is decoded.
+        const auto encapsulated = line.find(":}");
+        if (encapsulated != std::string_view::npos) {
+            innerStart = encapsulated + 2;
+            line.remove_prefix(innerStart);
+        }
+    }
+    if (line.size() <= 2)
+        return false;
+    countUp(m_packet.PacketsReceived);
+    m_packet.PositionValid = false;
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    const auto header = line.substr(0, colon);
+    const auto arrow = header.find('>');
+    if (arrow == std::string_view::npos)
+        return false;
+    m_packet.Source.assign(header.substr(0, arrow));
+    m_packet.DestPath.assign(header.substr(arrow + 1));
+    if (!DecodePayload(line.substr(colon + 1)))
+        return false;
+    countUp(m_packet.PacketsDecoded);
+    return true;
+}
+
+bool PacketDecoder::DecodePayload(std::string_view payload)
+{
+    m_fault = {};
+    const bool decoded = dispatch(payload);
+    if (m_fault) {
+        traceFault("parsemsg ", payload);
+        m_fault = {};
+        m_packet.PositionValid = false;
+        return false;
+    }
+    return decoded;
+}
+
+bool PacketDecoder::dispatch(std::string_view payload)
+{
+    const char identifier = payload.empty() ? '\0' : payload.front();
+    const char *name = payload.empty() ? nullptr : PacketTypeName(identifier);
+    if (name == nullptr) {
+        m_fault = kInvalidArgument; // no such key in the type table
+        return false;
+    }
+    m_packet.TypeName.assign(name);
+    switch (identifier) {
+    case '!':
+    case '=':
+    case '/':
+    case '@':
+        return DecodePosition(payload);
+    case '>':
+    case ':':
+        return true;
+    case ';':
+        return DecodeObject(payload);
+    case '$':
+        return DecodeNmea(payload);
+    case '\'':
+    case '`':
+        return DecodeMicE(payload);
+    default:
+        return false;
+    }
+}
+
+double PacketDecoder::number(std::string_view text)
+{
+    const auto value = NumericValue(text);
+    if (!value) {
+        m_fault = kOverflow;
+        return 0;
+    }
+    return *value;
+}
+
+double PacketDecoder::ParseCoordinate(std::string_view text)
+{
+    m_fault = {};
+    const auto dot = text.find('.');
+    // The degrees end two characters before the "."; with fewer, that range cannot be taken.
+    if (dot == std::string_view::npos || dot < 2) {
+        m_fault = kInvalidArgument;
+        return 0;
+    }
+    const double degrees = number(text.substr(0, dot - 2));
+    const double minutes = number(text.substr(dot - 2, 2));
+    const double hundredths = number(Columns(text, dot + 2, 2));
+    if (m_fault)
+        return 0;
+    const double seconds = hundredths * 60 / 100;
+    auto &p = m_packet;
+    switch (text.back()) {
+    case 'W':
+        p.LonDegrees = -degrees, p.LonMinutes = minutes, p.LonSeconds = seconds;
+        return p.LonDegrees;
+    case 'E':
+        p.LonDegrees = degrees, p.LonMinutes = minutes, p.LonSeconds = seconds;
+        return p.LonDegrees;
+    case 'S':
+        p.LatDegrees = -degrees, p.LatMinutes = minutes, p.LatSeconds = seconds;
+        return p.LatDegrees;
+    case 'N':
+        p.LatDegrees = degrees, p.LatMinutes = minutes, p.LatSeconds = seconds;
+        return p.LatDegrees;
+    default:
+        return 0;
+    }
+}
+
+void PacketDecoder::DebugTrace(std::string_view text)
+{
+    if (m_traceSink)
+        m_traceSink(text);
+}
+
+void PacketDecoder::traceFault(std::string_view prefix, std::string_view payload)
+{
+    if (!m_traceSink)
+        return;
+    char number[16];
+    const auto end = std::to_chars(number, number + sizeof number, m_fault.number).ptr;
+    m_trace.assign(prefix);
+    m_trace.append(number, end).append(" ").append(m_fault.description);
+    if (!payload.empty())
+        m_trace.append(" ").append(payload);
+    DebugTrace(m_trace);
+}
+
+} // namespace kepaprs

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "decodedpacket.h"
+#include "fault.h"
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kepaprs {
+
+// The one decoder of the program: turns a monitor line ("SRC>DEST,PATH:payload") into the single
+// DecodedPacket record, which the caller reads right after each call.
+//
+// Lines are 8-bit text, one character per byte. A line that cannot be decoded is not an error: the
+// result is false. Where the decoding of a line runs into a fault (a column range that cannot be
+// taken, a number that overflows), the line ends there: fields already written keep their values,
+// PositionValid stays false, and a diagnostic goes to DebugTrace.
+class PacketDecoder {
+public:
+    using TraceSink = std::function<void(std::string_view)>;
+
+    PacketDecoder();
+
+    // Builds PacketTypeTable and clears the record; always true. The constructor already did it.
+    bool InitPacketDecoder();
+
+    // Decodes one line. An encapsulated packet (":}" in the line) is replaced by the inner packet,
+    // so the caller's line holds what was decoded.
+    bool DecodePacketLine(std::string &line);
+    // The same for a line the caller keeps unchanged.
+    bool DecodePacketLine(std::string_view line);
+
+    void ClearDecodedPacket();
+
+    const DecodedPacket &packet() const { return m_packet; }
+
+    // The type name of a data-type identifier, or nullptr when the identifier is not accepted.
+    const char *PacketTypeName(char identifier) const;
+
+    // Reads DDMM.hhN / DDDMM.hhW (any width of degrees) into the record's triple of the axis that
+    // the last character names, and returns the signed degrees stored (0 for any other last
+    // character). A text without a "." where minutes could stand is a fault: see lastFault().
+    double ParseCoordinate(std::string_view text);
+
+    // The fault left by the last ParseCoordinate called from outside a line.
+    Fault lastFault() const { return m_fault; }
+
+    // Receives the diagnostics; without a sink they are discarded.
+    void setTraceSink(TraceSink sink) { m_traceSink = std::move(sink); }
+    void DebugTrace(std::string_view text);
+
+private:
+    bool decodeLine(std::string_view line, std::size_t &innerStart);
+    bool DecodePayload(std::string_view payload);
+    bool dispatch(std::string_view payload);
+
+    // position.cpp
+    bool DecodePosition(std::string_view payload);
+    bool DecodeObject(std::string_view payload);
+    void DecodeWeather(std::string_view tail);
+    bool readPosition(std::string_view payload);
+    bool readObject(std::string_view payload);
+    bool bothPositive(std::string_view lat, std::string_view lon);
+    bool storePosition(std::string_view lat, std::string_view table, std::string_view lon,
+                       std::string_view code);
+    bool positionFault(bool result);
+
+    // mice.cpp
+    bool DecodeMicE(std::string_view payload);
+    void splitMicEDestination();
+    bool readMicELatitude();
+    bool readMicELongitude(std::string_view payload, double &degrees);
+    bool readMicEMotion(std::string_view payload);
+    bool readMicEAltitude(std::string_view payload);
+
+    // nmea.cpp
+    bool DecodeNmea(std::string_view payload);
+
+    // Numeric value of a text; an overflow sets the fault.
+    double number(std::string_view text);
+    void traceFault(std::string_view prefix, std::string_view payload);
+
+    DecodedPacket m_packet;
+    Fault m_fault;
+    std::array<const char *, 256> m_typeTable{};
+    TraceSink m_traceSink;
+    // Working texts kept between lines so that steady decoding allocates nothing.
+    std::string m_work;
+    std::string m_latText;
+    std::string m_lonText;
+    std::string m_trace;
+    char m_micENorthSouth = 0;
+    char m_micEEastWest = 0;
+    int m_micEOffset = 0;
+};
+
+} // namespace kepaprs

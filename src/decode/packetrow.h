@@ -1,0 +1,19 @@
+#pragma once
+
+#include "decodedpacket.h"
+
+#include <string>
+#include <string_view>
+
+namespace kepaprs {
+
+// One decoded line as a tab-separated row, the form the aprsdecode tool prints:
+// line_no ok position_valid source dest_path type_name symbol_table symbol_code lat lon speed
+// course altitude wind_direction wind_speed temperature
+// Numbers are in shortest round-trip form; lat and lon are decimal degrees, empty without a
+// position. Texts escape tab, CR, LF and backslash as \t \r \n \\ and other bytes outside
+// printable ASCII as \xHH.
+std::string_view PacketRowHeader();
+void AppendPacketRow(std::string &out, long long lineNumber, bool ok, const DecodedPacket &packet);
+
+} // namespace kepaprs

@@ -1,0 +1,133 @@
+// Uncompressed APRS positions, objects and the weather tail, read by fixed character columns.
+//
+// Position payload ("!" "=" and, after the 7-character timestamp is cut out, "/" "@"):
+//   1 type | 2-9 DDMM.hhN | 10 symbol table | 11-19 DDDMM.hhW | 20 symbol code
+//   | 21-27 CCC/SSS course and speed (when column 24 is "/") | 28-36 /A=nnnnnn altitude in feet
+// Object payload: 1 ";" | 2-10 name | 11 "*" live or "_" killed | 12-18 timestamp
+//   | 19-26 latitude | 27 symbol table | 28-36 longitude | 37 symbol code
+// Weather tail, from the symbol code "_" on: _DDD/SSS ... tTTT (direction, speed, temperature).
+#include "packetdecoder.h"
+
+#include "textfields.h"
+
+#include <algorithm>
+
+namespace kepaprs {
+
+bool PacketDecoder::DecodePosition(std::string_view payload)
+{
+    m_packet.PositionValid = false;
+    return positionFault(readPosition(payload));
+}
+
+bool PacketDecoder::DecodeObject(std::string_view payload)
+{
+    m_packet.PositionValid = false;
+    return positionFault(readObject(payload));
+}
+
+// Faults end a position here rather than in the caller, with their own diagnostic.
+bool PacketDecoder::positionFault(bool result)
+{
+    if (!m_fault)
+        return result;
+    traceFault("position error ", {});
+    m_fault = {};
+    m_packet.PositionValid = false;
+    return false;
+}
+
+bool PacketDecoder::readPosition(std::string_view payload)
+{
+    if (payload.front() == '/' || payload.front() == '@') {
+        m_work.assign(1, payload.front());
+        m_work.append(From(payload, 9));
+        payload = m_work;
+    }
+    const auto lat = Columns(payload, 2, 8);
+    const auto table = Columns(payload, 10, 1);
+    const auto lon = Columns(payload, 11, 9);
+    const auto code = Columns(payload, 20, 1);
+    auto &p = m_packet;
+    if (code != "_") {
+        if (Columns(payload, 24, 1) == "/") {
+            const double course = number(Columns(payload, 21, 3));
+            if (m_fault)
+                return false;
+            p.Course = course;
+            const double speed = number(Columns(payload, 25, 3));
+            if (m_fault)
+                return false;
+            p.Speed = speed;
+        }
+        if (Columns(payload, 28, 3) == "/A=") {
+            const double altitude = number(Columns(payload, 31, 6));
+            if (m_fault)
+                return false;
+            p.Altitude = altitude;
+        }
+    } else {
+        DecodeWeather(From(payload, 20));
+    }
+    if (!bothPositive(lat, lon))
+        return false;
+    return storePosition(lat, table, lon, code);
+}
+
+bool PacketDecoder::readObject(std::string_view payload)
+{
+    const auto marker = Columns(payload, 11, 1);
+    if (marker != "*" && marker != "_")
+        return false;
+    const auto lat = Columns(payload, 19, 8);
+    const auto lon = Columns(payload, 28, 9);
+    if (!bothPositive(lat, lon))
+        return false;
+    auto name = Columns(payload, 2, 9);
+    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+    name.remove_suffix(name.size() - (name.find_last_not_of(' ') + 1));
+    m_packet.Source.assign(name);
+    return storePosition(lat, Columns(payload, 27, 1), lon, Columns(payload, 37, 1));
+}
+
+// A zero or negative coordinate rejects the packet. Both are read before either is compared, as
+// a fault in either ends the line.
+bool PacketDecoder::bothPositive(std::string_view lat, std::string_view lon)
+{
+    const bool north = number(lat) > 0;
+    const bool east = number(lon) > 0;
+    return !m_fault && north && east;
+}
+
+// A coordinate the parser cannot take faults after the fields before it were written.
+bool PacketDecoder::storePosition(std::string_view lat, std::string_view table, std::string_view lon,
+                                  std::string_view code)
+{
+    auto &p = m_packet;
+    const double latDegrees = ParseCoordinate(lat);
+    if (m_fault)
+        return false;
+    p.LatDegrees = latDegrees;
+    p.SymbolTable.assign(table);
+    const double lonDegrees = ParseCoordinate(lon);
+    if (m_fault)
+        return false;
+    p.LonDegrees = lonDegrees;
+    p.SymbolCode.assign(code);
+    p.PositionValid = true;
+    return true;
+}
+
+void PacketDecoder::DecodeWeather(std::string_view tail)
+{
+    if (Columns(tail, 5, 1) != "/")
+        return;
+    auto &p = m_packet;
+    p.WindDirection.assign(Columns(tail, 2, 3));
+    p.WindSpeed.assign(Columns(tail, 6, 3));
+    const auto t = tail.find('t');
+    if (t != std::string_view::npos)
+        p.Temperature.assign(tail.substr(t + 1, 3));
+}
+
+} // namespace kepaprs

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace kepaprs {
+
+// The numeric value of a text: blanks are skipped wherever they stand, then an optional sign,
+// digits with at most one "." as decimal point (never ","), and an optional exponent ("E" or
+// "D"); reading stops at the first other character, and a text without a leading number is 0.
+// Empty when the value does not fit a double (an overflow fault for the caller).
+std::optional<double> NumericValue(std::string_view text);
+
+// Character columns of a text, counted from 1, clamped to the text: a range that starts past the
+// end is empty, one that runs past it is cut short.
+inline std::string_view Columns(std::string_view text, std::size_t first, std::size_t count)
+{
+    if (first == 0 || first > text.size())
+        return {};
+    return text.substr(first - 1, count);
+}
+
+// Everything from column `first` on.
+inline std::string_view From(std::string_view text, std::size_t first)
+{
+    return Columns(text, first, std::string_view::npos);
+}
+
+} // namespace kepaprs

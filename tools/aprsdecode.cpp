@@ -1,0 +1,171 @@
+// aprsdecode: shows what the decoder makes of APRS monitor lines, one tab-separated row per line.
+#include "decode/kiss.h"
+#include "decode/packetdecoder.h"
+#include "decode/packetrow.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char *kHelp =
+    R"(Usage: aprsdecode [FILE...]
+       aprsdecode --kiss FILE
+
+Decodes APRS monitor lines ("SOURCE>DEST,PATH:payload"), one per line, from the files named or
+from standard input, with one decoder in order, and writes a header row and one tab-separated
+row per line:
+
+  line_no ok position_valid source dest_path type_name symbol_table symbol_code lat lon speed
+  course altitude wind_direction wind_speed temperature
+
+line_no counts the lines of all inputs from 1. ok is 1 when the line decoded, position_valid
+when it carried a position; lat and lon are signed decimal degrees (north and east positive),
+empty without a position; speed is in knots, course in degrees, altitude in feet; the weather
+fields are the texts as sent. A CR before the LF is not part of a line. In texts, tab, CR, LF
+and backslash are written \t \r \n \\ and other bytes outside printable ASCII as \xHH.
+
+--kiss FILE reads FILE (- for standard input) as a raw KISS byte stream from a TNC and writes
+one row per frame, empty frames skipped.
+
+A line that does not decode is a row with ok 0. The exit status is 0, or 1 when a file cannot
+be read (the others are still decoded).
+)";
+
+class Output {
+public:
+    ~Output() { flush(); }
+    std::string &buffer() { return m_text; }
+    void maybeFlush()
+    {
+        if (m_text.size() >= 1 << 16)
+            flush();
+    }
+    void flush()
+    {
+        std::fwrite(m_text.data(), 1, m_text.size(), stdout);
+        m_text.clear();
+    }
+
+private:
+    std::string m_text;
+};
+
+struct Decoding {
+    kepaprs::PacketDecoder decoder;
+    Output out;
+    long long lineNumber = 0;
+
+    void line(std::string &text)
+    {
+        const bool ok = decoder.DecodePacketLine(text);
+        kepaprs::AppendPacketRow(out.buffer(), ++lineNumber, ok, decoder.packet());
+        out.maybeFlush();
+    }
+};
+
+// Calls `chunk` with successive blocks of the file; false when it cannot be opened or read.
+template <typename Chunk> bool readFile(const char *name, Chunk chunk)
+{
+    const bool standardInput = std::strcmp(name, "-") == 0;
+    std::FILE *file = standardInput ? stdin : std::fopen(name, "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "aprsdecode: cannot read %s: %s\n", name, std::strerror(errno));
+        return false;
+    }
+    std::vector<char> block(1 << 16);
+    std::size_t got = 0;
+    while ((got = std::fread(block.data(), 1, block.size(), file)) > 0)
+        chunk(std::string_view(block.data(), got));
+    const bool failed = std::ferror(file) != 0;
+    if (failed)
+        std::fprintf(stderr, "aprsdecode: cannot read %s: %s\n", name, std::strerror(errno));
+    if (!standardInput)
+        std::fclose(file);
+    return !failed;
+}
+
+bool decodeLines(Decoding &decoding, const char *name)
+{
+    std::string line;
+    const bool read = readFile(name, [&](std::string_view block) {
+        while (!block.empty()) {
+            const auto end = block.find('\n');
+            line.append(block.substr(0, end));
+            if (end == std::string_view::npos)
+                return;
+            block.remove_prefix(end + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            decoding.line(line);
+            line.clear();
+        }
+    });
+    if (!line.empty()) { // a last line without LF
+        if (line.back() == '\r')
+            line.pop_back();
+        decoding.line(line);
+    }
+    return read;
+}
+
+bool decodeKiss(Decoding &decoding, const char *name)
+{
+    kepaprs::Kiss kiss;
+    std::string line;
+    return readFile(name, [&](std::string_view block) {
+        kiss.KissAppend(block);
+        while (kiss.KissFrameComplete()) {
+            line = kiss.KissNextFrame();
+            if (!line.empty())
+                decoding.line(line);
+        }
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<const char *> files;
+    const char *kissFile = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg == "--kiss") {
+            if (i + 1 >= argc) {
+                std::fputs("aprsdecode: --kiss needs a FILE (see --help)\n", stderr);
+                return 2;
+            }
+            kissFile = argv[++i];
+        } else if (arg.size() > 1 && arg.front() == '-') {
+            std::fprintf(stderr, "aprsdecode: unknown option %s (see --help)\n", argv[i]);
+            return 2;
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (kissFile != nullptr && !files.empty()) {
+        std::fputs("aprsdecode: --kiss takes one FILE and no others (see --help)\n", stderr);
+        return 2;
+    }
+    Decoding decoding;
+    decoding.out.buffer().append(kepaprs::PacketRowHeader()).append("\n");
+    bool allRead = true;
+    if (kissFile != nullptr) {
+        allRead = decodeKiss(decoding, kissFile);
+    } else {
+        if (files.empty())
+            files.push_back("-");
+        for (const char *file : files)
+            allRead = decodeLines(decoding, file) && allRead;
+    }
+    return allRead ? 0 : 1;
+}
