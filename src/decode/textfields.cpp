@@ -97,40 +97,43 @@ std::optional<double> convertWithLibrary(std::string_view text, int decimalExpon
 
 std::optional<double> NumericValue(std::string_view text)
 {
-    Scan scan{text};
-    char c = 0;
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    while (at != end && isBlank(*at))
+        ++at;
     bool negative = false;
-    if (scan.peek(c) && (c == '+' || c == '-')) {
-        negative = c == '-';
-        ++scan.at;
+    if (at != end && (*at == '+' || *at == '-')) {
+        negative = *at == '-';
+        ++at;
     }
     std::uint64_t mantissa = 0;
     int digits = 0;
     int scale = 0; // decimal exponent of the mantissa's last digit
     bool exact = true;
     bool point = false;
-    while (scan.peek(c)) {
-        if (isDigit(c)) {
-            if (mantissa == 0 && c == '0') {
+    for (; at != end; ++at) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*at) - '0');
+        if (digit < 10) {
+            if (mantissa == 0 && digit == 0) {
                 scale -= point ? 1 : 0;
             } else if (digits < 19) {
-                mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+                mantissa = mantissa * 10 + digit;
                 ++digits;
                 scale -= point ? 1 : 0;
             } else {
                 exact = false;
                 scale += point ? 0 : 1;
             }
-        } else if (c == '.' && !point) {
+        } else if (*at == '.' && !point) {
             point = true;
-        } else {
+        } else if (!isBlank(*at)) {
             break;
         }
-        ++scan.at;
     }
     int exponent = 0;
-    if (scan.peek(c) && isExponentMark(c)) {
-        ++scan.at;
+    if (at != end && isExponentMark(*at)) {
+        Scan scan{text, static_cast<std::size_t>(at - text.data()) + 1};
+        char c = 0;
         bool negativeExponent = false;
         if (scan.peek(c) && (c == '+' || c == '-')) {
             negativeExponent = c == '-';

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kepaprs::bench {
+
+// Realistic mixed APRS traffic as monitor lines, the same for the same seed: uncompressed
+// positions with and without course, speed and altitude, timestamped forms, weather, objects,
+// Mic-E (some with altitude), raw NMEA, compressed positions, status, messages, telemetry and a
+// few malformed lines, from `stations` distinct senders.
+struct CorpusOptions {
+    std::size_t lines = 100000;
+    std::size_t stations = 5000;
+    std::uint64_t seed = 20261212;
+};
+
+std::vector<std::string> MakeAprsCorpus(const CorpusOptions &options);
+
+// The same kind of traffic as the byte stream a KISS TNC sends: every line that has a plain
+// "SRC>DEST[,DIGI...]:info" form becomes one FEND-framed AX.25 UI frame.
+std::string MakeKissStream(const std::vector<std::string> &lines);
+
+} // namespace kepaprs::bench
