@@ -1,37 +1,11 @@
 // Lines per second through the decoder on mixed traffic, and bytes per second through the KISS
 // deframer. Heap allocations inside the timed loops are counted and reported per line.
+#include "allocationcounter.h"
 #include "aprscorpus.h"
 #include "decode/kiss.h"
 #include "decode/packetdecoder.h"
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void *operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -50,7 +24,7 @@ void BM_DecodeMixedCorpus(benchmark::State &state)
     std::size_t next = 0;
     std::size_t bytes = 0;
     std::size_t positions = 0;
-    const long before = g_allocations.load();
+    const long before = kepaprs::testing::AllocationCount();
     for (auto _ : state) {
         const auto &line = lines[next];
         next = next + 1 == lines.size() ? 0 : next + 1;
@@ -58,7 +32,7 @@ void BM_DecodeMixedCorpus(benchmark::State &state)
         positions += decoder.packet().PositionValid ? 1 : 0;
         bytes += line.size();
     }
-    const long allocations = g_allocations.load() - before;
+    const long allocations = kepaprs::testing::AllocationCount() - before;
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.counters["allocs_per_line"] =
@@ -76,7 +50,7 @@ void BM_KissDeframer(benchmark::State &state)
     std::size_t frames = 0;
     long allocations = 0;
     for (auto _ : state) {
-        const long before = g_allocations.load();
+        const long before = kepaprs::testing::AllocationCount();
         for (std::size_t at = 0; at < stream.size(); at += chunk) {
             kiss.KissAppend(std::string_view(stream).substr(at, chunk));
             while (kiss.KissFrameComplete()) {
@@ -84,7 +58,7 @@ void BM_KissDeframer(benchmark::State &state)
                 ++frames;
             }
         }
-        allocations += g_allocations.load() - before;
+        allocations += kepaprs::testing::AllocationCount() - before;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(stream.size()) * state.iterations());
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));

@@ -19,7 +19,7 @@ long roundedHundredths(double minutes)
     for (char c : text.substr(0, point))
         whole = whole * 10 + (c - '0');
     const auto fraction = text.substr(point + 1);
-    const long hundredths = whole * 100 + (fraction[0] - '0') * 10 + (fraction[1] - '0');
+    const long hundredths = whole * 100 + long{fraction[0] - '0'} * 10 + (fraction[1] - '0');
     return fraction[2] >= '5' ? hundredths + 1 : hundredths;
 }
 

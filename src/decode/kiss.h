@@ -21,7 +21,7 @@ public:
     static constexpr unsigned char TFEND = 0xDC;
     static constexpr unsigned char TFESC = 0xDD;
     // No real frame comes near this; bytes that keep coming without a FEND are dropped past it.
-    static constexpr std::size_t kBufferLimit = 64 * 1024;
+    static constexpr std::size_t kBufferLimit = std::size_t{64} * 1024;
 
     // Appends bytes read from the port.
     void KissAppend(std::string_view bytes);

@@ -191,24 +191,16 @@ double PacketDecoder::ParseCoordinate(std::string_view text)
     const double hundredths = number(Columns(text, dot + 2, 2));
     if (m_fault)
         return 0;
-    const double seconds = hundredths * 60 / 100;
-    auto &p = m_packet;
-    switch (text.back()) {
-    case 'W':
-        p.LonDegrees = -degrees, p.LonMinutes = minutes, p.LonSeconds = seconds;
-        return p.LonDegrees;
-    case 'E':
-        p.LonDegrees = degrees, p.LonMinutes = minutes, p.LonSeconds = seconds;
-        return p.LonDegrees;
-    case 'S':
-        p.LatDegrees = -degrees, p.LatMinutes = minutes, p.LatSeconds = seconds;
-        return p.LatDegrees;
-    case 'N':
-        p.LatDegrees = degrees, p.LatMinutes = minutes, p.LatSeconds = seconds;
-        return p.LatDegrees;
-    default:
+    const char hemisphere = text.back();
+    const bool longitude = hemisphere == 'W' || hemisphere == 'E';
+    if (!longitude && hemisphere != 'S' && hemisphere != 'N')
         return 0;
-    }
+    auto &p = m_packet;
+    auto &storedDegrees = longitude ? p.LonDegrees : p.LatDegrees;
+    storedDegrees = hemisphere == 'W' || hemisphere == 'S' ? -degrees : degrees;
+    (longitude ? p.LonMinutes : p.LatMinutes) = minutes;
+    (longitude ? p.LonSeconds : p.LatSeconds) = hundredths * 60 / 100;
+    return storedDegrees;
 }
 
 void PacketDecoder::DebugTrace(std::string_view text)

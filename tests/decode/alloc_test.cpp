@@ -1,38 +1,13 @@
-// The decoder allocates nothing per line once its working texts have grown: counted here with a
+// The decoder allocates nothing per line once its working texts have grown: counted with a
 // replaced global operator new, which is why this test is a program of its own.
+#include "allocationcounter.h"
 #include "decode/kiss.h"
 #include "decode/packetdecoder.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// GCC takes the replaced operators for a mismatch with malloc and free; they are the pair here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void *operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -55,11 +30,11 @@ TEST(DecoderAllocations, NoneInSteadyState)
     decoder.setTraceSink([&traced](std::string_view text) { traced.assign(text.substr(0, 8)); });
     for (const auto &line : lines)
         decoder.DecodePacketLine(std::string_view(line));
-    const long before = g_allocations.load();
+    const long before = kepaprs::testing::AllocationCount();
     for (int round = 0; round < 100; ++round)
         for (const auto &line : lines)
             decoder.DecodePacketLine(std::string_view(line));
-    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(kepaprs::testing::AllocationCount() - before, 0);
 }
 
 TEST(DecoderAllocations, KissDeframerNoneInSteadyState)
@@ -82,9 +57,9 @@ TEST(DecoderAllocations, KissDeframerNoneInSteadyState)
         }
     };
     pass();
-    const long before = g_allocations.load();
+    const long before = kepaprs::testing::AllocationCount();
     pass();
-    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(kepaprs::testing::AllocationCount() - before, 0);
 }
 
 } // namespace
