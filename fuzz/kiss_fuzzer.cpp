@@ -1,5 +1,5 @@
 // Any bytes as what a serial port delivers in KISS mode, in reads of varying sizes: the deframer
-// must neither crash, read outside a buffer, nor hold more than its bound plus one read.
+// must neither crash, read outside a buffer, nor hold more than its bound, a FEND and one read.
 #include "decode/kiss.h"
 #include "decode/packetdecoder.h"
 
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         kiss.KissAppend(read);
         while (kiss.KissFrameComplete())
             decoder.DecodePacketLine(std::string_view(kiss.KissNextFrame()));
-        if (kiss.bufferedBytes() > kepaprs::Kiss::kBufferLimit + chunk)
+        if (kiss.bufferedBytes() > kepaprs::Kiss::kBufferLimit + 1 + chunk)
             std::abort();
     }
     return 0;

@@ -23,20 +23,25 @@ void Kiss::KissAppend(std::string_view bytes)
     dropOverlongFrame();
 }
 
-// A port that never sends FEND must not fill memory. What follows the last FEND (everything when
-// there is none) can only grow into a frame no TNC sends, so past the limit it goes; complete
-// frames before it are kept for the reader.
+// A port that never sends FEND must not fill memory. Past the limit, what cannot become a frame
+// goes: bytes before the first FEND, and the bytes after the last FEND once they alone exceed the
+// limit (no TNC sends a frame that long). Complete frames stay for the reader, which takes them
+// after every read, so the buffer holds at most the limit and one read.
 void Kiss::dropOverlongFrame()
 {
-    const auto bytes = pending();
-    if (bytes.size() <= kBufferLimit)
+    if (bufferedBytes() <= kBufferLimit)
         return;
-    const auto lastFend = bytes.rfind(static_cast<char>(FEND));
-    const std::size_t keep = lastFend == std::string_view::npos ? 0 : lastFend + 1;
-    if (bytes.size() - keep <= kBufferLimit)
+    const auto first = pending().find(static_cast<char>(FEND));
+    if (first == std::string_view::npos) {
+        m_head = m_buffer.size();
+        compact();
         return;
-    m_buffer.resize(m_head + keep);
-    m_scan = std::min(m_scan, m_buffer.size());
+    }
+    m_head += first;
+    const auto last = pending().rfind(static_cast<char>(FEND));
+    if (bufferedBytes() - last - 1 > kBufferLimit)
+        m_buffer.resize(m_head + last + 1);
+    m_scan = std::max(m_head, std::min(m_scan, m_buffer.size()));
     compact();
 }
 

@@ -20,7 +20,7 @@ public:
     static constexpr unsigned char FESC = 0xDB;
     static constexpr unsigned char TFEND = 0xDC;
     static constexpr unsigned char TFESC = 0xDD;
-    // No real frame comes near this; bytes that keep coming without a FEND are dropped past it.
+    // No real frame comes near this; past it, bytes that cannot become a frame are dropped.
     static constexpr std::size_t kBufferLimit = std::size_t{64} * 1024;
 
     // Appends bytes read from the port.

@@ -141,6 +141,14 @@ TEST(Kiss, BufferStaysBoundedWithoutFend)
     EXPECT_EQ(lines.back(), "N0CALL-9>APRS:" + kInfo);
 }
 
+TEST(Kiss, NoiseBeforeTheFirstFendGoesPastTheBound)
+{
+    Kiss kiss;
+    kiss.KissAppend(std::string(Kiss::kBufferLimit + 10, 'x') + kissFrame(uiFrame(kInfo)));
+    EXPECT_LE(kiss.bufferedBytes(), kissFrame(uiFrame(kInfo)).size());
+    EXPECT_EQ(drain(kiss), std::vector<std::string>{"N0CALL-9>APRS:" + kInfo});
+}
+
 TEST(Kiss, CompleteFramesAreNeverDroppedForTheBound)
 {
     Kiss kiss;
