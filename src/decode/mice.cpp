@@ -20,7 +20,18 @@ namespace {
 
 constexpr double kFeetPerMetre = 3.28083991666667;
 
-enum class Flags { none, southEast, northWest };
+enum class Hemispheres { none, southEast, northWest };
+
+} // namespace
+
+// What positions 4 to 6 of the destination say besides the latitude digits.
+struct PacketDecoder::MicEFlags {
+    char northSouth = 0;
+    char eastWest = 0;
+    int offset = 0;
+};
+
+namespace {
 
 // Character code minus 28 of one column; a missing column is a fault.
 bool codeAt(std::string_view payload, std::size_t column, int &value, Fault &fault)
@@ -58,13 +69,15 @@ bool PacketDecoder::DecodeMicE(std::string_view payload)
     auto &p = m_packet;
     p.PositionValid = false;
     splitMicEDestination();
-    if (!readMicELatitude())
+    MicEFlags flags;
+    if (!readMicELatitude(flags))
         return false;
     const double latDegrees = ParseCoordinate(m_latText);
     if (m_fault)
         return false;
     double lonDegrees = 0;
-    if (!readMicELongitude(payload, lonDegrees) || !readMicEMotion(payload) || !readMicEAltitude(payload))
+    if (!readMicELongitude(payload, flags, lonDegrees) || !readMicEMotion(payload) ||
+        !readMicEAltitude(payload))
         return false;
     p.PositionValid = latDegrees != 0 && lonDegrees != 0;
     return p.PositionValid;
@@ -86,20 +99,17 @@ void PacketDecoder::splitMicEDestination()
 
 // Builds the latitude text DDMM.hh plus hemisphere in m_latText from the destination, and the
 // hemisphere and offset flags of positions 4 to 6. Characters past 6 only add digits.
-bool PacketDecoder::readMicELatitude()
+bool PacketDecoder::readMicELatitude(MicEFlags &flags)
 {
     auto &digits = m_latText;
     digits.clear();
-    m_micENorthSouth = 0;
-    m_micEEastWest = 0;
-    m_micEOffset = 0;
     for (std::size_t i = 0; i < m_work.size(); ++i) {
         const char c = m_work[i];
         const std::size_t position = i + 1;
-        Flags flags = Flags::none;
+        Hemispheres kind = Hemispheres::none;
         if (c >= '0' && c <= '9') {
             digits += c;
-            flags = Flags::southEast;
+            kind = Hemispheres::southEast;
         } else if (c >= 'A' && c <= 'J') {
             digits += static_cast<char>(c - 17);
         } else if (c == 'K') {
@@ -110,38 +120,38 @@ bool PacketDecoder::readMicELatitude()
             }
         } else if (c == 'L') {
             digits += ' ';
-            flags = Flags::southEast;
+            kind = Hemispheres::southEast;
         } else if (c >= 'M' && c <= 'Y') {
             digits += static_cast<char>(c - 32);
-            flags = Flags::northWest;
+            kind = Hemispheres::northWest;
         } else if (c == 'Z') {
             digits += ' ';
-            flags = Flags::northWest;
+            kind = Hemispheres::northWest;
         }
-        if (flags == Flags::none)
+        if (kind == Hemispheres::none)
             continue;
-        const bool south = flags == Flags::southEast;
+        const bool south = kind == Hemispheres::southEast;
         if (position == 4)
-            m_micENorthSouth = south ? 'S' : 'N';
+            flags.northSouth = south ? 'S' : 'N';
         else if (position == 5)
-            m_micEOffset = south ? 0 : 100;
+            flags.offset = south ? 0 : 100;
         else if (position == 6)
-            m_micEEastWest = south ? 'E' : 'W';
+            flags.eastWest = south ? 'E' : 'W';
     }
     digits.insert(std::min<std::size_t>(4, digits.size()), 1, '.');
-    if (m_micENorthSouth != 0)
-        digits += m_micENorthSouth;
+    if (flags.northSouth != 0)
+        digits += flags.northSouth;
     return true;
 }
 
-bool PacketDecoder::readMicELongitude(std::string_view payload, double &degrees)
+bool PacketDecoder::readMicELongitude(std::string_view payload, const MicEFlags &flags, double &degrees)
 {
     int d = 0;
     int m = 0;
     int h = 0;
     if (!codeAt(payload, 2, d, m_fault) || !codeAt(payload, 3, m, m_fault) || !codeAt(payload, 4, h, m_fault))
         return false;
-    d += m_micEOffset;
+    d += flags.offset;
     if (d >= 180 && d <= 189)
         d -= 80;
     else if (d >= 190 && d <= 199)
@@ -158,8 +168,8 @@ bool PacketDecoder::readMicELongitude(std::string_view payload, double &degrees)
     appendNumber(text, m < 0 ? -m : m);
     text += '.';
     appendNumber(text, h);
-    if (m_micEEastWest != 0)
-        text += m_micEEastWest;
+    if (flags.eastWest != 0)
+        text += flags.eastWest;
     degrees = ParseCoordinate(text);
     return !m_fault;
 }

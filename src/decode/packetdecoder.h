@@ -69,10 +69,11 @@ private:
     bool positionFault(bool result);
 
     // mice.cpp
+    struct MicEFlags;
     bool DecodeMicE(std::string_view payload);
     void splitMicEDestination();
-    bool readMicELatitude();
-    bool readMicELongitude(std::string_view payload, double &degrees);
+    bool readMicELatitude(MicEFlags &flags);
+    bool readMicELongitude(std::string_view payload, const MicEFlags &flags, double &degrees);
     bool readMicEMotion(std::string_view payload);
     bool readMicEAltitude(std::string_view payload);
 
@@ -92,9 +93,6 @@ private:
     std::string m_latText;
     std::string m_lonText;
     std::string m_trace;
-    char m_micENorthSouth = 0;
-    char m_micEEastWest = 0;
-    int m_micEOffset = 0;
 };
 
 } // namespace kepaprs

@@ -13,13 +13,13 @@ bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n';
 }
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 bool isExponentMark(char c)
 {
     return c == 'E' || c == 'e' || c == 'D' || c == 'd';
+}
+unsigned digitOf(char c)
+{
+    return static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
 }
 
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -27,69 +27,29 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
 constexpr int kExponentCap = 100000;
 
-// The characters of the leading number with the blanks left out, as from_chars reads them.
-struct Scan {
-    std::string_view text;
-    std::size_t at = 0;
+// Skips blanks from `at`; true when a character follows.
+bool skipBlanks(const char *&at, const char *end)
+{
+    while (at != end && isBlank(*at))
+        ++at;
+    return at != end;
+}
 
-    void skipBlanks()
-    {
-        while (at < text.size() && isBlank(text[at]))
-            ++at;
-    }
-    bool peek(char &c)
-    {
-        skipBlanks();
-        if (at >= text.size())
-            return false;
-        c = text[at];
-        return true;
-    }
-};
-
-// Slow path for values that the exact fast path cannot produce: many digits or large exponents.
-std::optional<double> convertWithLibrary(std::string_view text, int decimalExponent)
+// Slow path for values that one exact operation cannot produce (many digits, large exponents):
+// the number's characters without blanks, read by the library. `magnitude` is the decimal
+// exponent of the leading digit, which tells an overflow from an underflow.
+std::optional<double> convertWithLibrary(const char *begin, const char *end, int magnitude)
 {
     std::string clean;
-    Scan scan{text};
-    char c = 0;
-    if (scan.peek(c) && (c == '+' || c == '-')) {
-        if (c == '-')
-            clean += '-';
-        ++scan.at;
-    }
-    bool point = false;
-    while (scan.peek(c) && (isDigit(c) || (c == '.' && !point))) {
-        point = point || c == '.';
-        clean += c;
-        ++scan.at;
-    }
-    if (clean.empty() || clean == "-" || clean == "." || clean == "-.")
-        return 0.0;
-    if (scan.peek(c) && isExponentMark(c)) {
-        ++scan.at;
-        std::string exponent;
-        if (scan.peek(c) && (c == '+' || c == '-')) {
-            if (c == '-')
-                exponent += '-';
-            ++scan.at;
-        }
-        bool any = false;
-        while (scan.peek(c) && isDigit(c)) {
-            if (exponent.size() < 12)
-                exponent += c;
-            any = true;
-            ++scan.at;
-        }
-        if (any)
-            clean += 'e' + exponent;
+    for (const char *at = begin; at != end; ++at) {
+        if (isBlank(*at) || (*at == '+' && clean.empty()))
+            continue;
+        clean += isExponentMark(*at) ? 'e' : *at;
     }
     double value = 0;
     const auto result = std::from_chars(clean.data(), clean.data() + clean.size(), value);
     if (result.ec == std::errc::result_out_of_range)
-        return decimalExponent > 0 ? std::nullopt : std::optional<double>(0.0);
-    if (result.ec != std::errc())
-        return 0.0;
+        return magnitude > 0 ? std::nullopt : std::optional<double>(0.0);
     return value;
 }
 
@@ -99,8 +59,8 @@ std::optional<double> NumericValue(std::string_view text)
 {
     const char *at = text.data();
     const char *const end = at + text.size();
-    while (at != end && isBlank(*at))
-        ++at;
+    skipBlanks(at, end);
+    const char *const begin = at;
     bool negative = false;
     if (at != end && (*at == '+' || *at == '-')) {
         negative = *at == '-';
@@ -112,7 +72,7 @@ std::optional<double> NumericValue(std::string_view text)
     bool exact = true;
     bool point = false;
     for (; at != end; ++at) {
-        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*at) - '0');
+        const unsigned digit = digitOf(*at);
         if (digit < 10) {
             if (mantissa == 0 && digit == 0) {
                 scale -= point ? 1 : 0;
@@ -132,24 +92,23 @@ std::optional<double> NumericValue(std::string_view text)
     }
     int exponent = 0;
     if (at != end && isExponentMark(*at)) {
-        Scan scan{text, static_cast<std::size_t>(at - text.data()) + 1};
-        char c = 0;
+        const char *mark = at++;
         bool negativeExponent = false;
-        if (scan.peek(c) && (c == '+' || c == '-')) {
-            negativeExponent = c == '-';
-            ++scan.at;
+        if (skipBlanks(at, end) && (*at == '+' || *at == '-')) {
+            negativeExponent = *at == '-';
+            ++at;
         }
-        while (scan.peek(c) && isDigit(c)) {
-            exponent = std::min(exponent * 10 + (c - '0'), kExponentCap);
-            ++scan.at;
-        }
+        bool any = false;
+        for (; skipBlanks(at, end) && digitOf(*at) < 10; ++at, any = true)
+            exponent = std::min(exponent * 10 + static_cast<int>(digitOf(*at)), kExponentCap);
         exponent = negativeExponent ? -exponent : exponent;
+        at = any ? at : mark; // an exponent without digits is not one
     }
     if (mantissa == 0)
         return negative ? -0.0 : 0.0;
     const int decimalExponent = scale + exponent;
     if (!exact || mantissa > kExactMantissa || decimalExponent < -22 || decimalExponent > 22)
-        return convertWithLibrary(text, decimalExponent + digits);
+        return convertWithLibrary(begin, at, decimalExponent + digits);
     // Both factors are exact doubles, so one multiplication or division rounds correctly.
     double value = static_cast<double>(mantissa);
     value =
