@@ -22,17 +22,6 @@ constexpr double kFeetPerMetre = 3.28083991666667;
 
 enum class Hemispheres { none, southEast, northWest };
 
-} // namespace
-
-// What positions 4 to 6 of the destination say besides the latitude digits.
-struct PacketDecoder::MicEFlags {
-    char northSouth = 0;
-    char eastWest = 0;
-    int offset = 0;
-};
-
-namespace {
-
 // Character code minus 28 of one column; a missing column is a fault.
 bool codeAt(std::string_view payload, std::size_t column, int &value, Fault &fault)
 {
@@ -63,6 +52,13 @@ void appendNumber(std::string &out, int value)
 }
 
 } // namespace
+
+// What positions 4 to 6 of the destination say besides the latitude digits.
+struct PacketDecoder::MicEFlags {
+    char northSouth = 0;
+    char eastWest = 0;
+    int offset = 0;
+};
 
 bool PacketDecoder::DecodeMicE(std::string_view payload)
 {
