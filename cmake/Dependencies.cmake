@@ -1,5 +1,8 @@
 # Everything comes from the distribution's packages; scripts/install-deps installs them.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
+if(KEPAPRS_TESTS)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+endif()
 if(KEPAPRS_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -1,0 +1,243 @@
+#include "app/appcore.h"
+
+#include "recording/prompts.h"
+#include "stations/clock.h"
+#include "stations/lineforwarder.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+
+namespace kepaprs {
+
+namespace {
+
+constexpr int kDecayIntervalMs = 30000;
+
+char LocaleDecimalPoint()
+{
+    const QString point = QLocale().decimalPoint();
+    return point.size() == 1 && point.at(0).unicode() < 0x80 ? point.at(0).toLatin1() : '.';
+}
+
+// Files the program keeps by default live in the user's application data folder.
+QString DataFile(const QString &name)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
+}
+
+} // namespace
+
+AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject *parent)
+    : QObject(parent), m_settings(store), m_prompts(prompts), m_decimalPoint(LocaleDecimalPoint()),
+      m_localTime(clock), m_databaseConnect(m_menus.make(QStringLiteral("mnuDatabaseConnect"),
+                                                         QStringLiteral("&Database Connect"), true, false)),
+      m_mapPoint(m_menus.make(QStringLiteral("mnuInterfacesMapPoint"), QStringLiteral("Connect to &MapPoint"),
+                              true, false)),
+      m_mapPointDelay(m_menus.make(QStringLiteral("mnuInterfacesMappointDelay"),
+                                   QStringLiteral("D&elay uploading positions for License Compliance"), true,
+                                   false)),
+      m_log(prompts, m_decimalPoint), m_table(m_localTime, m_decimalPoint),
+      m_output(m_table, m_log, *m_mapPoint),
+      m_store(m_table, m_output, m_localTime, *m_databaseConnect, *m_mapPoint, *m_mapPointDelay),
+      m_processor(m_decoder, m_store, m_log, m_localTime, m_text1, m_text2, m_decimalPoint)
+{
+    buildMenus();
+    connect(&m_log, &LogFile::fileNameChosen, this, [this](const QString &name) {
+        m_settings.write(QStringLiteral("server"), QStringLiteral("logfilename"), name);
+    });
+    m_timer1.setInterval(kDecayIntervalMs);
+    connect(&m_timer1, &QTimer::timeout, &m_store, &StationStore::DecayIcons);
+}
+
+AppCore::~AppCore() = default;
+
+void AppCore::Start(const QString &commandLine, const QString &executableName)
+{
+    m_table.Clear();
+    m_output.filter() = GeoFilter{};
+    // The map program, the UI-View link and the internet link's busy flag come with their units.
+    m_decoder.InitPacketDecoder();
+    readSettings();
+    ApplyServerAddress();
+    m_output.setKepConnected(false);
+    action(QStringLiteral("mnuRino"))->setVisible(true);
+    if (executableName.toUpper().contains(QStringLiteral("FR")))
+        SetLanguage(QStringLiteral("French"));
+    ProcessCommandLine(commandLine.toUpper());
+    m_timer1.start();
+}
+
+void AppCore::readSettings()
+{
+    const QString server = QStringLiteral("server");
+    m_serverUser = m_settings.read(server, QStringLiteral("serveruser"), QStringLiteral("fsnepnzu 257722"));
+    m_serverName = m_settings.read(server, QStringLiteral("servername"),
+                                   QString::fromLatin1(ServerAddress::kDefaultHost));
+    m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
+    m_log.setFileName(
+        m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));
+    m_databaseFileName = m_settings.read(server, QStringLiteral("databasefilename"),
+                                         DataFile(QStringLiteral("kepaprs.sqlite")));
+    m_serverOnConnect = m_settings.read(server, QStringLiteral("serveronconnect"), QString());
+    m_stateFileName = m_settings.read(server, QStringLiteral("savestatefilename"),
+                                      DataFile(QStringLiteral("kepstate.txt")));
+    GeoFilter &filter = m_output.filter();
+    filter.FilterLa1 = m_settings.readFilterEdge(QStringLiteral("FilterLa1"), -90);
+    filter.FilterLo1 = m_settings.readFilterEdge(QStringLiteral("FilterLo1"), 180);
+    filter.FilterLa0 = m_settings.readFilterEdge(QStringLiteral("FilterLa0"), 90);
+    filter.FilterLo0 = m_settings.readFilterEdge(QStringLiteral("FilterLo0"), -180);
+}
+
+void AppCore::ApplyServerAddress()
+{
+    m_serverName = NormaliseServerAddress(m_serverName);
+    m_serverAddress = SetServerAddress(m_serverName);
+    action(QStringLiteral("mnuServerConnect"))->setText(ServerConnectCaption(m_serverName));
+}
+
+void AppCore::click(QAction *item)
+{
+    // A keyword runs the item's click action even where the item is disabled, as a click handler
+    // called by name would; QAction::trigger() would refuse it.
+    if (item->isCheckable())
+        item->setChecked(!item->isChecked());
+    emit item->triggered(item->isChecked());
+}
+
+void AppCore::ProcessCommandLine(const QString &commandLine)
+{
+    enum class Kind { Language, Switch, On, PositionDelay };
+    struct Keyword {
+        const char *word;
+        bool hasNoForm;
+        Kind kind;
+        const char *target; // an item, or the language name
+    };
+    static constexpr Keyword kKeywords[] = {
+        {"FRENCH", false, Kind::Language, "French"},
+        {"ENGLISH", false, Kind::Language, "ENGLISH"},
+        {"DATABASE", true, Kind::Switch, "mnuDatabaseConnect"},
+        {"AGWPE", true, Kind::Switch, "mnuServerAGWPE"},
+        {"CONNECT", true, Kind::Switch, "mnuServerConnect"},
+        {"HUB", true, Kind::Switch, "mnuHubListening"},
+        {"GPRS", true, Kind::Switch, "mnuGPRSlistening"},
+        {"ZERERO", true, Kind::Switch, "mnuZerERO"},
+        {"DUMP", true, Kind::Switch, "mnuHubHistory"},
+        {"LOG", false, Kind::On, "mnuLogOpen"},
+        {"GEOFILTER", true, Kind::Switch, "mnuMonitorFilter"},
+        {"LOG", false, Kind::On, "mnuMonitorUpload"},
+        {"TNC", true, Kind::Switch, "mnuTncConnect"},
+        {"KISS", true, Kind::Switch, "mnuTNCKiss"},
+        {"DECAY", true, Kind::Switch, "mnuDecay"},
+        {"STATELOAD", false, Kind::On, "mnuStateLoad"},
+        {"AUTOSAVE", true, Kind::Switch, "mnuStateAutoSave"},
+        {"KEPEXPLORER", false, Kind::On, "mnuKep"},
+        {"MAPPOINT", false, Kind::On, "mnuInterfacesMapPoint"},
+        {"POSDELAY", true, Kind::PositionDelay, "mnuInterfacesMappointDelay"},
+        {"MAPPOINT", false, Kind::On, "mnuRinoDownload"},
+        {"NMEA", false, Kind::On, "mnuNMEAOpen"},
+    };
+
+    for (const Keyword &keyword : kKeywords) {
+        const QString word = QString::fromLatin1(keyword.word);
+        // The "NO" form is tested first, so "NOHUB" does not also count as "HUB".
+        const bool off = keyword.hasNoForm && commandLine.contains(QStringLiteral("NO") + word);
+        const bool on = !off && commandLine.contains(word);
+        if (!off && !on)
+            continue;
+        if (keyword.kind == Kind::Language) {
+            SetLanguage(QString::fromLatin1(keyword.target));
+            continue;
+        }
+        QAction *item = action(QString::fromLatin1(keyword.target));
+        if (keyword.kind == Kind::PositionDelay && on) {
+            item->setEnabled(false);
+            click(item);
+            continue;
+        }
+        // The mark is set to the opposite of the wanted state; the click then turns the feature.
+        item->setChecked(off);
+        click(item);
+    }
+}
+
+void AppCore::SetLanguage(const QString &name)
+{
+    m_language = name;
+    if (name.toUpper() != QStringLiteral("FRENCH"))
+        return;
+    action(QStringLiteral("mnuDatabase"))->setText(QStringLiteral("Base de Données"));
+    action(QStringLiteral("mnuDatabaseFilename"))->setText(QStringLiteral("Nom fichier BD ?"));
+    action(QStringLiteral("mnuDatabaseConnect"))->setText(QStringLiteral("Connection a BD"));
+    action(QStringLiteral("mnuDatabaseMenu"))->setText(QStringLiteral("Base de Données Playback"));
+    action(QStringLiteral("mnuRino"))->setVisible(false);
+    m_frenchLayout = true;
+    emit frenchLayoutApplied();
+    click(action(QStringLiteral("mnuServerAGWPE")));
+}
+
+void AppCore::mnuFileMyCall()
+{
+    const auto answer = m_prompts.InputBox(QStringLiteral("Please enter the Station Identifier"),
+                                           QStringLiteral("Setting StationIdentifier"), m_mycall);
+    if (!answer || answer->isEmpty())
+        return;
+    m_mycall = *answer;
+    m_settings.write(QStringLiteral("mycall"), QStringLiteral("mycall"), m_mycall);
+}
+
+void AppCore::mnuServerSet()
+{
+    if (action(QStringLiteral("mnuServerConnect"))->isChecked()) {
+        m_prompts.MsgBox(
+            QStringLiteral("Please disconnect from the server before attempting to change the server"));
+        return;
+    }
+    const auto answer =
+        m_prompts.InputBox(QStringLiteral("Please enter the Server:PORT that you wish to connect to"),
+                           QStringLiteral("Setting Server"), m_serverName);
+    if (answer && !answer->isEmpty()) {
+        m_serverName = *answer;
+        m_settings.write(QStringLiteral("server"), QStringLiteral("servername"), m_serverName);
+    }
+    ApplyServerAddress();
+}
+
+void AppCore::mnuServerUser()
+{
+    const auto answer = m_prompts.InputBox(
+        QStringLiteral(
+            "Please enter the login details for the internet server - Callsign followed with a space "
+            "and authentication number"),
+        QStringLiteral("Setting Server"), m_serverUser);
+    if (!answer || answer->isEmpty())
+        return;
+    m_serverUser = *answer;
+    m_settings.write(QStringLiteral("server"), QStringLiteral("serveruser"), m_serverUser);
+}
+
+void AppCore::mnuServerOnConnect()
+{
+    const auto answer = m_prompts.InputBox(
+        QStringLiteral(
+            "Please enter the Line to be sent on logon to the server. Enter a # for an empty line"),
+        QStringLiteral("Setting Server"), m_serverOnConnect);
+    if (!answer || answer->isEmpty())
+        return;
+    m_serverOnConnect = *answer == QStringLiteral("#") ? QString() : *answer;
+    m_settings.write(QStringLiteral("server"), QStringLiteral("serveronconnect"), m_serverOnConnect);
+}
+
+void AppCore::mnuTollsUpload()
+{
+    std::string line = m_text2.text();
+    Processline(line, "mnuTollsUpload");
+    // The box is read afresh: Processline rewrote the copy it was given.
+    if (m_forwarder != nullptr)
+        m_forwarder->ForwardLine(m_text2.text(), 3, -1);
+}
+
+} // namespace kepaprs

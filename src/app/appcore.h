@@ -1,0 +1,124 @@
+#pragma once
+
+#include "app/menutree.h"
+#include "app/settings.h"
+#include "decode/packetdecoder.h"
+#include "links/serveraddress.h"
+#include "recording/logfile.h"
+#include "stations/localtime.h"
+#include "stations/mapoutput.h"
+#include "stations/packetprocessor.h"
+#include "stations/stationstore.h"
+#include "stations/stationtable.h"
+#include "stations/textbox.h"
+
+#include <QObject>
+#include <QSettings>
+#include <QTimer>
+
+namespace kepaprs {
+
+class Clock;
+class LineForwarder;
+class Prompts;
+
+// The program without its window: the decoder, the station table and everything that feeds and
+// shows it, the settings, the menus' actions, start-up and the command line. The main window is
+// a skin over this; tests drive it headless.
+class AppCore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char *kTitle = "KepAPRS";
+    static constexpr const char *kVersion = "1.0.109";
+
+    // `store` is the settings store (the user's, or a test's own).
+    AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject *parent = nullptr);
+    ~AppCore() override;
+
+    // The start-up sequence, ending with the command-line keywords. `executableName` decides the
+    // French layout when it holds "FR".
+    void Start(const QString &commandLine, const QString &executableName);
+    // Applies the keywords of an upper-cased command line, in table order.
+    void ProcessCommandLine(const QString &commandLine);
+    // Records the language; "French" (any case) also applies the French layout.
+    void SetLanguage(const QString &name);
+    QString language() const { return m_language; }
+    bool frenchLayout() const { return m_frenchLayout; }
+    // In French mode the window's close box does not close the program.
+    bool closeBoxCloses() const { return m_language.toUpper() != QStringLiteral("FRENCH"); }
+
+    bool Processline(std::string &line, std::string_view source, double stamp = 0, int zoneMinutes = 0)
+    {
+        return m_processor.Processline(line, source, stamp, zoneMinutes);
+    }
+    // Where accepted lines are passed on; none until the hub exists.
+    void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
+
+    MenuTree &menus() { return m_menus; }
+    QAction *action(const QString &name) const { return m_menus.action(name); }
+    StationTable &table() { return m_table; }
+    StationStore &store() { return m_store; }
+    MapOutput &mapOutput() { return m_output; }
+    LogFile &log() { return m_log; }
+    PacketDecoder &decoder() { return m_decoder; }
+    LocalTime &localTime() { return m_localTime; }
+    TextBox &Text1() { return m_text1; }
+    TextBox &Text2() { return m_text2; }
+
+    QString mycall() const { return m_mycall; }
+    QString serverUser() const { return m_serverUser; }
+    QString serverName() const { return m_serverName; }
+    QString serverOnConnect() const { return m_serverOnConnect; }
+    const ServerAddress &serverAddress() const { return m_serverAddress; }
+    QString databaseFileName() const { return m_databaseFileName; }
+    QString stateFileName() const { return m_stateFileName; }
+
+    // Normalises the server address and makes it the one the internet link connects to.
+    void ApplyServerAddress();
+
+signals:
+    // The French layout was applied: the window hides its columns and the Rino menu.
+    void frenchLayoutApplied();
+
+private:
+    void buildMenus();
+    void readSettings();
+    void click(QAction *action);
+    void mnuFileMyCall();
+    void mnuServerSet();
+    void mnuServerUser();
+    void mnuServerOnConnect();
+    void mnuTollsUpload();
+
+    Settings m_settings;
+    Prompts &m_prompts;
+    char m_decimalPoint;
+    LocalTime m_localTime;
+    PacketDecoder m_decoder;
+    MenuTree m_menus;
+    // Switches of units that are not built yet: the station store reads them already.
+    QAction *m_databaseConnect = nullptr;
+    QAction *m_mapPoint = nullptr;
+    QAction *m_mapPointDelay = nullptr;
+    LogFile m_log;
+    StationTable m_table;
+    MapOutput m_output;
+    StationStore m_store;
+    TextBox m_text1;
+    TextBox m_text2;
+    PacketProcessor m_processor;
+    LineForwarder *m_forwarder = nullptr;
+    QTimer m_timer1; // the decay pass every 30 s
+
+    QString m_serverUser;
+    QString m_serverName;
+    QString m_serverOnConnect;
+    ServerAddress m_serverAddress;
+    QString m_mycall;
+    QString m_databaseFileName;
+    QString m_stateFileName;
+    QString m_language;
+    bool m_frenchLayout = false;
+};
+
+} // namespace kepaprs

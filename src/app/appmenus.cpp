@@ -1,0 +1,138 @@
+// The main window's menu tree: every item under its own name and caption. Items whose feature is
+// not part of the program yet are present but disabled.
+#include "app/appcore.h"
+
+namespace kepaprs {
+
+void AppCore::buildMenus()
+{
+    MenuTree &t = m_menus;
+    const auto make = [&t](const char *name, const char *caption, bool checkable = false) {
+        return t.make(QString::fromLatin1(name), QString::fromUtf8(caption), checkable, true);
+    };
+    const auto later = [&t](const char *name, const char *caption, bool checkable = false) {
+        return t.make(QString::fromLatin1(name), QString::fromUtf8(caption), checkable, false);
+    };
+    const auto item = [](QAction *action) { return MenuTree::item(action); };
+    const auto separator = MenuTree::separator;
+    const auto menu = MenuTree::submenu;
+
+    QAction *myCall = make("mnuFileMyCall", "&Set Station ID");
+    QAction *serverSet = make("mnuServerSet", "&Set Server");
+    QAction *serverUser = make("mnuServerUser", "Set &User Login Details");
+    QAction *serverOnConnect = make("mnuServerOnConnect", "Set &OnConnect String");
+    QAction *hubHistory = make("mnuHubHistory", "&Dump History on Connect", true);
+    hubHistory->setChecked(true);
+    QAction *upload = make("mnuTollsUpload", "&Upload text line as if from TNC");
+
+    connect(myCall, &QAction::triggered, this, &AppCore::mnuFileMyCall);
+    connect(serverSet, &QAction::triggered, this, &AppCore::mnuServerSet);
+    connect(serverUser, &QAction::triggered, this, &AppCore::mnuServerUser);
+    connect(serverOnConnect, &QAction::triggered, this, &AppCore::mnuServerOnConnect);
+    connect(upload, &QAction::triggered, this, &AppCore::mnuTollsUpload);
+
+    t.menus = {
+        menu(make("mnuFile", "&File"), {item(myCall)}),
+        menu(make("mnuOptions", "&Options"),
+             {
+                 item(serverSet),
+                 item(serverUser),
+                 item(serverOnConnect),
+                 item(later("mnuServerAGWPE", "Connect to &AGWPE", true)),
+                 item(later("mnuServerConnect", "&Connect to APRS Server", true)),
+                 separator(),
+                 item(hubHistory),
+                 item(later("mnuHubListening", "&Hub Listening", true)),
+                 item(later("mnuGPRSlistening", "&Gprs Listening", true)),
+                 item(later("mnuZerERO", "&ZerERO Listening", true)),
+                 separator(),
+                 item(t.adopt(m_log.mnuLogFilename())),
+                 item(t.adopt(m_log.mnuLogOpen())),
+                 separator(),
+                 item(later("mnuNMEAOpen", "&NMEA Open", true)),
+                 separator(),
+                 item(t.adopt(m_output.mnuMonitorUpload())),
+                 item(t.adopt(m_output.mnuMonitorFilter())),
+                 separator(),
+                 item(later("mnuTncCom", "&Set TNC Com Port")),
+                 item(later("mnuTncConnect", "&Connect to TNC", true)),
+                 item(later("mnuTNCKiss", "&Kiss Mode", true)),
+                 item(later("mnuDialup", "D&ial Into GPS Modem")),
+                 separator(),
+                 item(t.adopt(m_store.mnuDecay())),
+             }),
+        menu(make("mnuTest", "&Tools"),
+             {
+                 item(later("mnuTestClear", "&Clear Waypoints")),
+                 item(later("mnuTestSync", "&Sync Waypoints")),
+                 separator(),
+                 item(upload),
+             }),
+        menu(make("mnuState", "&State"),
+             {
+                 item(later("mnuStateSave", "&Save State")),
+                 item(later("mnuStateSaveFilename", "S&ave State To Filename")),
+                 item(later("mnuStateLoad", "&Load State")),
+                 item(later("mnuStateLoadFilename", "L&oad State From Filename")),
+                 separator(),
+                 item(later("mnuStateFilename", "Save State &Filename")),
+                 item(later("mnuStateAutoSave", "Au&to Save State", true)),
+                 separator(),
+                 item(later("mnuStatePos", "&UI-View Pos File Load")),
+             }),
+        menu(make("mnuDatabase", "&Database"),
+             {
+                 item(later("mnuDatabaseFilename", "D&atabase Filename")),
+                 item(m_databaseConnect),
+                 separator(),
+                 item(later("mnuDatabaseMenu", "Database &Playback")),
+             }),
+        menu(make("mnuInterfaces", "&Interfaces"),
+             {
+                 item(later("mnuKep", "&Connect to KepExplorer")),
+                 separator(),
+                 item(m_mapPoint),
+                 item(m_mapPointDelay),
+             }),
+        menu(make("mnuRino", "&Rino"),
+             {
+                 item(later("mnuRinoDownload", "&Automatic Download", true)),
+                 item(later("mnuRinoDownloadNow", "&Download Now")),
+                 item(later("mnuRinoCOM", "&Set COM Port")),
+                 separator(),
+             }),
+        menu(make("mnuHelp", "&Help"),
+             {
+                 item(make("frmHelpStats", "&Stats")),
+                 separator(),
+                 item(make("mnuHelpAbout", "&About")),
+             }),
+        // The two pop-up menus of the map: not on the menu bar.
+        menu(make("mnuPopup", "PopupMenu"),
+             {
+                 item(later("mnuJunk", "KepAPRS")),
+                 separator(),
+                 menu(later("mnuPopUpAdd", "&Add"), {item(later("mnuPopupTest1", "&Waypoint Add"))}),
+                 item(later("mnuPupUpObject", "&Move Waypoint")),
+                 separator(),
+                 item(later("mnuFilter(0)", "Filter Top Left")),
+                 item(later("mnuFilter(1)", "Filter Bottom Right")),
+                 separator(),
+                 item(later("mnuPopupCancel", "&Cancel")),
+             }),
+        menu(make("mnuPopupObject", "ObjectPopupMenu"),
+             {
+                 item(later("mnuPopupCallsign", "Callsign: ")),
+                 separator(),
+                 item(later("mnuLookupCallbook", "Look up in a &callbook")),
+                 item(later("mnuLookupTracker", "Show on a &tracking map")),
+                 item(later("mnuPopupObjectDisplay", "&Dynamic Display")),
+                 separator(),
+                 item(later("mnuPopupObjectCancel", "&Cancel")),
+             }),
+    };
+    t.action(QStringLiteral("mnuPopup"))->setVisible(false);
+    t.action(QStringLiteral("mnuPopupObject"))->setVisible(false);
+}
+
+} // namespace kepaprs

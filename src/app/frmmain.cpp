@@ -1,0 +1,180 @@
+#include "app/frmmain.h"
+
+#include "app/appcore.h"
+#include "app/frmabout.h"
+#include "app/frmstats.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kepaprs {
+
+namespace {
+
+// 1000 twips, the band kept below the grid and the margin kept to the screen's height.
+constexpr int kMarginPixels = 67;
+
+QString Latin1(const std::string &text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
+    : QMainWindow(parent), vaSpread1(new QTableView), Text2(new QPlainTextEdit), Text1(new QLineEdit),
+      m_core(core), m_prompts(prompts)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QString::fromLatin1(AppCore::kTitle));
+
+    for (const MenuNode &node : core.menus().menus) {
+        QMenu *menu = buildMenu(node, this);
+        if (node.action->isVisible())
+            menuBar()->addMenu(menu);
+        else
+            m_popups.insert(node.action->objectName(), menu);
+    }
+    connect(core.action(QStringLiteral("frmHelpStats")), &QAction::triggered, this, &frmMain::showStats);
+    connect(core.action(QStringLiteral("mnuHelpAbout")), &QAction::triggered, this, &frmMain::showAbout);
+
+    vaSpread1->setObjectName(QStringLiteral("vaSpread1"));
+    vaSpread1->setModel(&core.table());
+    vaSpread1->setWordWrap(false);
+    vaSpread1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vaSpread1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    vaSpread1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    vaSpread1->horizontalHeader()->setSectionsClickable(true);
+    vaSpread1->horizontalHeader()->setStretchLastSection(true);
+    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    // Widths in digits; a column is never narrower than its caption.
+    const int widths[] = {0, 4, 4, 4, 11, 4, 10, 10, 7, 5, 5, 6, 45, 22, 10, 12, 60, 4, 9, 6};
+    for (int column = 1; column <= 19; ++column)
+        vaSpread1->setColumnWidth(
+            column - 1,
+            qMax(widths[column] * digit, vaSpread1->horizontalHeader()->sectionSizeHint(column - 1)));
+    connect(vaSpread1, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        m_core.store().CellClicked(index.column() + 1, index.row() + 1);
+    });
+    connect(vaSpread1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { m_core.store().CellClicked(section + 1, 0); });
+
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Text2->setFixedHeight(Text2->fontMetrics().lineSpacing() * 3 + 12);
+    Text2->setPlaceholderText(QStringLiteral("Type a packet line here and choose Tools, Upload text line"));
+    connect(Text2, &QPlainTextEdit::textChanged, this,
+            [this] { m_core.Text2().setTypedText(Text2->toPlainText().toLatin1().toStdString()); });
+    // Heavy traffic changes the box far more often than a screen can show; one repaint per turn
+    // of the event loop is enough.
+    connect(&core.Text2(), &TextBox::changed, this, [this] {
+        if (!m_text2Pending) {
+            m_text2Pending = true;
+            QTimer::singleShot(0, this, &frmMain::showText2);
+        }
+    });
+
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setReadOnly(true);
+    connect(&core.Text1(), &TextBox::changed, this,
+            [this] { Text1->setText(Latin1(m_core.Text1().text())); });
+
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->addWidget(vaSpread1, 1);
+    auto *band = new QWidget;
+    band->setMinimumHeight(kMarginPixels);
+    auto *bandLayout = new QVBoxLayout(band);
+    bandLayout->setContentsMargins(0, 0, 0, 0);
+    bandLayout->addWidget(Text2);
+    auto *lastHeard = new QHBoxLayout;
+    lastHeard->addWidget(new QLabel(QStringLiteral("Last heard:")));
+    lastHeard->addWidget(Text1, 1);
+    bandLayout->addLayout(lastHeard);
+    layout->addWidget(band);
+    setCentralWidget(central);
+
+    connect(&core, &AppCore::frenchLayoutApplied, this, &frmMain::applyFrenchLayout);
+    if (core.frenchLayout())
+        applyFrenchLayout();
+
+    // The window fills the screen's height less a margin.
+    const QRect screen =
+        this->screen() != nullptr ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 900);
+    resize(qMin(1200, screen.width()), qMax(400, screen.height() - kMarginPixels));
+}
+
+QMenu *frmMain::buildMenu(const MenuNode &node, QWidget *parent)
+{
+    auto *menu = new QMenu(node.action->text(), parent);
+    menu->setObjectName(node.action->objectName());
+    // The core's action carries the menu's caption and visibility (the French layout changes them).
+    QAction *source = node.action;
+    const auto follow = [menu, source] {
+        menu->setTitle(source->text());
+        menu->menuAction()->setVisible(source->isVisible());
+    };
+    connect(source, &QAction::changed, menu, follow);
+    for (const MenuNode &child : node.children) {
+        if (child.action == nullptr)
+            menu->addSeparator();
+        else if (child.menu)
+            menu->addMenu(buildMenu(child, menu));
+        else
+            menu->addAction(child.action);
+    }
+    return menu;
+}
+
+void frmMain::showText2()
+{
+    m_text2Pending = false;
+    const QSignalBlocker blocker(Text2);
+    Text2->setPlainText(Latin1(m_core.Text2().text()));
+}
+
+void frmMain::applyFrenchLayout()
+{
+    for (int column = 5; column <= 19; ++column)
+        vaSpread1->setColumnHidden(column - 1, true);
+    vaSpread1->setColumnWidth(3, fontMetrics().horizontalAdvance(QLatin1Char('0')) * 100);
+}
+
+void frmMain::showStats()
+{
+    if (m_stats == nullptr)
+        m_stats = new frmStats(m_core.decoder(), this);
+    m_stats->show();
+    m_stats->raise();
+}
+
+void frmMain::showAbout()
+{
+    if (m_about == nullptr)
+        m_about = new frmAbout(m_prompts, this);
+    m_about->show();
+    m_about->raise();
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    // A close box click is spontaneous; a close request from the session or the program is not.
+    if (event->spontaneous() && !m_core.closeBoxCloses()) {
+        event->ignore();
+        return;
+    }
+    if (m_stats != nullptr)
+        m_stats->close();
+    if (m_about != nullptr)
+        m_about->close();
+    event->accept();
+}
+
+} // namespace kepaprs

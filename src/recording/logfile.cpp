@@ -1,0 +1,76 @@
+#include "recording/logfile.h"
+
+#include "decode/numbertext.h"
+#include "recording/prompts.h"
+
+namespace kepaprs {
+
+LogFile::LogFile(Prompts &prompts, char decimalPoint, QObject *parent)
+    : QObject(parent), m_prompts(prompts), m_decimalPoint(decimalPoint),
+      m_filenameAction(QStringLiteral("Logfile &Filename")), m_openAction(QStringLiteral("&Log Open"))
+{
+    m_filenameAction.setObjectName(QStringLiteral("mnuLogFilename"));
+    m_openAction.setObjectName(QStringLiteral("mnuLogOpen"));
+    m_openAction.setCheckable(true);
+    connect(&m_filenameAction, &QAction::triggered, this, &LogFile::chooseFileName);
+    connect(&m_openAction, &QAction::triggered, this, &LogFile::switchLog);
+}
+
+LogFile &LogFile::text(std::string_view text)
+{
+    if (isOpen())
+        m_line.append(text);
+    return *this;
+}
+
+LogFile &LogFile::number(double value)
+{
+    if (isOpen())
+        AppendPrintNumber(m_line, value, m_decimalPoint);
+    return *this;
+}
+
+void LogFile::endLine()
+{
+    if (!isOpen())
+        return;
+    m_line += "\r\n";
+    flush();
+}
+
+void LogFile::flush()
+{
+    if (isOpen() && m_file.isOpen()) {
+        m_file.write(m_line.data(), static_cast<qint64>(m_line.size()));
+        m_file.flush();
+    }
+    m_line.clear();
+}
+
+void LogFile::chooseFileName()
+{
+    const QString name =
+        m_prompts.SaveFileName(QStringLiteral("Please enter full filename for logging"), m_fileName);
+    if (name.isEmpty())
+        return;
+    m_fileName = name;
+    emit fileNameChosen(name);
+}
+
+void LogFile::switchLog(bool on)
+{
+    m_line.clear();
+    if (!on) {
+        m_file.close();
+        return;
+    }
+    m_file.setFileName(m_fileName);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // Logging stays off rather than pretending to record into nowhere.
+        m_openAction.setChecked(false);
+        m_prompts.MsgBox(
+            QStringLiteral("The log file \"%1\" cannot be opened: %2").arg(m_fileName, m_file.errorString()));
+    }
+}
+
+} // namespace kepaprs

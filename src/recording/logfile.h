@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QAction>
+#include <QFile>
+#include <QObject>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace kepaprs {
+
+class Prompts;
+
+// The one diagnostic log of the program: no levels, no time stamps; each writer appends its own
+// kind of line while `mnuLogOpen` is checked. Items of a line follow one another with nothing in
+// between; numbers go in print style (see AppendPrintNumber). The file is opened for appending by
+// the switch and closed by it; it is never truncated.
+class LogFile : public QObject {
+    Q_OBJECT
+public:
+    // `decimalPoint` is the separator numbers are written with (the locale's, fixed for the run).
+    LogFile(Prompts &prompts, char decimalPoint, QObject *parent = nullptr);
+
+    QAction *mnuLogFilename() { return &m_filenameAction; }
+    QAction *mnuLogOpen() { return &m_openAction; }
+
+    QString fileName() const { return m_fileName; }
+    // Takes effect at the next opening; an open log keeps writing to its file.
+    void setFileName(const QString &name) { m_fileName = name; }
+
+    // Writers test this before composing a line.
+    bool isOpen() const { return m_openAction.isChecked(); }
+
+    // The pieces of a line. Nothing is written while the log is closed.
+    LogFile &text(std::string_view text);
+    LogFile &number(double value);
+    // Ends the line with CR LF and hands it to the file, so the log is complete on disk at once.
+    void endLine();
+    // Hands what was written so far to the file without ending the line.
+    void flush();
+
+signals:
+    // The user chose a new name; the settings store keeps it.
+    void fileNameChosen(const QString &name);
+
+private:
+    void chooseFileName();
+    void switchLog(bool on);
+
+    Prompts &m_prompts;
+    char m_decimalPoint;
+    QString m_fileName;
+    QFile m_file;
+    std::string m_line;
+    QAction m_filenameAction;
+    QAction m_openAction;
+};
+
+} // namespace kepaprs

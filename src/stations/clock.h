@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QTimeZone>
+
+namespace kepaprs {
+
+// The program's one source of "now", so tests can fix the time and the zone.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual qint64 currentMSecsSinceEpoch() const = 0;
+    virtual QTimeZone timeZone() const = 0;
+};
+
+class SystemClock : public Clock {
+public:
+    qint64 currentMSecsSinceEpoch() const override { return QDateTime::currentMSecsSinceEpoch(); }
+    QTimeZone timeZone() const override { return QTimeZone::systemTimeZone(); }
+};
+
+} // namespace kepaprs

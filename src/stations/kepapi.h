@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kepaprs {
+
+// The calls the program makes into the moving-map program, under the map program's own names.
+// Texts are bytes; coordinates signed decimal degrees (negative south and west); altitudes in
+// feet, -777 for none; colours 32-bit RGB with red in the low byte. Callbacks run on the thread
+// that owns the map.
+class KepApi {
+public:
+    using DoubleClickHandler = std::function<void(double latitude, double longitude)>;
+    using ObjectClickHandler = std::function<void(std::string_view kind, std::string_view name)>;
+    using PositionHandler = std::function<void(double latitude, double longitude)>;
+
+    virtual ~KepApi() = default;
+
+    virtual std::int32_t kepGetApiVersion(std::string &version, std::int32_t &number) = 0;
+    // A numeric value of the text below 1.05, or none, means the map program is not running.
+    virtual std::int32_t kepGetKepVersion(std::string &version, std::int32_t &number) = 0;
+    virtual std::int32_t kepMapDblClickON(DoubleClickHandler handler) = 0;
+    // A click on a waypoint gives the kind "wp_click" and the waypoint's name.
+    virtual std::int32_t kepObjectClickON(ObjectClickHandler handler) = 0;
+    virtual std::int32_t kepSendMMpositionON(PositionHandler handler) = 0;
+    virtual std::int32_t kepSendMMpositionOFF() = 0;
+    virtual std::int32_t kepStartMMapi() = 0;
+    virtual std::int32_t kepSendMMstring(std::string_view sentence) = 0;
+
+    virtual std::int32_t kepDeleteWpByName(std::string_view name) = 0;
+    // Returns the new waypoint's number. `corner` is 0 for a geographic filter marker and -1 for
+    // a station; the other fixed arguments are passed as -1.
+    virtual std::int32_t kepCreateWP(std::string_view name, std::int32_t symbol, double latitude,
+                                     double longitude, double altitude, double unused1, std::int32_t unused2,
+                                     std::int32_t unused3, std::int32_t unused4, std::int32_t unused5,
+                                     std::uint32_t color, std::int32_t corner, std::string_view description,
+                                     std::int32_t unused6, std::int32_t unused7, std::int32_t unused8) = 0;
+    virtual std::int32_t kepClearWPs() = 0;
+
+    virtual std::int32_t kepClearAllTracks() = 0;
+    virtual std::int32_t kepShowAllTracks() = 0;
+    virtual std::int32_t kepRefreshMap() = 0;
+    virtual std::int32_t kepClearTrack(std::int32_t track) = 0;
+    virtual std::int32_t kepShowTrack(std::int32_t track) = 0;
+    virtual std::int32_t kepSetTrackDescription(std::int32_t track, std::string_view description) = 0;
+    virtual std::int32_t kepSetTrackColor(std::int32_t track, std::uint32_t color) = 0;
+    virtual std::int32_t kepCreateTrackPoint(std::int32_t track, std::int32_t unused, double latitude,
+                                             double longitude, double altitude, double dateTime) = 0;
+};
+
+} // namespace kepaprs

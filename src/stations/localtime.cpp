@@ -1,0 +1,68 @@
+#include "stations/localtime.h"
+
+#include "stations/clock.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace kepaprs {
+
+namespace {
+
+constexpr double kUnixEpochDays = 25569; // 1 January 1970 counted from 30 December 1899
+constexpr double kMSecsPerDay = 86400000.0;
+
+// Long time formats may name the zone ("t"); the stored text is a plain local reading.
+QString WithoutZone(QString format)
+{
+    format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
+    return format.trimmed();
+}
+
+} // namespace
+
+LocalTime::LocalTime(const Clock &clock)
+    : m_clock(clock), m_zone(clock.timeZone()),
+      m_format(QLocale().dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
+               WithoutZone(QLocale().timeFormat(QLocale::LongFormat)))
+{
+}
+
+const LocalTime::Now &LocalTime::now()
+{
+    const qint64 msecs = m_clock.currentMSecsSinceEpoch();
+    const qint64 second = msecs / 1000;
+    if (second != m_cachedSecond) {
+        m_cachedSecond = second;
+        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(second * 1000, Qt::UTC);
+        const int offsetSeconds = m_zone.offsetFromUtc(utc);
+        m_now.utcBias = -offsetSeconds / 60;
+        m_now.local = kUnixEpochDays + static_cast<double>((second + offsetSeconds) * 1000) / kMSecsPerDay;
+        m_now.text = GeneralDate(m_now.local).toLatin1().toStdString();
+    }
+    return m_now;
+}
+
+QString LocalTime::GeneralDate(double local) const
+{
+    return QLocale().toString(FromDateNumber(local), m_format);
+}
+
+double LocalTime::ToDateNumber(const QDateTime &dateTime)
+{
+    const QDateTime wall(dateTime.date(), dateTime.time(), Qt::UTC);
+    return kUnixEpochDays + static_cast<double>(wall.toMSecsSinceEpoch()) / kMSecsPerDay;
+}
+
+QDateTime LocalTime::FromDateNumber(double days)
+{
+    if (!std::isfinite(days))
+        days = 0;
+    const auto msecs = static_cast<qint64>(std::llround((days - kUnixEpochDays) * kMSecsPerDay));
+    // Kept in UTC so that no zone rule (a summer-time gap) shifts the reading.
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+}
+
+} // namespace kepaprs

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+#include <string>
+
+namespace kepaprs {
+
+class Clock;
+
+// Date-time numbers as the program stores them: days since 30 December 1899 as a double, the
+// fraction being the time of day. `UtcBias` is UTC minus local time in minutes, as in force at the
+// moment asked about (summer time included).
+class LocalTime {
+public:
+    struct Now {
+        double local = 0; // local date-time number
+        int utcBias = 0;  // minutes, UTC minus local
+        std::string text; // the local date and time in the general date format
+    };
+
+    // The general date format is the locale's short date and long time, taken once here.
+    explicit LocalTime(const Clock &clock);
+
+    // Cached per second: heavy traffic asks for it on every line.
+    const Now &now();
+    // UTC minus local time in minutes, in force now.
+    int UtcBias() { return now().utcBias; }
+
+    // A local date-time number in the general date format.
+    QString GeneralDate(double local) const;
+
+    static double ToDateNumber(const QDateTime &dateTime);
+    // The wall-clock reading a date-time number stands for, without a zone.
+    static QDateTime FromDateNumber(double days);
+
+private:
+    const Clock &m_clock;
+    QTimeZone m_zone;
+    QString m_format;
+    qint64 m_cachedSecond = -1;
+    Now m_now;
+};
+
+} // namespace kepaprs

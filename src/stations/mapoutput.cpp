@@ -1,0 +1,120 @@
+#include "stations/mapoutput.h"
+
+#include "decode/coordinates.h"
+#include "recording/logfile.h"
+#include "stations/detailwindows.h"
+#include "stations/kepapi.h"
+#include "stations/mappointoutput.h"
+#include "stations/movingmapsentences.h"
+#include "stations/stationtable.h"
+
+namespace kepaprs {
+
+namespace {
+
+constexpr double kNoAltitude = -777;
+
+bool IsFilterMarker(const std::string &name)
+{
+    return name.starts_with("FILTER");
+}
+
+} // namespace
+
+MapOutput::MapOutput(StationTable &table, LogFile &log, const QAction &mnuInterfacesMapPoint, QObject *parent)
+    : QObject(parent), m_table(table), m_log(log), m_mapPointSwitch(mnuInterfacesMapPoint),
+      m_monitorUpload(QStringLiteral("&Upload only monitored positions")),
+      m_monitorFilter(QStringLiteral("Geographic Filtering"))
+{
+    m_monitorUpload.setObjectName(QStringLiteral("mnuMonitorUpload"));
+    m_monitorUpload.setCheckable(true);
+    m_monitorFilter.setObjectName(QStringLiteral("mnuMonitorFilter"));
+    m_monitorFilter.setCheckable(true);
+}
+
+void MapOutput::Upload(std::int32_t number, bool immediate)
+{
+    const StationRow &row = m_table.row(number);
+    m_selectedCallsign = row.name;
+    if (row.detail > 0 && m_details != nullptr)
+        m_details->Refresh(row.detail, number);
+    PlotStation(number, immediate);
+}
+
+bool MapOutput::outsideFilter(const StationRow &row) const
+{
+    return row.latitude > m_filter.FilterLa0 || row.latitude < m_filter.FilterLa1 ||
+           row.longitude < m_filter.FilterLo0 || row.longitude > m_filter.FilterLo1;
+}
+
+void MapOutput::logStation(const char *prefix, const StationRow &row)
+{
+    if (!m_log.isOpen())
+        return;
+    m_text = row.description;
+    m_log.text(prefix)
+        .text(row.dataSource)
+        .text(",")
+        .text(row.name)
+        .text(",")
+        .number(row.latitude)
+        .text(",")
+        .number(row.longitude)
+        .text(",")
+        .text(StripCrLf(m_text))
+        .endLine();
+}
+
+void MapOutput::PlotStation(std::int32_t number, bool immediate)
+{
+    StationRow &row = m_table.row(number);
+    if (row.hasSymbolNumber) {
+        row.hasSymbolNumber = false;
+        m_table.CellChanged(number, ColSymbolNumber);
+    }
+
+    if (m_monitorFilter.isChecked() && outsideFilter(row)) {
+        logStation("Outside ", row);
+        return;
+    }
+    if (m_monitorUpload.isChecked() && !row.monitor) {
+        logStation("NoMon ", row);
+        return;
+    }
+    logStation("", row);
+
+    std::int32_t id = 0;
+    if (KepConnected()) {
+        const bool marker = IsFilterMarker(row.name);
+        m_api->kepDeleteWpByName(row.name);
+        id =
+            m_api->kepCreateWP(row.name, -1, row.latitude, row.longitude, marker ? kNoAltitude : row.altitude,
+                               -1.0, -1, -1, -1, -1, row.color, marker ? 0 : -1, row.description, -1, -1, -1);
+    }
+    if (row.kepExplorerId != id) {
+        row.kepExplorerId = id;
+        m_table.CellChanged(number, ColKepExplorerId);
+    }
+
+    if (m_mapPointSwitch.isChecked() && immediate && m_mapPoint != nullptr)
+        m_mapPoint->PlotPushpin(number);
+
+    // The pushpin output may have changed the table; read the row afresh.
+    const StationRow &tracked = m_table.row(number);
+    if (tracked.track)
+        sendMovingMap(tracked);
+}
+
+void MapOutput::sendMovingMap(const StationRow &row)
+{
+    if (!KepConnected())
+        return;
+    BuildRmc(row, m_text);
+    m_api->kepSendMMstring(m_text);
+    m_api->kepSendMMstring(m_text);
+    BuildGga(row, m_text);
+    m_api->kepSendMMstring(m_text);
+    m_api->kepSendMMstring(m_text);
+}
+
+} // namespace kepaprs

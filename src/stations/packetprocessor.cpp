@@ -1,0 +1,188 @@
+#include "stations/packetprocessor.h"
+
+#include "decode/coordinates.h"
+#include "decode/numbertext.h"
+#include "decode/packetdecoder.h"
+#include "decode/textfields.h"
+#include "recording/logfile.h"
+#include "stations/stationrow.h"
+#include "stations/stationstore.h"
+#include "stations/textbox.h"
+
+#include <cmath>
+
+namespace kepaprs {
+
+namespace {
+
+constexpr std::uint32_t kYellow = RGB(255, 255, 0);
+constexpr std::uint32_t kWeatherColor = RGB(255, 128, 128);
+constexpr std::uint32_t kMovingColor = RGB(128, 255, 128);
+constexpr std::size_t kFoldLength = 40;
+
+// Control characters and 8-bit characters end a line; 28 to 31 occur inside Mic-E payloads.
+bool EndsLine(char c)
+{
+    const auto code = static_cast<unsigned char>(c);
+    return code < 28 || code > 127;
+}
+
+// Half of a length, halves rounded to even: 41 -> 20, 43 -> 22.
+std::size_t HalfToEven(std::size_t length)
+{
+    const std::size_t half = length / 2;
+    return length % 2 == 1 && half % 2 == 1 ? half + 1 : half;
+}
+
+double Latitude(const DecodedPacket &packet)
+{
+    return CoordinateToDecimal(packet.LatDegrees, packet.LatMinutes, packet.LatSeconds);
+}
+
+double Longitude(const DecodedPacket &packet)
+{
+    return CoordinateToDecimal(packet.LonDegrees, packet.LonMinutes, packet.LonSeconds);
+}
+
+} // namespace
+
+PacketProcessor::PacketProcessor(PacketDecoder &decoder, StationStore &store, LogFile &log,
+                                 LocalTime &localTime, TextBox &text1, TextBox &text2, char decimalPoint)
+    : m_decoder(decoder), m_store(store), m_log(log), m_localTime(localTime), m_text1(text1), m_text2(text2),
+      m_decimalPoint(decimalPoint)
+{
+}
+
+bool PacketProcessor::Processline(std::string &line, std::string_view source, double stamp, int zoneMinutes)
+{
+    // A line "A<CR>B<CR>C" is handled as C, then B, then A: each tail is taken before the text in
+    // front of it, as the tail was always split off first. Working from the right keeps that order
+    // without nesting calls, however many control characters a line holds. Each segment's raw line
+    // is the text from the segment to the end; tails are stamped "now".
+    std::size_t end = line.size();
+    std::size_t split = end;
+    while (split > 0 && !EndsLine(line[split - 1]))
+        --split;
+    // The monitor box shows the last tail, as the innermost split left it.
+    m_text2.setText(std::string_view(line).substr(split));
+    while (split > 0) {
+        const std::size_t start = split;
+        m_segment.assign(line, start, end - start);
+        const std::string_view raw = std::string_view(line).substr(start);
+        processSegment(m_segment, raw, source, 0, 0);
+        end = split - 1;
+        split = end;
+        while (split > 0 && !EndsLine(line[split - 1]))
+            --split;
+    }
+
+    m_raw.assign(line);
+    line.resize(end);
+    processSegment(line, m_raw, source, stamp, zoneMinutes);
+    return true;
+}
+
+void PacketProcessor::processSegment(std::string &segment, std::string_view raw, std::string_view source,
+                                     double stamp, int zoneMinutes)
+{
+    m_decoder.DecodePacketLine(segment);
+    const DecodedPacket &packet = m_decoder.packet();
+    if (!packet.PositionValid) {
+        logBad(segment, source);
+        return;
+    }
+    m_text1.setText(packet.Source);
+
+    std::uint32_t color = kYellow;
+    appendWeather(color);
+    const LocalTime::Now &now = m_localTime.now();
+
+    if (segment.size() > kFoldLength) {
+        const std::size_t half = HalfToEven(segment.size());
+        m_folded.assign(segment, 0, half);
+        m_folded += "\r\n   ";
+        m_folded.append(segment, half);
+        segment.swap(m_folded);
+    }
+    appendMotion(segment, color);
+
+    if (stamp == 0) {
+        stamp = now.local;
+        zoneMinutes = static_cast<std::int16_t>(now.utcBias);
+    }
+
+    m_description.assign("\r\n");
+    m_description += m_weather;
+    m_description += segment;
+    m_description += "\r\nLast Heard: ";
+    m_description += now.text;
+    m_description += "\r\n";
+
+    m_store.StoreStation(packet.Source, 0, Latitude(packet), Longitude(packet), packet.Altitude, packet.Speed,
+                         packet.Course, m_description, source, raw, color, stamp, zoneMinutes);
+}
+
+void PacketProcessor::appendWeather(std::uint32_t &color)
+{
+    const DecodedPacket &packet = m_decoder.packet();
+    m_weather.clear();
+    if (!packet.WindSpeed.empty()) {
+        m_weather += "Wind Speed and Direction :: ";
+        m_weather += packet.WindSpeed;
+        m_weather += "Knots ";
+        m_weather += packet.WindDirection;
+        m_weather += "Deg\r\n";
+        color = kWeatherColor;
+    }
+    const double fahrenheit = NumericValue(packet.Temperature).value_or(0);
+    if (fahrenheit != 0) {
+        // The default rounding mode takes halves to even.
+        const double celsius = (std::nearbyint(fahrenheit) - 32) * 5 / 9;
+        m_weather += "Temperature :: ";
+        m_weather += packet.Temperature;
+        m_weather += "F or ";
+        AppendGeneralNumber(m_weather, celsius, m_decimalPoint);
+        m_weather += "C\r\n";
+    }
+}
+
+void PacketProcessor::appendMotion(std::string &line, std::uint32_t &color)
+{
+    const DecodedPacket &packet = m_decoder.packet();
+    if (packet.Speed <= 0 && packet.Course <= 0 && packet.Altitude <= 0)
+        return;
+    line += "\r\nSpeed ";
+    AppendGeneralNumber(line, packet.Speed, m_decimalPoint);
+    line += "Knots (";
+    AppendGeneralNumber(line, std::floor(packet.Speed * 1.852), m_decimalPoint);
+    line += "KM/H ), Course ";
+    AppendFixedNumber(line, packet.Course, 1, 0);
+    line += " degrees, Altitude ";
+    AppendFixedNumber(line, packet.Altitude, 1, 0);
+    line += " feet";
+    color = kMovingColor;
+}
+
+void PacketProcessor::logBad(const std::string &line, std::string_view source)
+{
+    if (!m_log.isOpen())
+        return;
+    const DecodedPacket &packet = m_decoder.packet();
+    m_log.text("BAD ")
+        .text(source)
+        .text(",")
+        .text(packet.Source)
+        .text(",")
+        .number(Latitude(packet))
+        .text(",")
+        .number(Longitude(packet))
+        .text(",")
+        .number(0)
+        .text(",")
+        .text(line)
+        .text(",")
+        .text(source)
+        .endLine();
+}
+
+} // namespace kepaprs

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "stations/localtime.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kepaprs {
+
+class LogFile;
+class PacketDecoder;
+class StationStore;
+class TextBox;
+
+// The one road every received or replayed line takes: shown in the monitor box, split at control
+// characters, decoded, and with a position turned into a description and colour and stored;
+// without one, only a "BAD " log line.
+class PacketProcessor {
+public:
+    // `decimalPoint` is the separator of the numbers in descriptions (the locale's).
+    PacketProcessor(PacketDecoder &decoder, StationStore &store, LogFile &log, LocalTime &localTime,
+                    TextBox &text1, TextBox &text2, char decimalPoint);
+
+    // `source` is the data-source label of the caller. `stamp` 0 means heard now; otherwise it is
+    // the local date-time number at which the line was heard, in the zone `zoneMinutes` (UTC minus
+    // that zone). The caller's `line` ends up as the first segment as decoded, folded and with the
+    // motion text. True whenever the procedure runs to its end, decoded or not.
+    bool Processline(std::string &line, std::string_view source, double stamp = 0, int zoneMinutes = 0);
+
+private:
+    // Steps 4 to 16 for one segment, `raw` being the text from the segment to the end.
+    void processSegment(std::string &segment, std::string_view raw, std::string_view source, double stamp,
+                        int zoneMinutes);
+    void logBad(const std::string &line, std::string_view source);
+    void appendWeather(std::uint32_t &color);
+    void appendMotion(std::string &line, std::uint32_t &color);
+
+    PacketDecoder &m_decoder;
+    StationStore &m_store;
+    LogFile &m_log;
+    LocalTime &m_localTime;
+    TextBox &m_text1;
+    TextBox &m_text2;
+    char m_decimalPoint;
+    // Working texts kept between lines so that steady traffic allocates nothing here.
+    std::vector<std::size_t> m_splits;
+    std::string m_raw;
+    std::string m_segment;
+    std::string m_weather;
+    std::string m_description;
+    std::string m_folded;
+};
+
+} // namespace kepaprs

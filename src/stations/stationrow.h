@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kepaprs {
+
+// The columns of the station table, numbered from 1 as the rest of the program counts them.
+enum Column : int {
+    ColKepExplorerId = 1,
+    ColMonitor,
+    ColTrack,
+    ColName,
+    ColSymbolNumber,
+    ColLatitude,
+    ColLongitude,
+    ColAltitude,
+    ColSpeed,
+    ColHeading,
+    ColStatus,
+    ColDescription,
+    ColLastUpdated,
+    ColDateSerial,
+    ColDataSource,
+    ColLine,
+    ColDetail,
+    ColColor,
+    ColMapPointId,
+};
+inline constexpr int kColumnCount = 19;
+
+// Captions of columns 1 to 19, index 0 unused.
+extern const char *const kColumnCaptions[kColumnCount + 1];
+
+// Colours are 32-bit RGB values with red in the low byte.
+constexpr std::uint32_t RGB(unsigned red, unsigned green, unsigned blue)
+{
+    return (red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16);
+}
+
+// One station: its latest position, motion, description and the line last heard from it. Texts
+// are bytes as received; numbers are kept as numbers.
+struct StationRow {
+    std::int32_t kepExplorerId = 0; // waypoint number in the map program, 0 when none
+    bool monitor = false;
+    bool track = false;
+    std::string name; // the key, compared without regard to case
+    std::int16_t symbolNumber = 0;
+    bool hasSymbolNumber = false; // emptied each time the station is put on the map
+    double latitude = 0;          // signed decimal degrees, negative south
+    double longitude = 0;         // signed decimal degrees, negative west
+    double altitude = 0;          // feet
+    double speed = 0;             // knots
+    double heading = 0;           // degrees
+    std::string status;           // never written by the program
+    std::string description;      // several lines separated by CR LF
+    double lastUpdated = 0;       // local date-time number; shown followed by " Local"
+    double dateSerial = 0;        // UTC date-time number of the last position
+    std::string dataSource;
+    std::string line;        // the raw line the row was last filled from
+    std::int32_t detail = 0; // 1-based details window number, 0 when none
+    std::uint32_t color = 0;
+    std::string mapPointId; // never written by the program
+};
+
+} // namespace kepaprs

@@ -1,0 +1,147 @@
+#include "stations/stationstore.h"
+
+#include "stations/detailwindows.h"
+#include "stations/kepapi.h"
+#include "stations/localtime.h"
+#include "stations/mapoutput.h"
+#include "stations/positionrecorder.h"
+#include "stations/stationtable.h"
+
+namespace kepaprs {
+
+namespace {
+
+// Waypoint numbers above this are not refreshed unless only monitored stations are uploaded.
+constexpr std::int32_t kWaypointNumberLimit = 1000;
+
+std::uint32_t Faded(std::uint32_t color)
+{
+    std::uint32_t result = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        std::uint32_t part = (color >> shift) & 0xFF;
+        if (part < 245)
+            part += 10;
+        result |= part << shift;
+    }
+    return result;
+}
+
+} // namespace
+
+StationStore::StationStore(StationTable &table, MapOutput &output, LocalTime &localTime,
+                           const QAction &mnuDatabaseConnect, const QAction &mnuInterfacesMapPoint,
+                           const QAction &mnuInterfacesMappointDelay, QObject *parent)
+    : QObject(parent), m_table(table), m_output(output), m_localTime(localTime),
+      m_databaseSwitch(mnuDatabaseConnect), m_mapPointSwitch(mnuInterfacesMapPoint),
+      m_mapPointDelaySwitch(mnuInterfacesMappointDelay), m_decay(QStringLiteral("&Decaying Icons"))
+{
+    m_decay.setObjectName(QStringLiteral("mnuDecay"));
+    m_decay.setCheckable(true);
+    connect(&m_table, &StationTable::ButtonClicked, this, &StationStore::vaSpread1_ButtonClicked);
+}
+
+std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t symbol, double latitude,
+                                        double longitude, double altitude, double speed, double course,
+                                        std::string_view description, std::string_view source,
+                                        std::string_view rawLine, std::uint32_t color, double stamp,
+                                        double zoneMinutes)
+{
+    std::int32_t number = m_table.FindStationRow(callsign);
+    if (number > 0) {
+        const StationRow &existing = m_table.row(number);
+        if (existing.latitude == latitude && existing.longitude == longitude)
+            return -1;
+        m_table.SetName(number, callsign);
+    } else {
+        number = m_table.AddRow(callsign);
+    }
+
+    StationRow &row = m_table.row(number);
+    row.symbolNumber = symbol;
+    row.hasSymbolNumber = true;
+    row.latitude = latitude;
+    row.longitude = longitude;
+    row.altitude = altitude;
+    row.speed = speed;
+    row.heading = course;
+    row.description.assign(description);
+    row.dateSerial = stamp + zoneMinutes / 1440.0;
+    row.lastUpdated = row.dateSerial - m_localTime.UtcBias() / 1440.0;
+    row.dataSource.assign(source);
+    row.line.assign(rawLine);
+    row.color = color;
+    m_table.RowChanged(number);
+
+    if (row.kepExplorerId > kWaypointNumberLimit && !m_output.mnuMonitorUpload()->isChecked())
+        return 0;
+    if (m_databaseSwitch.isChecked() && source != "Database" && m_recorder != nullptr)
+        m_recorder->RecordPosition(row);
+    m_output.Upload(number, !(m_mapPointSwitch.isChecked() && m_mapPointDelaySwitch.isChecked()));
+    return number;
+}
+
+void StationStore::killdetails(std::string_view callsign)
+{
+    const std::int32_t number = m_table.FindStationRow(callsign);
+    if (number == 0)
+        return;
+    StationRow &row = m_table.row(number);
+    if (row.detail > 0 && m_details != nullptr)
+        m_details->Release(row.detail);
+    row.detail = 0;
+    m_table.CellChanged(number, ColDetail);
+}
+
+void StationStore::vaSpread1_ButtonClicked(int column, std::int32_t number)
+{
+    if (number < 1 || number > m_table.count())
+        return;
+    if (column == ColMonitor)
+        m_output.Upload(number, true);
+    if (column == ColTrack && m_table.row(number).track) {
+        if (m_output.KepConnected())
+            m_output.kepApi()->kepStartMMapi();
+        for (std::int32_t other = 1; other <= m_table.count(); ++other) {
+            if (other != number && m_table.row(other).track) {
+                m_table.row(other).track = false;
+                m_table.CellChanged(other, ColTrack);
+            }
+        }
+    }
+    m_output.Upload(number, true);
+}
+
+void StationStore::CellClicked(int column, std::int32_t number)
+{
+    if (column == ColDateSerial)
+        column = ColLastUpdated;
+    if (number == 0) {
+        m_table.HeaderClicked(column);
+        return;
+    }
+    if (number < 0 || number > m_table.count())
+        return;
+    m_output.setSelectedCallsign(m_table.row(number).name);
+    if (m_details != nullptr)
+        m_details->Display(number);
+    m_output.Upload(number, true);
+}
+
+void StationStore::DecayIcons()
+{
+    if (!m_decay.isChecked())
+        return;
+    for (std::int32_t number = 1; number <= m_table.count(); ++number) {
+        StationRow &row = m_table.row(number);
+        if (row.name.starts_with("FILTER"))
+            continue;
+        const std::uint32_t faded = Faded(row.color);
+        if (faded == row.color)
+            continue;
+        row.color = faded;
+        m_table.CellChanged(number, ColColor);
+        m_output.Upload(number, true);
+    }
+}
+
+} // namespace kepaprs

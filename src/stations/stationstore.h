@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QAction>
+#include <QObject>
+
+#include <cstdint>
+#include <string_view>
+
+namespace kepaprs {
+
+class DetailWindows;
+class LocalTime;
+class MapOutput;
+class PositionRecorder;
+class StationTable;
+
+// Inserting and updating stations, and what the user does to the table: check boxes, cell and
+// header clicks, closing a details window; and the fading of station colours with age.
+class StationStore : public QObject {
+    Q_OBJECT
+public:
+    // The three switches are owned by the database recorder and the pushpin output.
+    StationStore(StationTable &table, MapOutput &output, LocalTime &localTime,
+                 const QAction &mnuDatabaseConnect, const QAction &mnuInterfacesMapPoint,
+                 const QAction &mnuInterfacesMappointDelay, QObject *parent = nullptr);
+
+    QAction *mnuDecay() { return &m_decay; }
+    void setRecorder(PositionRecorder *recorder) { m_recorder = recorder; }
+    void setDetailWindows(DetailWindows *windows) { m_details = windows; }
+
+    // Finds or adds the station's row, writes the position into it, records it and puts it on the
+    // map. `stamp` is a local date-time number of the zone `zoneMinutes` (UTC minus that zone).
+    // Returns the row after a full update, -1 when the position equals the stored one exactly
+    // (nothing changes), 0 when the update stopped before recording and the map.
+    std::int32_t StoreStation(std::string_view callsign, std::int16_t symbol, double latitude,
+                              double longitude, double altitude, double speed, double course,
+                              std::string_view description, std::string_view source, std::string_view rawLine,
+                              std::uint32_t color, double stamp, double zoneMinutes);
+
+    // A details window closed: the station no longer names it.
+    void killdetails(std::string_view callsign);
+    // A Monitor (2) or Track (3) box of a row was clicked; the table holds the new value.
+    void vaSpread1_ButtonClicked(int column, std::int32_t row);
+    // A click on a cell; row 0 is the header row.
+    void CellClicked(int column, std::int32_t row);
+    // One pass of the decay timer: every station but the filter markers fades one step towards
+    // white while "&Decaying Icons" is checked.
+    void DecayIcons();
+
+private:
+    StationTable &m_table;
+    MapOutput &m_output;
+    LocalTime &m_localTime;
+    const QAction &m_databaseSwitch;
+    const QAction &m_mapPointSwitch;
+    const QAction &m_mapPointDelaySwitch;
+    QAction m_decay;
+    PositionRecorder *m_recorder = nullptr;
+    DetailWindows *m_details = nullptr;
+};
+
+} // namespace kepaprs

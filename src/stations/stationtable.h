@@ -1,0 +1,80 @@
+#pragma once
+
+#include "stations/stationrow.h"
+
+#include <QAbstractTableModel>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kepaprs {
+
+class LocalTime;
+
+// The program's memory of every station heard since start, one row per name, shown in the main
+// window's grid. Rows are numbered from 1 as everywhere in the program (model row r is station
+// row r + 1). Single rows are never deleted; only Clear empties the table.
+//
+// Lookups go through an index of names folded to upper case, so finding a station costs the
+// same with a full internet feed as with ten stations.
+class StationTable : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // `decimalPoint` is the separator numbers are shown with.
+    StationTable(const LocalTime &localTime, char decimalPoint, QObject *parent = nullptr);
+
+    // The number of the last data row.
+    std::int32_t count() const { return static_cast<std::int32_t>(m_rows.size()); }
+    StationRow &row(std::int32_t row) { return m_rows[static_cast<std::size_t>(row - 1)]; }
+    const StationRow &row(std::int32_t row) const { return m_rows[static_cast<std::size_t>(row - 1)]; }
+
+    // The row whose Name equals the callsign ignoring letter case, 0 when there is none.
+    std::int32_t FindStationRow(std::string_view callsign) const;
+    // Adds a row at the end with this name (KepExplorer ID 0, everything else empty) and returns
+    // its number. The caller makes sure no row has the name yet.
+    std::int32_t AddRow(std::string_view name);
+    // Gives an existing row the letter case of the latest report.
+    void SetName(std::int32_t row, std::string_view name);
+    // Tells the views that cells of a row changed.
+    void RowChanged(std::int32_t row);
+    void CellChanged(std::int32_t row, int column);
+    // Empties the table.
+    void Clear();
+
+    // A click on a column header: sorts the rows themselves by that column. Clicking the column of
+    // the previous sort again reverses the order; another column keeps the direction.
+    void HeaderClicked(int column);
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Ticking or clearing a Monitor or Track box; anything else is read-only.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    // The text a cell shows, for columns 1 to 19.
+    QString CellText(std::int32_t row, int column) const;
+
+signals:
+    // A check-box cell was clicked (column 2 or 3, row from 1); its value is already changed.
+    void ButtonClicked(int column, std::int32_t row);
+
+private:
+    const std::string &folded(std::string_view name) const;
+    void rebuildIndex();
+
+    const LocalTime &m_localTime;
+    char m_decimalPoint;
+    std::vector<StationRow> m_rows;
+    std::unordered_map<std::string, std::int32_t> m_index; // folded name -> row number
+    mutable std::string m_foldBuffer;
+    int m_sortColumn = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
+
+} // namespace kepaprs

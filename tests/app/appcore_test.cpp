@@ -1,0 +1,291 @@
+#include "appfixture.h"
+
+#include "stations/lineforwarder.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace kepaprs {
+namespace {
+
+using testing::AppFixture;
+
+// Every switch a keyword can drive, with its mark after a start without keywords.
+const std::map<std::string, bool> kStartMarks = {
+    {"mnuDatabaseConnect", false},
+    {"mnuServerAGWPE", false},
+    {"mnuServerConnect", false},
+    {"mnuHubListening", false},
+    {"mnuGPRSlistening", false},
+    {"mnuZerERO", false},
+    {"mnuHubHistory", true},
+    {"mnuLogOpen", false},
+    {"mnuMonitorFilter", false},
+    {"mnuMonitorUpload", false},
+    {"mnuTncConnect", false},
+    {"mnuTNCKiss", false},
+    {"mnuDecay", false},
+    {"mnuStateAutoSave", false},
+    {"mnuInterfacesMapPoint", false},
+    {"mnuInterfacesMappointDelay", false},
+    {"mnuRinoDownload", false},
+    {"mnuNMEAOpen", false},
+};
+
+struct CommandLineCase {
+    const char *commandLine;
+    std::map<std::string, bool> changed; // marks that differ from a plain start
+};
+
+class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineTest, SetsExactlyTheNamedSwitches)
+{
+    AppFixture fixture;
+    const CommandLineCase &c = GetParam();
+    fixture.start(QString::fromLatin1(c.commandLine));
+    for (const auto &[name, startMark] : kStartMarks) {
+        const auto changed = c.changed.find(name);
+        const bool expected = changed == c.changed.end() ? startMark : changed->second;
+        EXPECT_EQ(fixture.checked(name.c_str()), expected) << name << " after \"" << c.commandLine << '"';
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keywords, CommandLineTest,
+    ::testing::Values(
+        CommandLineCase{"hub nodatabase connect", {{"mnuHubListening", true}, {"mnuServerConnect", true}}},
+        CommandLineCase{"Connect NoDatabase HUB", {{"mnuHubListening", true}, {"mnuServerConnect", true}}},
+        // The "NO" form is tested first and wins.
+        CommandLineCase{"noconnect connect", {}}, CommandLineCase{"nohub", {}},
+        CommandLineCase{"nodump", {{"mnuHubHistory", false}}},
+        CommandLineCase{"decay geofilter", {{"mnuDecay", true}, {"mnuMonitorFilter", true}}},
+        // "LOG" opens the log and uploads only monitored stations.
+        CommandLineCase{"log", {{"mnuLogOpen", true}, {"mnuMonitorUpload", true}}},
+        // "MAPPOINT" switches the pushpins and the Rino download.
+        CommandLineCase{"mappoint", {{"mnuInterfacesMapPoint", true}, {"mnuRinoDownload", true}}},
+        CommandLineCase{"posdelay", {{"mnuInterfacesMappointDelay", true}}},
+        CommandLineCase{"tnc kiss autosave nmea agwpe gprs zerero database",
+                        {{"mnuTncConnect", true},
+                         {"mnuTNCKiss", true},
+                         {"mnuStateAutoSave", true},
+                         {"mnuNMEAOpen", true},
+                         {"mnuServerAGWPE", true},
+                         {"mnuGPRSlistening", true},
+                         {"mnuZerERO", true},
+                         {"mnuDatabaseConnect", true}}}));
+
+TEST(CommandLine, PositionDelayIsDisabledByItsKeywordAndClearedByItsNoForm)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start(QStringLiteral("posdelay"));
+    EXPECT_FALSE(core.action(QStringLiteral("mnuInterfacesMappointDelay"))->isEnabled());
+
+    core.action(QStringLiteral("mnuInterfacesMappointDelay"))->setChecked(true);
+    core.ProcessCommandLine(QStringLiteral("NOPOSDELAY"));
+    EXPECT_FALSE(fixture.checked("mnuInterfacesMappointDelay"));
+}
+
+TEST(CommandLine, LogKeywordOpensTheLogFile)
+{
+    AppFixture fixture;
+    fixture.settings->setValue(QStringLiteral("server/logfilename"),
+                               fixture.dir.filePath(QStringLiteral("k.txt")));
+    AppCore &core = fixture.start(QStringLiteral("LOG"));
+    std::string line = "N0CALL>APRS:>status only";
+    core.Processline(line, "TNC");
+    QFile log(fixture.dir.filePath(QStringLiteral("k.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("BAD TNC,N0CALL, 0 , 0 , 0 ,N0CALL>APRS:>status only,TNC\r\n"));
+}
+
+TEST(Language, FrenchRenamesTheDatabaseMenuHidesRinoAndTogglesAgwpe)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start(QStringLiteral("french"));
+    EXPECT_TRUE(core.frenchLayout());
+    EXPECT_EQ(core.action(QStringLiteral("mnuDatabase"))->text(), QStringLiteral("Base de Données"));
+    EXPECT_EQ(core.action(QStringLiteral("mnuDatabaseFilename"))->text(), QStringLiteral("Nom fichier BD ?"));
+    EXPECT_EQ(core.action(QStringLiteral("mnuDatabaseConnect"))->text(), QStringLiteral("Connection a BD"));
+    EXPECT_EQ(core.action(QStringLiteral("mnuDatabaseMenu"))->text(),
+              QStringLiteral("Base de Données Playback"));
+    EXPECT_FALSE(core.action(QStringLiteral("mnuRino"))->isVisible());
+    EXPECT_TRUE(fixture.checked("mnuServerAGWPE"));
+    EXPECT_FALSE(core.closeBoxCloses());
+}
+
+TEST(Language, FrenchExecutableWithFrenchKeywordAppliesTheLayoutTwice)
+{
+    AppFixture fixture;
+    fixture.core = std::make_unique<AppCore>(*fixture.settings, fixture.prompts, fixture.clock);
+    fixture.core->Start(QStringLiteral("french"), QStringLiteral("kepaprsFr"));
+    EXPECT_FALSE(fixture.checked("mnuServerAGWPE"));
+
+    AppFixture withAgwpe;
+    withAgwpe.core = std::make_unique<AppCore>(*withAgwpe.settings, withAgwpe.prompts, withAgwpe.clock);
+    withAgwpe.core->Start(QStringLiteral("french agwpe"), QStringLiteral("kepaprsFr"));
+    EXPECT_TRUE(withAgwpe.checked("mnuServerAGWPE"));
+}
+
+TEST(Language, EnglishOnlyRecordsTheNameButLetsTheCloseBoxWorkAgain)
+{
+    AppFixture fixture;
+    fixture.core = std::make_unique<AppCore>(*fixture.settings, fixture.prompts, fixture.clock);
+    fixture.core->Start(QStringLiteral("english"), QStringLiteral("FRkepaprs"));
+    EXPECT_TRUE(fixture.core->frenchLayout());
+    EXPECT_EQ(fixture.core->language(), QStringLiteral("ENGLISH"));
+    EXPECT_TRUE(fixture.core->closeBoxCloses());
+}
+
+TEST(Settings, DefaultsWithAnEmptyStore)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    EXPECT_EQ(core.mycall(), QStringLiteral("N0CALL"));
+    EXPECT_EQ(core.serverUser(), QStringLiteral("fsnepnzu 257722"));
+    EXPECT_EQ(core.serverOnConnect(), QString());
+    EXPECT_TRUE(core.log().fileName().endsWith(QStringLiteral("/kepaprs.txt")));
+    EXPECT_TRUE(core.stateFileName().endsWith(QStringLiteral("/kepstate.txt")));
+    const GeoFilter &filter = core.mapOutput().filter();
+    EXPECT_EQ(filter.FilterLa1, -90);
+    EXPECT_EQ(filter.FilterLo1, 180);
+    EXPECT_EQ(filter.FilterLa0, 90);
+    EXPECT_EQ(filter.FilterLo0, -180);
+    EXPECT_EQ(core.serverAddress().port, 10151);
+    EXPECT_EQ(core.action(QStringLiteral("mnuServerConnect"))->text(),
+              QStringLiteral("Connect to server : ") + core.serverName());
+}
+
+TEST(Settings, FilterEdgesAreWholeDegreesAndFallBackWhenNotNumbers)
+{
+    AppFixture fixture;
+    fixture.settings->setValue(QStringLiteral("Filter/FilterLa0"), QStringLiteral("45.5"));
+    fixture.settings->setValue(QStringLiteral("Filter/FilterLa1"), QStringLiteral("north"));
+    fixture.settings->setValue(QStringLiteral("Filter/FilterLo0"), QStringLiteral("-7"));
+    fixture.settings->setValue(QStringLiteral("Filter/FilterLo1"), QStringLiteral("99999"));
+    const GeoFilter &filter = fixture.start().mapOutput().filter();
+    EXPECT_EQ(filter.FilterLa0, 46); // halves to even
+    EXPECT_EQ(filter.FilterLa1, -90);
+    EXPECT_EQ(filter.FilterLo0, -7);
+    EXPECT_EQ(filter.FilterLo1, 180);
+}
+
+TEST(Settings, PromptsStoreTheirAnswersForTheNextRun)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    fixture.prompts.answers = {QStringLiteral("VK2ABC-9"), QStringLiteral("VK2ABC 12345"),
+                               QStringLiteral("#"), QStringLiteral("aprs.example.net:14580")};
+    core.action(QStringLiteral("mnuFileMyCall"))->trigger();
+    core.action(QStringLiteral("mnuServerUser"))->trigger();
+    core.action(QStringLiteral("mnuServerOnConnect"))->trigger();
+    core.action(QStringLiteral("mnuServerSet"))->trigger();
+    EXPECT_EQ(core.serverAddress().host, QStringLiteral("aprs.example.net"));
+    EXPECT_EQ(core.serverAddress().port, 14580);
+
+    AppCore &next = fixture.restart();
+    EXPECT_EQ(next.mycall(), QStringLiteral("VK2ABC-9"));
+    EXPECT_EQ(next.serverUser(), QStringLiteral("VK2ABC 12345"));
+    EXPECT_EQ(next.serverOnConnect(), QString()); // "#" stands for an empty line
+    EXPECT_EQ(next.serverName(), QStringLiteral("aprs.example.net:14580"));
+    EXPECT_EQ(next.action(QStringLiteral("mnuServerConnect"))->text(),
+              QStringLiteral("Connect to server : aprs.example.net:14580"));
+}
+
+TEST(Settings, CancelledOrEmptyAnswersChangeNothing)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    core.action(QStringLiteral("mnuFileMyCall"))->trigger(); // cancelled
+    fixture.prompts.answers = {QString()};
+    core.action(QStringLiteral("mnuServerUser"))->trigger();
+    EXPECT_EQ(core.mycall(), QStringLiteral("N0CALL"));
+    EXPECT_EQ(core.serverUser(), QStringLiteral("fsnepnzu 257722"));
+    EXPECT_FALSE(fixture.settings->contains(QStringLiteral("mycall/mycall")));
+}
+
+TEST(Settings, ServerCannotChangeWhileConnected)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    const QString before = core.serverName();
+    core.action(QStringLiteral("mnuServerConnect"))->setChecked(true);
+    fixture.prompts.answers = {QStringLiteral("other.example.net")};
+    core.action(QStringLiteral("mnuServerSet"))->trigger();
+    ASSERT_EQ(fixture.prompts.messages.size(), 1u);
+    EXPECT_EQ(fixture.prompts.messages[0],
+              QStringLiteral("Please disconnect from the server before attempting to change the server"));
+    EXPECT_EQ(core.serverName(), before);
+    EXPECT_TRUE(fixture.prompts.questions.empty());
+}
+
+class RecordingForwarder : public LineForwarder {
+public:
+    void ForwardLine(std::string_view line, int mode, int skipIndex) override
+    {
+        lines.emplace_back(line);
+        modes.push_back(mode);
+        skips.push_back(skipIndex);
+    }
+    std::vector<std::string> lines;
+    std::vector<int> modes;
+    std::vector<int> skips;
+};
+
+TEST(ManualUpload, MonitorBoxLineBecomesAStationAndIsForwarded)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    RecordingForwarder forwarder;
+    core.setForwarder(&forwarder);
+    core.Text2().setTypedText("VK2ABC>APRS:!3351.60S/15112.00E>");
+    core.action(QStringLiteral("mnuTollsUpload"))->trigger();
+
+    ASSERT_EQ(core.table().count(), 1);
+    const StationRow &row = core.table().row(1);
+    EXPECT_EQ(row.name, "VK2ABC");
+    EXPECT_EQ(row.dataSource, "mnuTollsUpload");
+    EXPECT_NEAR(row.latitude, -33.86, 1e-9);
+    EXPECT_EQ(core.Text1().text(), "VK2ABC");
+    ASSERT_EQ(forwarder.lines.size(), 1u);
+    EXPECT_EQ(forwarder.lines[0], "VK2ABC>APRS:!3351.60S/15112.00E>");
+    EXPECT_EQ(forwarder.modes[0], 3);
+    EXPECT_EQ(forwarder.skips[0], -1);
+}
+
+TEST(ManualUpload, EmptyBoxStillGoesThroughProcessline)
+{
+    AppFixture fixture;
+    fixture.settings->setValue(QStringLiteral("server/logfilename"),
+                               fixture.dir.filePath(QStringLiteral("k.txt")));
+    AppCore &core = fixture.start();
+    core.action(QStringLiteral("mnuLogOpen"))->trigger();
+    core.action(QStringLiteral("mnuTollsUpload"))->trigger();
+    EXPECT_EQ(core.table().count(), 0);
+    QFile log(fixture.dir.filePath(QStringLiteral("k.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("BAD mnuTollsUpload,, 0 , 0 , 0 ,,mnuTollsUpload\r\n"));
+}
+
+TEST(Menus, EveryItemHasItsNameAndUnbuiltFeaturesAreDisabled)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    for (const char *name :
+         {"mnuFileMyCall", "mnuServerSet", "mnuLogOpen", "mnuLogFilename", "mnuDecay", "mnuMonitorUpload",
+          "mnuMonitorFilter", "mnuTollsUpload", "frmHelpStats", "mnuHelpAbout", "mnuHubHistory"})
+        EXPECT_TRUE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
+    for (const char *name : {"mnuServerConnect", "mnuServerAGWPE", "mnuTncConnect", "mnuKep", "mnuStateSave",
+                             "mnuDatabaseMenu", "mnuRinoDownloadNow", "mnuPopupTest1", "mnuFilter(0)"})
+        EXPECT_FALSE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
+    EXPECT_EQ(core.action(QStringLiteral("mnuTollsUpload"))->text(),
+              QStringLiteral("&Upload text line as if from TNC"));
+    EXPECT_FALSE(core.action(QStringLiteral("mnuPopup"))->isVisible());
+    EXPECT_EQ(core.menus().menus.size(), 10u);
+}
+
+} // namespace
+} // namespace kepaprs

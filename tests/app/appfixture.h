@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/appcore.h"
+#include "scriptedprompts.h"
+#include "stations/clock.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace kepaprs::testing {
+
+// Noon UTC on 12 December 2026, in Paris.
+class FixedClock : public Clock {
+public:
+    qint64 msecs = 1797076800000;
+    qint64 currentMSecsSinceEpoch() const override { return msecs; }
+    QTimeZone timeZone() const override { return QTimeZone("Europe/Paris"); }
+};
+
+// A core with a settings store of its own in a temporary folder; the user's store and files are
+// never touched.
+class AppFixture {
+public:
+    AppFixture()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        settings =
+            std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    }
+
+    AppCore &start(const QString &commandLine = {}, const QString &executable = QStringLiteral("kepaprs"))
+    {
+        core = std::make_unique<AppCore>(*settings, prompts, clock);
+        core->Start(commandLine, executable);
+        return *core;
+    }
+
+    // A fresh start on the same store, as the next run of the program.
+    AppCore &restart(const QString &commandLine = {})
+    {
+        core.reset();
+        settings->sync();
+        settings =
+            std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        return start(commandLine);
+    }
+
+    bool checked(const char *name) const { return core->action(QString::fromLatin1(name))->isChecked(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> settings;
+    ScriptedPrompts prompts;
+    FixedClock clock;
+    std::unique_ptr<AppCore> core;
+};
+
+} // namespace kepaprs::testing

@@ -1,0 +1,146 @@
+#include "app/frmabout.h"
+#include "app/frmmain.h"
+#include "app/frmstats.h"
+#include "appfixture.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace kepaprs {
+namespace {
+
+using testing::AppFixture;
+
+// A few stations as a user would see them: a fixed one, a moving one, a weather station.
+void FeedStations(AppCore &core)
+{
+    const char *lines[] = {
+        "VK2RHR>APRS,WIDE2-1:!3352.05S/15112.78E#PHG5630 Sydney digipeater",
+        "VK2XYZ-9>APRS,WIDE1-1:!3348.13S/15103.22E>045/032/A=000150 mobile",
+        "VK2WX>APRS:@121200z3351.60S/15112.00E_180/010g015t072r000p000P000h50b10132",
+        "VK3ABC>APRS:=3749.00S/14458.00E-QTH Melbourne",
+    };
+    for (const char *text : lines) {
+        std::string line = text;
+        core.Processline(line, "TNC");
+    }
+}
+
+TEST(frmMain, ShowsTheMenusOfTheCoreInOrder)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    frmMain window(core, fixture.prompts);
+    QStringList titles;
+    for (QAction *menu : window.menuBar()->actions())
+        titles << menu->text();
+    EXPECT_EQ(titles, QStringList({"&File", "&Options", "&Tools", "&State", "&Database", "&Interfaces",
+                                   "&Rino", "&Help"}));
+    ASSERT_NE(window.popupMenu(QStringLiteral("mnuPopup")), nullptr);
+    ASSERT_NE(window.popupMenu(QStringLiteral("mnuPopupObject")), nullptr);
+    EXPECT_EQ(window.popupMenu(QStringLiteral("mnuPopup"))->actions().size(), 9);
+}
+
+TEST(frmMain, TypedLineUploadedFromTheToolsMenuAppearsInTheGridInItsColour)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    frmMain window(core, fixture.prompts);
+    window.resize(1200, 420);
+    window.show();
+    FeedStations(core);
+    window.Text2->setPlainText(QStringLiteral("VK2TYP>APRS:!3400.00S/15100.00E-typed in"));
+    core.action(QStringLiteral("mnuTollsUpload"))->trigger();
+
+    const std::int32_t row = core.table().FindStationRow("VK2TYP");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(window.Text1->text(), QStringLiteral("VK2TYP"));
+    const QModelIndex name = core.table().index(row - 1, ColName - 1);
+    EXPECT_EQ(window.vaSpread1->model()->data(name).toString(), QStringLiteral("VK2TYP"));
+
+    // What the user sees in the Color column is the station's colour: yellow for a fixed station.
+    window.vaSpread1->scrollTo(core.table().index(row - 1, ColColor - 1));
+    const QRect cell = window.vaSpread1->visualRect(core.table().index(row - 1, ColColor - 1));
+    const QImage viewport = window.vaSpread1->viewport()->grab().toImage();
+    EXPECT_EQ(viewport.pixelColor(cell.left() + 2, cell.center().y()), QColor(255, 255, 0));
+
+    window.vaSpread1->scrollToTop();
+    window.vaSpread1->horizontalScrollBar()->setValue(0);
+    const QImage shot = window.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    // Set KEPAPRS_SCREENSHOT to a file name to keep the picture for the README.
+    if (const char *file = std::getenv("KEPAPRS_SCREENSHOT"))
+        shot.save(QString::fromLocal8Bit(file));
+}
+
+TEST(frmMain, FrenchLayoutHidesColumnsAndTheRinoMenu)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    frmMain window(core, fixture.prompts);
+    core.SetLanguage(QStringLiteral("French"));
+    EXPECT_FALSE(window.vaSpread1->isColumnHidden(ColName - 1));
+    for (int column = ColSymbolNumber; column <= ColMapPointId; ++column)
+        EXPECT_TRUE(window.vaSpread1->isColumnHidden(column - 1)) << column;
+    const QList<QAction *> menus = window.menuBar()->actions();
+    const auto rino =
+        std::find_if(menus.begin(), menus.end(), [](QAction *a) { return a->text() == "&Rino"; });
+    ASSERT_NE(rino, menus.end());
+    EXPECT_FALSE((*rino)->isVisible());
+    EXPECT_TRUE(
+        std::any_of(menus.begin(), menus.end(), [](QAction *a) { return a->text() == "Base de Données"; }));
+}
+
+TEST(frmMain, HeaderClickSortsTheGrid)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    frmMain window(core, fixture.prompts);
+    FeedStations(core);
+    emit window.vaSpread1->horizontalHeader()->sectionClicked(ColName - 1);
+    EXPECT_EQ(core.table().row(1).name, "VK2RHR");
+    emit window.vaSpread1->horizontalHeader()->sectionClicked(ColName - 1);
+    EXPECT_EQ(core.table().row(1).name, "VK3ABC");
+}
+
+TEST(frmStats, ShowsTheDecoderCounters)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    FeedStations(core);
+    std::string status = "VK2RHR>APRS:>just a status";
+    core.Processline(status, "TNC");
+    frmStats stats(core.decoder());
+    EXPECT_EQ(stats.windowTitle(), QStringLiteral("Form2"));
+    EXPECT_EQ(stats.Text1->text(), QStringLiteral("5"));
+    EXPECT_EQ(stats.Text2->text(), QStringLiteral("5"));
+}
+
+TEST(frmAbout, ShowsTitleVersionAndSaysWhenNoSystemViewerExists)
+{
+    AppFixture fixture;
+    frmAbout about(fixture.prompts);
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About KepAPRS"));
+    EXPECT_EQ(about.lblTitle->text(), QStringLiteral("KepAPRS"));
+    EXPECT_EQ(about.lblVersion->text(), QStringLiteral("Version 1.0.109"));
+    EXPECT_EQ(about.lblDescription->text(), QStringLiteral("APRS For KepExplorer"));
+
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "");
+    about.cmdSysInfo->click();
+    qputenv("PATH", path);
+    ASSERT_EQ(fixture.prompts.messages.size(), 1u);
+    EXPECT_EQ(fixture.prompts.messages[0], QStringLiteral("System Information Is Unavailable At This Time"));
+}
+
+} // namespace
+} // namespace kepaprs
