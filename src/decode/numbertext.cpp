@@ -47,7 +47,9 @@ void AppendFixedNumber(std::string &out, double value, int integerDigits, int de
 {
     if (!std::isfinite(value))
         value = 0;
-    const double scale = std::pow(10.0, decimals);
+    static constexpr double kScales[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    decimals = decimals < 0 ? 0 : (decimals > 9 ? 9 : decimals);
+    const double scale = kScales[decimals];
     double scaled = std::round(std::fabs(value) * scale); // std::round takes halves away from zero
     const bool negative = value < 0 && scaled != 0;
     const double whole = std::floor(scaled / scale);

@@ -16,8 +16,8 @@ void AppendGeneralNumber(std::string &out, double value, char point = '.');
 void AppendPrintNumber(std::string &out, double value, char point = '.');
 
 // Rounded to `decimals` places (halves away from zero) and padded with leading zeros to at least
-// `integerDigits` digits before the point, like the format "00.000". With no decimals there is no
-// point, like "##0" (integerDigits 1) or "00".
+// `integerDigits` digits before the point, like the format "00.000". Decimals run from 0 to 9;
+// with none there is no point, like "##0" (integerDigits 1) or "00".
 void AppendFixedNumber(std::string &out, double value, int integerDigits, int decimals, char point = '.');
 
 } // namespace kepaprs

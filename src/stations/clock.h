@@ -15,7 +15,9 @@ public:
 
 class SystemClock : public Clock {
 public:
-    qint64 currentMSecsSinceEpoch() const override { return QDateTime::currentMSecsSinceEpoch(); }
+    // Asked for on every line under heavy traffic, where a reading to the tick of the system clock
+    // (a few milliseconds) is plenty: times are stored to the second.
+    qint64 currentMSecsSinceEpoch() const override;
     QTimeZone timeZone() const override { return QTimeZone::systemTimeZone(); }
 };
 

@@ -51,7 +51,7 @@ void MapOutput::logStation(const char *prefix, const StationRow &row)
 {
     if (!m_log.isOpen())
         return;
-    m_text = row.description;
+    m_text = row.description();
     m_log.text(prefix)
         .text(row.dataSource)
         .text(",")
@@ -87,9 +87,9 @@ void MapOutput::PlotStation(std::int32_t number, bool immediate)
     if (KepConnected()) {
         const bool marker = IsFilterMarker(row.name);
         m_api->kepDeleteWpByName(row.name);
-        id =
-            m_api->kepCreateWP(row.name, -1, row.latitude, row.longitude, marker ? kNoAltitude : row.altitude,
-                               -1.0, -1, -1, -1, -1, row.color, marker ? 0 : -1, row.description, -1, -1, -1);
+        id = m_api->kepCreateWP(row.name, -1, row.latitude, row.longitude,
+                                marker ? kNoAltitude : row.altitude, -1.0, -1, -1, -1, -1, row.color,
+                                marker ? 0 : -1, row.description(), -1, -1, -1);
     }
     if (row.kepExplorerId != id) {
         row.kepExplorerId = id;

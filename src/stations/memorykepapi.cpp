@@ -31,8 +31,8 @@ std::string CallText(const char *name, std::initializer_list<Argument> arguments
 
 } // namespace
 
-MemoryKepApi::MemoryKepApi(std::int32_t numberLimit, std::size_t callLogLimit)
-    : m_numberLimit(numberLimit), m_callLogLimit(callLogLimit)
+MemoryKepApi::MemoryKepApi(std::int32_t numberLimit, std::size_t callLogLimit, bool keepWaypoints)
+    : m_numberLimit(numberLimit), m_callLogLimit(callLogLimit), m_keepWaypoints(keepWaypoints)
 {
 }
 
@@ -125,6 +125,8 @@ std::int32_t MemoryKepApi::kepDeleteWpByName(std::string_view name)
 {
     if (logging())
         log(CallText("kepDeleteWpByName", {name}));
+    if (!m_keepWaypoints)
+        return 1;
     const auto found = m_waypoints.find(std::string(name));
     if (found == m_waypoints.end())
         return 0;
@@ -161,6 +163,8 @@ std::int32_t MemoryKepApi::kepCreateWP(std::string_view name, std::int32_t symbo
                      {name, double(symbol), latitude, longitude, altitude, unused1, double(unused2),
                       double(unused3), double(unused4), double(unused5), double(color), double(corner),
                       description, double(unused6), double(unused7), double(unused8)}));
+    if (!m_keepWaypoints)
+        return takeNumber();
     Waypoint &waypoint = m_waypoints[std::string(name)];
     waypoint.number = takeNumber();
     waypoint.latitude = latitude;

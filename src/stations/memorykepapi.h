@@ -28,8 +28,10 @@ public:
     };
 
     // Waypoint numbers are the lowest free number from 1; with a `numberLimit` they wrap within
-    // 1..numberLimit. `callLogLimit` bounds the call log (0 keeps none).
-    explicit MemoryKepApi(std::int32_t numberLimit = 0, std::size_t callLogLimit = 100000);
+    // 1..numberLimit. `callLogLimit` bounds the call log (0 keeps none). Without `keepWaypoints`
+    // only numbers are handed out, for measuring the program rather than this stand-in.
+    explicit MemoryKepApi(std::int32_t numberLimit = 0, std::size_t callLogLimit = 100000,
+                          bool keepWaypoints = true);
 
     // "name(arg,arg,...)" per call, numbers in general format, texts as they were passed.
     const std::vector<std::string> &calls() const { return m_calls; }
@@ -77,6 +79,7 @@ private:
 
     std::int32_t m_numberLimit;
     std::size_t m_callLogLimit;
+    bool m_keepWaypoints;
     std::vector<std::string> m_calls;
     std::unordered_map<std::string, Waypoint> m_waypoints;
     std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> m_freeNumbers;

@@ -7,6 +7,7 @@
 #include "recording/logfile.h"
 #include "stations/stationrow.h"
 #include "stations/stationstore.h"
+#include "stations/stationtable.h"
 #include "stations/textbox.h"
 
 #include <cmath>
@@ -85,6 +86,9 @@ bool PacketProcessor::Processline(std::string &line, std::string_view source, do
 void PacketProcessor::processSegment(std::string &segment, std::string_view raw, std::string_view source,
                                      double stamp, int zoneMinutes)
 {
+    // Most stations are named by the text before ">"; starting the index lookup now lets it
+    // arrive while the line is decoded.
+    m_store.table().PrefetchName(std::string_view(segment).substr(0, segment.find('>')));
     m_decoder.DecodePacketLine(segment);
     const DecodedPacket &packet = m_decoder.packet();
     if (!packet.PositionValid) {
@@ -92,6 +96,7 @@ void PacketProcessor::processSegment(std::string &segment, std::string_view raw,
         return;
     }
     m_text1.setText(packet.Source);
+    m_store.table().PrefetchNamedRow(packet.Source);
 
     std::uint32_t color = kYellow;
     appendWeather(color);

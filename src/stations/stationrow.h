@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kepaprs {
 
@@ -39,7 +41,8 @@ constexpr std::uint32_t RGB(unsigned red, unsigned green, unsigned blue)
 }
 
 // One station: its latest position, motion, description and the line last heard from it. Texts
-// are bytes as received; numbers are kept as numbers.
+// are bytes as received; numbers are kept as numbers. The Status and MapPoint ID columns are never
+// written by the program and have no field: a full feed holds a hundred thousand rows.
 struct StationRow {
     std::int32_t kepExplorerId = 0; // waypoint number in the map program, 0 when none
     bool monitor = false;
@@ -52,15 +55,24 @@ struct StationRow {
     double altitude = 0;          // feet
     double speed = 0;             // knots
     double heading = 0;           // degrees
-    std::string status;           // never written by the program
-    std::string description;      // several lines separated by CR LF
     double lastUpdated = 0;       // local date-time number; shown followed by " Local"
     double dateSerial = 0;        // UTC date-time number of the last position
     std::string dataSource;
-    std::string line;        // the raw line the row was last filled from
     std::int32_t detail = 0; // 1-based details window number, 0 when none
     std::uint32_t color = 0;
-    std::string mapPointId; // never written by the program
+
+    // The description (several lines separated by CR LF) and the raw line the row was last filled
+    // from. Both are rewritten together on every report, so they share one block of memory: with
+    // a full feed that is one cache miss less per line.
+    std::string_view description() const { return std::string_view(m_texts).substr(0, m_descriptionSize); }
+    std::string_view line() const { return std::string_view(m_texts).substr(m_descriptionSize); }
+    void setTexts(std::string_view description, std::string_view line);
+    // The memory the texts are about to be written to.
+    const char *texts() const { return m_texts.data(); }
+
+private:
+    std::string m_texts;
+    std::size_t m_descriptionSize = 0;
 };
 
 } // namespace kepaprs

@@ -64,11 +64,10 @@ std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t 
     row.altitude = altitude;
     row.speed = speed;
     row.heading = course;
-    row.description.assign(description);
     row.dateSerial = stamp + zoneMinutes / 1440.0;
     row.lastUpdated = row.dateSerial - m_localTime.UtcBias() / 1440.0;
     row.dataSource.assign(source);
-    row.line.assign(rawLine);
+    row.setTexts(description, rawLine);
     row.color = color;
     m_table.RowChanged(number);
 

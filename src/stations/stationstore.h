@@ -25,6 +25,7 @@ public:
                  const QAction &mnuInterfacesMappointDelay, QObject *parent = nullptr);
 
     QAction *mnuDecay() { return &m_decay; }
+    StationTable &table() { return m_table; }
     void setRecorder(PositionRecorder *recorder) { m_recorder = recorder; }
     void setDetailWindows(DetailWindows *windows) { m_details = windows; }
 

@@ -4,6 +4,7 @@
 #include "stations/localtime.h"
 
 #include <QColor>
+#include <QMetaMethod>
 
 #include <algorithm>
 #include <numeric>
@@ -27,7 +28,7 @@ char UpperByte(char c)
     return c;
 }
 
-QString Latin1(const std::string &text)
+QString Latin1(std::string_view text)
 {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -86,25 +87,44 @@ double NumberOf(const StationRow &row, int column)
     }
 }
 
-const std::string &TextOf(const StationRow &row, int column)
+// Status and MapPoint ID are never written by the program: they read as empty.
+std::string_view TextOf(const StationRow &row, int column)
 {
     switch (column) {
     case ColName:
         return row.name;
-    case ColStatus:
-        return row.status;
     case ColDescription:
-        return row.description;
+        return row.description();
     case ColDataSource:
         return row.dataSource;
     case ColLine:
-        return row.line;
+        return row.line();
     default:
-        return row.mapPointId;
+        return {};
     }
 }
 
-int CompareText(const std::string &a, const std::string &b)
+// FNV-1a over the folded name.
+std::uint32_t FoldedHash(std::string_view name)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(UpperByte(c))) * 16777619u;
+    return hash;
+}
+
+bool EqualFolded(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && UpperByte(a[i]) != UpperByte(b[i]))
+            return false;
+    }
+    return true;
+}
+
+int CompareText(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -118,23 +138,102 @@ int CompareText(const std::string &a, const std::string &b)
 
 } // namespace
 
+void StationRow::setTexts(std::string_view description, std::string_view line)
+{
+    const auto inside = [this](std::string_view text) {
+        return !text.empty() && text.data() >= m_texts.data() &&
+               text.data() < m_texts.data() + m_texts.size();
+    };
+    if (inside(description) || inside(line)) {
+        const std::string copy = std::string(description) + std::string(line);
+        m_texts = copy;
+    } else {
+        m_texts.assign(description);
+        m_texts.append(line);
+    }
+    m_descriptionSize = description.size();
+}
+
 StationTable::StationTable(const LocalTime &localTime, char decimalPoint, QObject *parent)
     : QAbstractTableModel(parent), m_localTime(localTime), m_decimalPoint(decimalPoint)
 {
 }
 
-const std::string &StationTable::folded(std::string_view name) const
-{
-    m_foldBuffer.assign(name);
-    for (char &c : m_foldBuffer)
-        c = UpperByte(c);
-    return m_foldBuffer;
-}
-
 std::int32_t StationTable::FindStationRow(std::string_view callsign) const
 {
-    const auto found = m_index.find(folded(callsign));
-    return found == m_index.end() ? 0 : found->second;
+    if (m_slots.empty())
+        return 0;
+    const std::uint32_t hash = FoldedHash(callsign);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot &slot = m_slots[i];
+        if (slot.row == 0)
+            return 0;
+        if (slot.hash == hash && EqualFolded(row(slot.row).name, callsign))
+            return slot.row;
+    }
+}
+
+void StationTable::PrefetchName(std::string_view callsign) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[FoldedHash(callsign) & (m_slots.size() - 1)]);
+}
+
+void StationTable::PrefetchNamedRow(std::string_view callsign) const
+{
+    if (m_slots.empty())
+        return;
+    const std::uint32_t hash = FoldedHash(callsign);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask; m_slots[i].row != 0; i = (i + 1) & mask) {
+        const Slot &slot = m_slots[i];
+        if (slot.hash != hash)
+            continue;
+        const auto *bytes = reinterpret_cast<const char *>(&m_rows[static_cast<std::size_t>(slot.row - 1)]);
+        for (std::size_t at = 0; at < sizeof(StationRow); at += 64)
+            __builtin_prefetch(bytes + at, 1);
+        // A stale address only wastes the prefetch: prefetching never faults.
+        for (int at = 0; at < 320; at += 64)
+            __builtin_prefetch(slot.texts + at, 1);
+        return;
+    }
+}
+
+StationTable::Slot *StationTable::slotOf(std::int32_t number)
+{
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = FoldedHash(row(number).name) & mask; m_slots[i].row != 0; i = (i + 1) & mask) {
+        if (m_slots[i].row == number)
+            return &m_slots[i];
+    }
+    return nullptr;
+}
+
+void StationTable::indexRow(std::int32_t number)
+{
+    if ((static_cast<std::size_t>(number) + 1) * 2 > m_slots.size()) {
+        rebuildIndex();
+        return;
+    }
+    const std::uint32_t hash = FoldedHash(row(number).name);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_slots[i].row != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = {hash, number, row(number).texts()};
+}
+
+void StationTable::rebuildIndex()
+{
+    std::size_t size = 16;
+    while (size < (m_rows.size() + 1) * 2)
+        size *= 2;
+    m_slots.assign(size, Slot{});
+    for (std::int32_t number = 1; number <= count(); ++number)
+        indexRow(number);
 }
 
 std::int32_t StationTable::AddRow(std::string_view name)
@@ -143,7 +242,7 @@ std::int32_t StationTable::AddRow(std::string_view name)
     beginInsertRows({}, number - 1, number - 1);
     StationRow &added = m_rows.emplace_back();
     added.name.assign(name);
-    m_index.emplace(folded(name), number);
+    indexRow(number);
     endInsertRows();
     return number;
 }
@@ -153,13 +252,35 @@ void StationTable::SetName(std::int32_t number, std::string_view name)
     row(number).name.assign(name);
 }
 
+// Without a view, a full feed would spend a good part of its time announcing changes to no one.
+void StationTable::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&QAbstractItemModel::dataChanged))
+        ++m_dataChangedReceivers;
+}
+
+void StationTable::disconnectNotify(const QMetaMethod &signal)
+{
+    // An invalid method stands for a disconnection of everything.
+    if (!signal.isValid())
+        m_dataChangedReceivers = 0;
+    else if (signal == QMetaMethod::fromSignal(&QAbstractItemModel::dataChanged) &&
+             m_dataChangedReceivers > 0)
+        --m_dataChangedReceivers;
+}
+
 void StationTable::RowChanged(std::int32_t number)
 {
-    emit dataChanged(index(number - 1, 0), index(number - 1, kColumnCount - 1));
+    if (Slot *slot = slotOf(number))
+        slot->texts = row(number).texts();
+    if (watched())
+        emit dataChanged(index(number - 1, 0), index(number - 1, kColumnCount - 1));
 }
 
 void StationTable::CellChanged(std::int32_t number, int column)
 {
+    if (!watched())
+        return;
     const QModelIndex cell = index(number - 1, column - 1);
     emit dataChanged(cell, cell);
 }
@@ -168,15 +289,8 @@ void StationTable::Clear()
 {
     beginResetModel();
     m_rows.clear();
-    m_index.clear();
+    m_slots.clear();
     endResetModel();
-}
-
-void StationTable::rebuildIndex()
-{
-    m_index.clear();
-    for (std::int32_t number = 1; number <= count(); ++number)
-        m_index.emplace(folded(row(number).name), number);
 }
 
 void StationTable::HeaderClicked(int column)

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace kepaprs {
@@ -33,6 +32,12 @@ public:
 
     // The row whose Name equals the callsign ignoring letter case, 0 when there is none.
     std::int32_t FindStationRow(std::string_view callsign) const;
+    // Starts fetching the index entry of a name that is about to be looked up, and later, once
+    // that entry has had time to arrive, the row and the texts it points to. With a full feed the
+    // index and the rows are far larger than the caches; asking early lets the memory work while
+    // the caller decodes the line and composes the station's texts.
+    void PrefetchName(std::string_view callsign) const;
+    void PrefetchNamedRow(std::string_view callsign) const;
     // Adds a row at the end with this name (KepExplorer ID 0, everything else empty) and returns
     // its number. The caller makes sure no row has the name yet.
     std::int32_t AddRow(std::string_view name);
@@ -65,14 +70,25 @@ signals:
     void ButtonClicked(int column, std::int32_t row);
 
 private:
-    const std::string &folded(std::string_view name) const;
+    // The name index: open addressing over row numbers, so a lookup costs one probe in the usual
+    // case and no copy of the name.
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::int32_t row = 0;        // 0: empty
+        const char *texts = nullptr; // where the row's texts were last seen, for prefetching
+    };
+    void indexRow(std::int32_t row);
+    Slot *slotOf(std::int32_t row);
+    bool watched() const { return m_dataChangedReceivers > 0; }
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
     void rebuildIndex();
 
     const LocalTime &m_localTime;
     char m_decimalPoint;
     std::vector<StationRow> m_rows;
-    std::unordered_map<std::string, std::int32_t> m_index; // folded name -> row number
-    mutable std::string m_foldBuffer;
+    std::vector<Slot> m_slots; // a power of two, at most half full
+    int m_dataChangedReceivers = 0;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/appcore.h"
+#include "fixedclock.h"
 #include "scriptedprompts.h"
-#include "stations/clock.h"
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -12,14 +12,6 @@
 #include <string>
 
 namespace kepaprs::testing {
-
-// Noon UTC on 12 December 2026, in Paris.
-class FixedClock : public Clock {
-public:
-    qint64 msecs = 1797076800000;
-    qint64 currentMSecsSinceEpoch() const override { return msecs; }
-    QTimeZone timeZone() const override { return QTimeZone("Europe/Paris"); }
-};
 
 // A core with a settings store of its own in a temporary folder; the user's store and files are
 // never touched.

@@ -19,7 +19,8 @@ public:
     std::vector<QString> offered;   // the default or current name each question came with
     std::vector<QString> messages;
 
-    std::optional<QString> InputBox(const QString &prompt, const QString &, const QString &defaultValue) override
+    std::optional<QString> InputBox(const QString &prompt, const QString &,
+                                    const QString &defaultValue) override
     {
         ask(prompt, defaultValue);
         if (answers.empty())

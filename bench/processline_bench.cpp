@@ -1,0 +1,153 @@
+// Lines per second through Processline end to end (decoder, station table, map output into an
+// in-memory map program, log closed) on mixed traffic from 100,000 distinct stations, and the heap
+// memory the program holds per station once every station is in the table.
+#include "allocationcounter.h"
+#include "app/appcore.h"
+#include "aprscorpus.h"
+#include "recording/prompts.h"
+#include "stations/clock.h"
+#include "stations/memorykepapi.h"
+
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr std::size_t kStations = 100000;
+// Waypoint numbers stay within the range the station store keeps refreshing, so every line that
+// moves a station takes the whole road to the map.
+constexpr std::int32_t kWaypointNumbers = 1000;
+
+const std::vector<std::string> &corpus()
+{
+    static const auto lines = kepaprs::bench::MakeAprsCorpus({.lines = 500000, .stations = kStations});
+    return lines;
+}
+
+// The corpus back to back in one buffer, as lines arrive in a link's receive buffer.
+struct Stream {
+    std::string text;
+    std::vector<std::string_view> lines;
+};
+
+const Stream &stream()
+{
+    static const Stream packed = [] {
+        Stream result;
+        std::size_t size = 0;
+        for (const auto &line : corpus())
+            size += line.size();
+        result.text.reserve(size);
+        for (const auto &line : corpus())
+            result.text += line;
+        std::size_t at = 0;
+        for (const auto &line : corpus()) {
+            result.lines.push_back(std::string_view(result.text).substr(at, line.size()));
+            at += line.size();
+        }
+        return result;
+    }();
+    return packed;
+}
+
+class SilentPrompts : public kepaprs::Prompts {
+public:
+    std::optional<QString> InputBox(const QString &, const QString &, const QString &) override { return {}; }
+    QString SaveFileName(const QString &, const QString &) override { return {}; }
+    QString OpenFileName(const QString &, const QString &) override { return {}; }
+    void MsgBox(const QString &) override {}
+};
+
+// The program's core as it runs, with a settings store of its own.
+struct Program {
+    Program(bool mapConnected, bool keepWaypoints)
+        : settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat),
+          api(kWaypointNumbers, 0, keepWaypoints), core(settings, prompts, clock)
+    {
+        core.Start(QString(), QStringLiteral("kepaprs"));
+        core.mapOutput().setKepApi(&api);
+        core.mapOutput().setKepConnected(mapConnected);
+    }
+
+    QTemporaryDir dir;
+    QSettings settings;
+    SilentPrompts prompts;
+    kepaprs::SystemClock clock;
+    kepaprs::MemoryKepApi api;
+    kepaprs::AppCore core;
+};
+
+std::size_t HeapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+void BM_ProcesslineEndToEnd(benchmark::State &state)
+{
+    const auto &lines = stream().lines;
+    Program program(true, state.range(0) != 0);
+    std::string line;
+    for (const auto &text : lines) { // every station into the table, working texts grown
+        line.assign(text);
+        program.core.Processline(line, "TCP Client");
+    }
+    std::size_t next = 0;
+    const long before = kepaprs::testing::AllocationCount();
+    for (auto _ : state) {
+        line.assign(lines[next]);
+        next = next + 1 == lines.size() ? 0 : next + 1;
+        benchmark::DoNotOptimize(program.core.Processline(line, "TCP Client"));
+    }
+    const long allocations = kepaprs::testing::AllocationCount() - before;
+    state.SetItemsProcessed(state.iterations());
+    state.counters["stations"] = program.core.table().count();
+    state.counters["allocs_per_line"] =
+        static_cast<double>(allocations) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+}
+// Argument 0: the map program only numbers the waypoints, so the figure is the program's own;
+// argument 1: it also keeps every waypoint in a hash table of its own.
+BENCHMARK(BM_ProcesslineEndToEnd)->ArgName("mapKeepsWaypoints")->Arg(0)->Arg(1);
+
+// Heap held per station: the program alone (map program not connected), and with the in-memory
+// map program holding a waypoint per station as well.
+void BM_MemoryPerStation(benchmark::State &state)
+{
+    const auto &lines = corpus();
+    const bool mapConnected = state.range(0) != 0;
+    for (auto _ : state) {
+        const std::size_t before = HeapInUse();
+        auto program = std::make_unique<Program>(mapConnected, true);
+        std::string line;
+        for (const auto &text : lines) {
+            line.assign(text);
+            program->core.Processline(line, "TCP Client");
+        }
+        const std::size_t after = HeapInUse();
+        const auto stations = static_cast<double>(program->core.table().count());
+        state.counters["stations"] = stations;
+        state.counters["bytes_per_station"] = static_cast<double>(after - before) / stations;
+        program.reset();
+    }
+}
+BENCHMARK(BM_MemoryPerStation)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,134 @@
+#include "recording/logfile.h"
+#include "scriptedprompts.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kepaprs::testing {
+namespace {
+
+QByteArray Contents(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+struct Log {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    LogFile log{prompts, '.'};
+    QString path = dir.filePath(QStringLiteral("kepaprs.txt"));
+
+    Log() { log.setFileName(path); }
+    void toggle() { log.mnuLogOpen()->trigger(); }
+};
+
+TEST(LogFile, OnOffOnAppendsWithoutLosingLines)
+{
+    Log l;
+    {
+        QFile earlier(l.path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("from an earlier run\r\n");
+    }
+    l.toggle();
+    ASSERT_TRUE(l.log.isOpen());
+    l.log.text("one").endLine();
+    l.toggle();
+    EXPECT_FALSE(l.log.isOpen());
+    l.log.text("while closed").endLine();
+    l.toggle();
+    l.log.text("two").endLine();
+    EXPECT_EQ(Contents(l.path), "from an earlier run\r\none\r\ntwo\r\n");
+}
+
+TEST(LogFile, ANewNameTakesEffectAtTheNextOpening)
+{
+    Log l;
+    const QString other = l.dir.filePath(QStringLiteral("other.txt"));
+    QSignalSpy chosen(&l.log, &LogFile::fileNameChosen);
+    l.toggle();
+    l.log.text("before").endLine();
+
+    l.prompts.answers.push_back(other);
+    l.log.mnuLogFilename()->trigger();
+    ASSERT_EQ(l.prompts.questions.size(), 1u);
+    EXPECT_EQ(l.prompts.questions[0], "Please enter full filename for logging");
+    EXPECT_EQ(l.prompts.offered[0], l.path);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen[0][0].toString(), other);
+    EXPECT_EQ(l.log.fileName(), other);
+
+    l.log.text("still the old file").endLine();
+    l.toggle();
+    l.toggle();
+    l.log.text("now the new file").endLine();
+    EXPECT_EQ(Contents(l.path), "before\r\nstill the old file\r\n");
+    EXPECT_EQ(Contents(other), "now the new file\r\n");
+}
+
+TEST(LogFile, CancellingTheFileDialogKeepsTheName)
+{
+    Log l;
+    QSignalSpy chosen(&l.log, &LogFile::fileNameChosen);
+    l.log.mnuLogFilename()->trigger();
+    EXPECT_EQ(l.log.fileName(), l.path);
+    EXPECT_EQ(chosen.count(), 0);
+}
+
+TEST(LogFile, AFileThatCannotBeOpenedIsNamedAndLeavesLoggingOff)
+{
+    Log l;
+    const QString bad = l.dir.filePath(QStringLiteral("missing/folder/kepaprs.txt"));
+    l.log.setFileName(bad);
+    l.toggle();
+    EXPECT_FALSE(l.log.mnuLogOpen()->isChecked());
+    EXPECT_FALSE(l.log.isOpen());
+    ASSERT_EQ(l.prompts.messages.size(), 1u);
+    EXPECT_TRUE(l.prompts.messages[0].contains(bad)) << l.prompts.messages[0].toStdString();
+    l.log.text("nowhere").endLine();
+
+    // The next click tries again rather than closing a log that never opened.
+    l.log.setFileName(l.path);
+    l.toggle();
+    EXPECT_TRUE(l.log.isOpen());
+    l.log.text("here").endLine();
+    EXPECT_EQ(Contents(l.path), "here\r\n");
+}
+
+TEST(LogFile, NumbersInPrintStyle)
+{
+    Log l;
+    l.toggle();
+    l.log.text("BAD TNC,K1ABC,").number(0).text(",").number(-33.86).text(",").number(-0.0).text(",");
+    l.log.number(151.2).endLine();
+    EXPECT_EQ(Contents(l.path), "BAD TNC,K1ABC, 0 ,-33.86 , 0 , 151.2 \r\n");
+}
+
+TEST(LogFile, NumbersTakeTheDecimalSeparatorItWasGiven)
+{
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    LogFile log(prompts, ',');
+    log.setFileName(dir.filePath(QStringLiteral("kepaprs.txt")));
+    log.mnuLogOpen()->trigger();
+    log.number(1.5).number(-2.25).endLine();
+    EXPECT_EQ(Contents(log.fileName()), " 1,5 -2,25 \r\n");
+}
+
+TEST(LogFile, AnUnendedLineIsContinuedByTheNextWriter)
+{
+    Log l;
+    l.toggle();
+    l.log.text("wsArray Client").flush();
+    l.log.text("AGWPE Client").text("K1ABC>APRS:>hi").endLine();
+    EXPECT_EQ(Contents(l.path), "wsArray ClientAGWPE ClientK1ABC>APRS:>hi\r\n");
+}
+
+} // namespace
+} // namespace kepaprs::testing

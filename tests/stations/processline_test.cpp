@@ -1,0 +1,263 @@
+#include "stationsfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kepaprs::testing {
+namespace {
+
+const std::string kA = "K1AAA>APRS:!4903.50N/07201.75W-";
+const std::string kB = "K1BBB>APRS:!4904.50N/07201.75W-";
+const std::string kC = "K1CCC>APRS:!4905.50N/07201.75W-";
+
+std::string LastHeard(Stations &s)
+{
+    return "\r\nLast Heard: " + s.localTime.GeneralDate(Stations::LocalNow()).toStdString() + "\r\n";
+}
+
+TEST(Processline, TailsAreProcessedFirstEachWithTheTextToTheEndAsItsLine)
+{
+    Stations s;
+    std::string line = kA + "\r" + kB + "\n" + kC;
+    EXPECT_TRUE(s.processor.Processline(line, "TNC"));
+
+    ASSERT_EQ(s.table.count(), 3);
+    EXPECT_EQ(s.table.row(1).name, "K1CCC");
+    EXPECT_EQ(s.table.row(2).name, "K1BBB");
+    EXPECT_EQ(s.table.row(3).name, "K1AAA");
+    EXPECT_EQ(s.table.row(1).line(), kC);
+    EXPECT_EQ(s.table.row(2).line(), kB + "\n" + kC);
+    EXPECT_EQ(s.table.row(3).line(), kA + "\r" + kB + "\n" + kC);
+    EXPECT_EQ(line, kA);
+    EXPECT_EQ(s.text2.text(), kC);
+    EXPECT_EQ(s.text1.text(), "K1AAA");
+}
+
+TEST(Processline, EmptySegmentsAreProcessedAndFailToDecode)
+{
+    Stations s;
+    s.openLog();
+    EXPECT_TRUE(s.process("\r" + kA + "\r"));
+    ASSERT_EQ(s.table.count(), 1);
+    EXPECT_EQ(s.row("K1AAA").line(), kA + "\r");
+    const std::string bad = "BAD TNC,, 0 , 0 , 0 ,,TNC\r\n";
+    const std::string plotted = "TNC,K1AAA, 49.0583333333333 ,-72.0291666666667 ," + kA +
+                                "Last Heard: " + s.localTime.GeneralDate(Stations::LocalNow()).toStdString() +
+                                "\r\n";
+    EXPECT_EQ(s.logText().toStdString(), bad + plotted + bad);
+    EXPECT_EQ(s.text2.text(), "");
+}
+
+TEST(Processline, OnlyControlAndEightBitCharactersSplit)
+{
+    const std::string tail = "K1TAIL>APRS:!4904.50N/07201.75W-";
+    struct Case {
+        int code;
+        bool splits;
+    };
+    for (const auto &c : {Case{0, true}, Case{9, true}, Case{10, true}, Case{13, true}, Case{27, true},
+                          Case{28, false}, Case{29, false}, Case{30, false}, Case{31, false}, Case{32, false},
+                          Case{127, false}, Case{128, true}, Case{176, true}, Case{255, true}}) {
+        Stations s;
+        const std::string line = kA + static_cast<char>(c.code) + tail;
+        s.process(line);
+        SCOPED_TRACE(c.code);
+        if (c.splits) {
+            EXPECT_EQ(s.table.count(), 2);
+            EXPECT_EQ(s.row("K1TAIL").line(), tail);
+            EXPECT_EQ(s.row("K1AAA").line(), line);
+            EXPECT_EQ(s.text2.text(), tail);
+        } else {
+            EXPECT_EQ(s.table.count(), 1);
+            EXPECT_EQ(s.row("K1AAA").line(), line);
+            EXPECT_EQ(s.text2.text(), line);
+        }
+    }
+}
+
+TEST(Processline, MicECharactersFrom28To31StayInTheLine)
+{
+    Stations s;
+    // Speed 4 knots and course 100 put the codes 28 into the information field.
+    std::string info = "dYgoXt>/";
+    info[3] = 28 + 0, info[4] = 28 + 45, info[5] = 28 + 0;
+    const std::string line = "K1ABC-9>S32U6T:`" + info + "\x1f" + "comment";
+    s.process(line);
+    ASSERT_EQ(s.table.count(), 1);
+    const StationRow &row = s.row("K1ABC-9");
+    EXPECT_EQ(row.line(), line);
+    EXPECT_EQ(row.speed, 4);
+    EXPECT_EQ(row.heading, 100);
+}
+
+TEST(Processline, LinesWithoutAPositionGiveTheBadLineOnly)
+{
+    struct Case {
+        std::string line;
+        const char *logged;
+        const char *after; // the caller's line afterwards
+    };
+    for (const auto &c : {
+             Case{"K1ABC>APRS:>Going home", "BAD TNC,K1ABC, 0 , 0 , 0 ,K1ABC>APRS:>Going home,TNC\r\n",
+                  "K1ABC>APRS:>Going home"},
+             // Long lines are logged before any folding.
+             Case{"K1ABC>APRS,WIDE2-2::K2XYZ    :a message long enough to be folded{12",
+                  "BAD TNC,K1ABC, 0 , 0 , 0 ,K1ABC>APRS,WIDE2-2::K2XYZ    :a message long enough to be "
+                  "folded{12,TNC\r\n",
+                  "K1ABC>APRS,WIDE2-2::K2XYZ    :a message long enough to be folded{12"},
+             // What the decoder read before the longitude failed is logged.
+             Case{"K1ABC>APRS:!4903.50N/07201x75W-",
+                  "BAD TNC,K1ABC, 49.0583333333333 , 0 , 0 ,K1ABC>APRS:!4903.50N/07201x75W-,TNC\r\n",
+                  "K1ABC>APRS:!4903.50N/07201x75W-"},
+             // Third-party traffic is logged and handed back as the inner packet.
+             Case{"K1ABC>APRS:}K2XYZ>APRS:>inner", "BAD TNC,K2XYZ, 0 , 0 , 0 ,K2XYZ>APRS:>inner,TNC\r\n",
+                  "K2XYZ>APRS:>inner"},
+         }) {
+        Stations s;
+        s.text1.setText("before");
+        s.openLog();
+        std::string line = c.line;
+        EXPECT_TRUE(s.processor.Processline(line, "TNC"));
+        EXPECT_EQ(s.logText().toStdString(), c.logged);
+        EXPECT_EQ(line, c.after);
+        EXPECT_EQ(s.table.count(), 0);
+        EXPECT_EQ(s.text1.text(), "before");
+        EXPECT_EQ(s.text2.text(), c.line);
+        EXPECT_TRUE(s.kep.calls().empty());
+    }
+}
+
+TEST(Processline, NoBadLineWhileTheLogIsClosed)
+{
+    Stations s;
+    EXPECT_TRUE(s.process("K1ABC>APRS:>Going home"));
+    EXPECT_FALSE(QFile::exists(s.log.fileName()));
+}
+
+TEST(Processline, WeatherDescriptionAndColour)
+{
+    Stations s;
+    std::string line = "K1WX>APRS:!4903.50N/07201.75W_220/004g005t072";
+    s.processor.Processline(line, "TNC");
+    const StationRow &row = s.row("K1WX");
+    EXPECT_EQ(row.description(), "\r\nWind Speed and Direction :: 004Knots 220Deg\r\n"
+                                 "Temperature :: 072F or 22.2222222222222C\r\n"
+                                 "K1WX>APRS:!4903.50N/07\r\n   201.75W_220/004g005t072" +
+                                     LastHeard(s));
+    EXPECT_EQ(row.color, RGB(255, 128, 128));
+    EXPECT_EQ(line, "K1WX>APRS:!4903.50N/07\r\n   201.75W_220/004g005t072");
+}
+
+TEST(Processline, TemperatureLine)
+{
+    struct Case {
+        const char *temperature;
+        const char *text; // empty when there is no temperature line
+    };
+    for (const auto &c : {
+             Case{"072", "Temperature :: 072F or 22.2222222222222C\r\n"},
+             Case{"070", "Temperature :: 070F or 21.1111111111111C\r\n"},
+             Case{"032", "Temperature :: 032F or 0C\r\n"},
+             Case{"-05", "Temperature :: -05F or -20.5555555555556C\r\n"},
+             // The whole degrees are taken with halves to even.
+             Case{"2.5", "Temperature :: 2.5F or -16.6666666666667C\r\n"},
+             Case{"3.5", "Temperature :: 3.5F or -15.5555555555556C\r\n"},
+             Case{"0.4", "Temperature :: 0.4F or -17.7777777777778C\r\n"},
+             Case{"000", ""},
+             Case{"...", ""},
+         }) {
+        Stations s;
+        s.process(std::string("K1WX>APRS:!4903.50N/07201.75W_220/004g005t") + c.temperature);
+        const std::string wind = "\r\nWind Speed and Direction :: 004Knots 220Deg\r\n";
+        const std::string expected = wind + c.text + "K1WX>";
+        EXPECT_EQ(s.row("K1WX").description().substr(0, expected.size()), expected) << c.temperature;
+    }
+}
+
+TEST(Processline, LongLinesFoldAtHalfWithHalvesToEven)
+{
+    struct Case {
+        std::size_t length;
+        std::size_t foldAfter; // 0: not folded
+    };
+    const std::string comment = "abcdefghijklmnopqrstuvwxyz";
+    for (const auto &c :
+         {Case{40, 0}, Case{41, 20}, Case{42, 21}, Case{43, 22}, Case{45, 22}, Case{47, 24}}) {
+        Stations s;
+        const std::string original = kA + comment.substr(0, c.length - kA.size());
+        ASSERT_EQ(original.size(), c.length);
+        std::string line = original;
+        s.processor.Processline(line, "TNC");
+        const std::string folded =
+            c.foldAfter == 0 ? original
+                             : original.substr(0, c.foldAfter) + "\r\n   " + original.substr(c.foldAfter);
+        EXPECT_EQ(line, folded) << c.length;
+        EXPECT_EQ(s.row("K1AAA").description(), "\r\n" + folded + LastHeard(s)) << c.length;
+        EXPECT_EQ(s.row("K1AAA").line(), original);
+    }
+}
+
+TEST(Processline, MotionTextAndColour)
+{
+    struct Case {
+        const char *payload;
+        const char *motion; // empty when there is none
+    };
+    for (const auto &c : {
+             Case{"!4903.50N/07201.75W-", ""},
+             Case{"!4903.50N/07201.75W>000/000", ""},
+             Case{"!4903.50N/07201.75W>       /A=000001",
+                  "\r\nSpeed 0Knots (0KM/H ), Course 0 degrees, Altitude 1 feet"},
+             Case{"!4903.50N/07201.75W>088/036",
+                  "\r\nSpeed 36Knots (66KM/H ), Course 88 degrees, Altitude 0 feet"},
+             Case{"!4903.50N/07201.75W>359/001/A=-00012",
+                  "\r\nSpeed 1Knots (1KM/H ), Course 359 degrees, Altitude -12 feet"},
+         }) {
+        Stations s;
+        std::string line = std::string("K1ABC>APRS:") + c.payload;
+        s.processor.Processline(line, "TNC");
+        const std::string motion = c.motion;
+        EXPECT_TRUE(line.ends_with(motion)) << line;
+        EXPECT_EQ(line.find("Speed"), motion.empty() ? std::string::npos : line.size() - motion.size() + 2)
+            << line;
+        EXPECT_EQ(s.row("K1ABC").color, motion.empty() ? RGB(255, 255, 0) : RGB(128, 255, 128)) << c.payload;
+        EXPECT_EQ(s.row("K1ABC").description(), "\r\n" + line + LastHeard(s));
+    }
+}
+
+TEST(Processline, ARowHoldsTheDecodedPosition)
+{
+    Stations s;
+    s.process("K1ABC>APRS:/092345h4903.50S\\07201.75E#088/036/A=001234", "AGWPE");
+    const StationRow &row = s.row("K1ABC");
+    EXPECT_DOUBLE_EQ(row.latitude, -(49 + 3.5 / 60));
+    EXPECT_DOUBLE_EQ(row.longitude, 72 + 1.75 / 60);
+    EXPECT_EQ(row.altitude, 1234);
+    EXPECT_EQ(row.speed, 36);
+    EXPECT_EQ(row.heading, 88);
+    EXPECT_EQ(row.dataSource, "AGWPE");
+    EXPECT_EQ(s.text1.text(), "K1ABC");
+}
+
+TEST(Processline, ReplayedLinesKeepTheirStampAndTailsAreStampedNow)
+{
+    Stations s;
+    s.mnuDatabaseConnect.setChecked(true);
+    const double stamp = LocalTime::ToDateNumber(QDateTime(QDate(2023, 12, 24), QTime(18, 0), Qt::UTC));
+    s.process(kA + "\r" + kB, "Database", stamp, -60);
+
+    const double utcNow = LocalTime::ToDateNumber(QDateTime(QDate(2024, 7, 14), QTime(12, 34, 56), Qt::UTC));
+    EXPECT_DOUBLE_EQ(s.row("K1BBB").dateSerial, utcNow);
+    EXPECT_DOUBLE_EQ(s.row("K1BBB").lastUpdated, Stations::LocalNow());
+    const double replayedUtc = LocalTime::ToDateNumber(QDateTime(QDate(2023, 12, 24), QTime(17, 0), Qt::UTC));
+    EXPECT_DOUBLE_EQ(s.row("K1AAA").dateSerial, replayedUtc);
+    // Shown in the zone in force now, summer time.
+    EXPECT_DOUBLE_EQ(s.row("K1AAA").lastUpdated, replayedUtc + 2.0 / 24);
+    // Replays are never recorded again, their tails neither.
+    EXPECT_TRUE(s.recorder.recorded.empty());
+    EXPECT_EQ(s.calls("kepCreateWP").size(), 2u);
+}
+
+} // namespace
+} // namespace kepaprs::testing

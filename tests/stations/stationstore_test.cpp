@@ -1,0 +1,354 @@
+#include "stationsfixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace kepaprs::testing {
+namespace {
+
+TEST(StoreStation, TheNameIsComparedWithoutCaseAndTakesTheLatestCase)
+{
+    Stations s;
+    EXPECT_EQ(s.storeAt("k1abc-9", 10, 20), 1);
+    EXPECT_EQ(s.storeAt("K1Abc-9", 10.5, 20), 1);
+    ASSERT_EQ(s.table.count(), 1);
+    EXPECT_EQ(s.table.row(1).name, "K1Abc-9");
+    EXPECT_EQ(s.table.row(1).latitude, 10.5);
+    EXPECT_EQ(s.table.FindStationRow("K1ABC-9"), 1);
+}
+
+TEST(StoreStation, AnUnchangedPositionChangesNothing)
+{
+    Stations s;
+    s.mnuDatabaseConnect.setChecked(true);
+    s.storeAt("K1ABC", 33.1234567, -20, RGB(128, 255, 128), "TNC", "first");
+    const StationRow before = s.table.row(1);
+    s.kep.clearCalls();
+    QSignalSpy changed(&s.table, &StationTable::dataChanged);
+    s.clock.msecs += 60000;
+
+    EXPECT_EQ(s.storeAt("k1abc", 33.1234567, -20, RGB(255, 255, 0), "AGWPE", "second"), -1);
+    const StationRow &after = s.table.row(1);
+    EXPECT_EQ(after.name, "K1ABC");
+    EXPECT_EQ(after.description(), "first");
+    EXPECT_EQ(after.color, RGB(128, 255, 128));
+    EXPECT_EQ(after.dataSource, "TNC");
+    EXPECT_EQ(after.lastUpdated, before.lastUpdated);
+    EXPECT_EQ(s.recorder.recorded.size(), 1u);
+    EXPECT_TRUE(s.kep.calls().empty());
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST(StoreStation, ASeventhDecimalPlaceIsANewPosition)
+{
+    Stations s;
+    s.storeAt("K1ABC", 33.1234567, -20.1234567);
+    EXPECT_EQ(s.storeAt("K1ABC", 33.1234568, -20.1234567), 1);
+    EXPECT_EQ(s.storeAt("K1ABC", 33.1234568, -20.1234568), 1);
+    EXPECT_EQ(s.table.row(1).latitude, 33.1234568);
+    EXPECT_EQ(s.table.row(1).longitude, -20.1234568);
+}
+
+TEST(StoreStation, ANewStationIsAddedAtTheEndWithNoWaypointBeforeTheMap)
+{
+    Stations s;
+    s.mnuDatabaseConnect.setChecked(true);
+    s.storeAt("K1AAA", 1, 1);
+    s.storeAt("K1BBB", 2, 2);
+    QSignalSpy inserted(&s.table, &StationTable::rowsInserted);
+
+    EXPECT_EQ(s.store.StoreStation("K1CCC", 1, 3, 4, 500, 12, 180, "desc", "RINO", "K1CCC", RGB(1, 2, 3),
+                                   Stations::LocalNow(), Stations::kUtcBias),
+              3);
+    EXPECT_EQ(inserted.count(), 1);
+    ASSERT_EQ(s.table.count(), 3);
+    ASSERT_EQ(s.recorder.recorded.size(), 3u);
+    const StationRow &recorded = s.recorder.recorded.back();
+    EXPECT_EQ(recorded.kepExplorerId, 0);
+    EXPECT_TRUE(recorded.hasSymbolNumber);
+    EXPECT_EQ(recorded.symbolNumber, 1);
+
+    const StationRow &row = s.table.row(3);
+    EXPECT_EQ(row.name, "K1CCC");
+    EXPECT_EQ(row.kepExplorerId, 3); // the map program's number for the third waypoint
+    EXPECT_FALSE(row.hasSymbolNumber);
+    EXPECT_EQ(row.altitude, 500);
+    EXPECT_EQ(row.speed, 12);
+    EXPECT_EQ(row.heading, 180);
+    EXPECT_EQ(row.description(), "desc");
+    EXPECT_EQ(row.dataSource, "RINO");
+    EXPECT_EQ(row.line(), "K1CCC");
+    EXPECT_EQ(row.color, RGB(1, 2, 3));
+    EXPECT_EQ(s.table.CellText(3, ColLastUpdated),
+              s.localTime.GeneralDate(Stations::LocalNow()) + QStringLiteral(" Local"));
+    EXPECT_FALSE(row.monitor);
+    EXPECT_FALSE(row.track);
+    EXPECT_EQ(row.detail, 0);
+}
+
+TEST(StoreStation, AnUpdateKeepsTheUsersBoxesAndDetailWindow)
+{
+    Stations s;
+    s.storeAt("K1ABC", 1, 1);
+    StationRow &row = s.table.row(1);
+    row.monitor = true;
+    row.track = true;
+    row.detail = 4;
+    s.storeAt("K1ABC", 2, 2);
+    EXPECT_TRUE(row.monitor);
+    EXPECT_TRUE(row.track);
+    EXPECT_EQ(row.detail, 4);
+}
+
+TEST(StoreStation, EveryLabelButDatabaseIsRecordedWhileRecordingIsOn)
+{
+    struct Case {
+        const char *label;
+        bool recording;
+        bool recorded;
+    };
+    for (const auto &c :
+         {Case{"TNC", true, true}, Case{"RINO", true, true}, Case{"KepAPRS", true, true},
+          Case{"Database", true, false}, Case{"TNC", false, false}, Case{"Database", false, false}}) {
+        Stations s;
+        s.mnuDatabaseConnect.setChecked(c.recording);
+        EXPECT_EQ(s.storeAt("K1ABC", 1, 2, RGB(255, 255, 0), c.label), 1);
+        EXPECT_EQ(s.recorder.recorded.size(), c.recorded ? 1u : 0u) << c.label << " " << c.recording;
+        // Replays are put on the map all the same.
+        EXPECT_EQ(s.calls("kepCreateWP").size(), 1u);
+    }
+}
+
+TEST(StoreStation, WaypointNumbersAbove1000AreOnlyRefreshedWhenUploadingMonitoredStations)
+{
+    struct Case {
+        std::int32_t id;
+        bool monitoredOnly;
+        std::int32_t result;
+        std::size_t plotted; // kepCreateWP calls
+    };
+    for (const auto &c : {Case{1000, false, 1, 1}, Case{1001, false, 0, 0}, Case{1001, true, 1, 0}}) {
+        Stations s;
+        s.mnuDatabaseConnect.setChecked(true);
+        s.storeAt("K1ABC", 1, 2);
+        s.table.row(1).kepExplorerId = c.id;
+        s.table.row(1).monitor = false;
+        s.output.mnuMonitorUpload()->setChecked(c.monitoredOnly);
+        s.kep.clearCalls();
+
+        EXPECT_EQ(s.storeAt("K1ABC", 3, 4), c.result) << c.id;
+        EXPECT_EQ(s.table.row(1).latitude, 3);
+        EXPECT_EQ(s.recorder.recorded.size(), c.result == 0 ? 1u : 2u) << c.id;
+        EXPECT_EQ(s.calls("kepCreateWP").size(), c.plotted) << c.id;
+    }
+}
+
+TEST(StoreStation, PushpinsWaitWhenMapPointOutputIsDelayed)
+{
+    struct Case {
+        bool mapPoint, delayed, pinned;
+    };
+    for (const auto &c : {Case{false, false, false}, Case{true, false, true}, Case{true, true, false},
+                          Case{false, true, false}}) {
+        Stations s;
+        s.mnuInterfacesMapPoint.setChecked(c.mapPoint);
+        s.mnuInterfacesMappointDelay.setChecked(c.delayed);
+        s.storeAt("K1ABC", 1, 2);
+        EXPECT_EQ(s.pushpins.plotted.size(), c.pinned ? 1u : 0u) << c.mapPoint << c.delayed;
+        // The delayed re-upload feeds it later, immediately.
+        s.output.Upload(1, true);
+        EXPECT_EQ(s.pushpins.plotted.size(), c.mapPoint ? (c.pinned ? 2u : 1u) : 0u);
+    }
+}
+
+TEST(DecayIcons, FadeTowardsWhiteThenStop)
+{
+    Stations s;
+    s.store.mnuDecay()->setChecked(true);
+    s.storeAt("K1ABC", 1, 2, RGB(128, 255, 128));
+    s.storeAt("FILTER-1", 40, -10, RGB(64, 64, 255));
+    s.kep.clearCalls();
+
+    s.store.DecayIcons();
+    EXPECT_EQ(s.row("K1ABC").color, RGB(138, 255, 138));
+    EXPECT_EQ(s.row("FILTER-1").color, RGB(64, 64, 255));
+    ASSERT_EQ(s.calls("kepCreateWP").size(), 1u);
+    EXPECT_EQ(s.kep.waypoints().at("K1ABC").color, RGB(138, 255, 138));
+
+    for (int tick = 2; tick <= 12; ++tick)
+        s.store.DecayIcons();
+    EXPECT_EQ(s.row("K1ABC").color, RGB(248, 255, 248));
+    EXPECT_EQ(s.calls("kepCreateWP").size(), 12u);
+
+    s.kep.clearCalls();
+    s.store.DecayIcons();
+    EXPECT_EQ(s.row("K1ABC").color, RGB(248, 255, 248));
+    EXPECT_TRUE(s.kep.calls().empty());
+    EXPECT_EQ(s.row("FILTER-1").color, RGB(64, 64, 255));
+}
+
+TEST(DecayIcons, NothingFadesWhileSwitchedOff)
+{
+    Stations s;
+    s.storeAt("K1ABC", 1, 2, RGB(0, 0, 0));
+    s.kep.clearCalls();
+    s.store.DecayIcons();
+    EXPECT_EQ(s.row("K1ABC").color, RGB(0, 0, 0));
+    EXPECT_TRUE(s.kep.calls().empty());
+    s.store.mnuDecay()->trigger();
+    s.store.DecayIcons();
+    EXPECT_EQ(s.row("K1ABC").color, RGB(10, 10, 10));
+}
+
+TEST(StationBoxes, TickingTrackClearsTheOtherRowAndStartsTheMovingMap)
+{
+    Stations s;
+    for (const char *name : {"K1AAA", "K1BBB", "K1CCC"})
+        s.storeAt(name, 1 + s.table.count(), 2);
+    s.kep.clearCalls();
+    const auto trackBox = [&](std::int32_t row) { return s.table.index(row - 1, ColTrack - 1); };
+
+    ASSERT_TRUE(s.table.setData(trackBox(1), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(s.kep.movingMapStarted());
+    EXPECT_EQ(s.calls("kepStartMMapi").size(), 1u);
+
+    QSignalSpy changed(&s.table, &StationTable::dataChanged);
+    s.kep.clearCalls();
+    const std::size_t sentences = s.kep.movingMapSentences().size();
+    ASSERT_TRUE(s.table.setData(trackBox(3), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_FALSE(s.table.row(1).track);
+    EXPECT_FALSE(s.table.row(2).track);
+    EXPECT_TRUE(s.table.row(3).track);
+    EXPECT_EQ(s.table.data(trackBox(1), Qt::CheckStateRole), Qt::Unchecked);
+    bool toldRow1 = false;
+    for (const auto &signal : changed)
+        toldRow1 = toldRow1 || signal[0].toModelIndex() == trackBox(1);
+    EXPECT_TRUE(toldRow1);
+    // The tracked station is uploaded and drives the moving map.
+    EXPECT_EQ(s.calls("kepStartMMapi").size(), 1u);
+    ASSERT_EQ(s.calls("kepCreateWP").size(), 1u);
+    EXPECT_TRUE(s.calls("kepCreateWP")[0].starts_with("kepCreateWP(K1CCC,"));
+    EXPECT_EQ(s.kep.movingMapSentences().size(), sentences + 4);
+
+    s.kep.clearCalls();
+    ASSERT_TRUE(s.table.setData(trackBox(3), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_TRUE(s.calls("kepStartMMapi").empty());
+    EXPECT_EQ(s.calls("kepCreateWP").size(), 1u);
+}
+
+TEST(StationBoxes, TrackWithoutTheMapProgramStillKeepsOneTrackedRow)
+{
+    Stations s;
+    s.storeAt("K1AAA", 1, 2);
+    s.storeAt("K1BBB", 3, 4);
+    s.output.setKepConnected(false);
+    s.kep.clearCalls();
+    s.table.setData(s.table.index(0, ColTrack - 1), Qt::Checked, Qt::CheckStateRole);
+    s.table.setData(s.table.index(1, ColTrack - 1), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_FALSE(s.table.row(1).track);
+    EXPECT_TRUE(s.table.row(2).track);
+    EXPECT_TRUE(s.kep.calls().empty());
+}
+
+TEST(StationBoxes, TickingMonitorUploadsTheRowTwice)
+{
+    Stations s;
+    s.storeAt("K1AAA", 1, 2);
+    s.storeAt("K1BBB", 3, 4);
+    s.kep.clearCalls();
+    s.table.setData(s.table.index(1, ColMonitor - 1), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_TRUE(s.table.row(2).monitor);
+    EXPECT_EQ(s.calls("kepCreateWP"), std::vector<std::string>(2, s.calls("kepCreateWP").front()));
+    EXPECT_TRUE(s.calls("kepCreateWP").front().starts_with("kepCreateWP(K1BBB,"));
+}
+
+TEST(StationBoxes, OnlyCheckBoxesAreEditable)
+{
+    Stations s;
+    s.storeAt("K1AAA", 1, 2);
+    QSignalSpy clicked(&s.table, &StationTable::ButtonClicked);
+    EXPECT_FALSE(s.table.setData(s.table.index(0, ColName - 1), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_FALSE(s.table.setData(s.table.index(0, ColMonitor - 1), Qt::Checked, Qt::EditRole));
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_TRUE(s.table.flags(s.table.index(0, ColMonitor - 1)).testFlag(Qt::ItemIsUserCheckable));
+    EXPECT_FALSE(s.table.flags(s.table.index(0, ColName - 1)).testFlag(Qt::ItemIsUserCheckable));
+}
+
+TEST(CellClicked, ADataRowIsSelectedDisplayedAndUploaded)
+{
+    Stations s;
+    s.storeAt("K1AAA", 1, 2);
+    s.storeAt("K1BBB", 3, 4);
+    s.kep.clearCalls();
+    s.store.CellClicked(ColDateSerial, 1);
+    EXPECT_EQ(s.output.SelectedCallsign(), "K1AAA");
+    EXPECT_EQ(s.details.displayed, std::vector<std::int32_t>{1});
+    ASSERT_EQ(s.calls("kepCreateWP").size(), 1u);
+    EXPECT_TRUE(s.calls("kepCreateWP")[0].starts_with("kepCreateWP(K1AAA,"));
+}
+
+TEST(CellClicked, HeaderClicksSortAndReverseOnTheSameColumn)
+{
+    Stations s;
+    s.storeAt("b2", 3, 0);
+    s.storeAt("A1", 1, 0);
+    s.storeAt("c3", 2, 0);
+    const auto names = [&] {
+        std::string text;
+        for (std::int32_t row = 1; row <= s.table.count(); ++row)
+            text += s.table.row(row).name + " ";
+        return text;
+    };
+
+    s.store.CellClicked(ColName, 0);
+    EXPECT_EQ(names(), "A1 b2 c3 ");
+    s.store.CellClicked(ColName, 0);
+    EXPECT_EQ(names(), "c3 b2 A1 ");
+    // Another column keeps the direction.
+    s.store.CellClicked(ColLatitude, 0);
+    EXPECT_EQ(names(), "b2 c3 A1 ");
+    EXPECT_EQ(s.table.sortOrder(), Qt::DescendingOrder);
+    for (const auto &[query, name] :
+         {std::pair<const char *, const char *>{"a1", "A1"}, {"B2", "b2"}, {"C3", "c3"}})
+        EXPECT_EQ(s.table.row(s.table.FindStationRow(query)).name, name);
+
+    // DateSerial counts as Last Updated: two clicks on either are one column clicked twice.
+    s.store.CellClicked(ColLastUpdated, 0);
+    EXPECT_EQ(s.table.sortOrder(), Qt::DescendingOrder);
+    s.store.CellClicked(ColDateSerial, 0);
+    EXPECT_EQ(s.table.sortOrder(), Qt::AscendingOrder);
+}
+
+TEST(CellClicked, NumbersSortAsNumbers)
+{
+    Stations s;
+    s.storeAt("K1AAA", 10, 0);
+    s.storeAt("K1BBB", 9, 0);
+    s.storeAt("K1CCC", -100, 0);
+    s.table.HeaderClicked(ColLatitude);
+    EXPECT_EQ(s.table.row(1).name, "K1CCC");
+    EXPECT_EQ(s.table.row(2).name, "K1BBB");
+    EXPECT_EQ(s.table.row(3).name, "K1AAA");
+}
+
+TEST(Killdetails, ReleasesTheWindowAndEmptiesTheCell)
+{
+    Stations s;
+    s.storeAt("K1ABC", 1, 2);
+    s.table.row(1).detail = 7;
+    s.output.Upload(1, true);
+    ASSERT_EQ(s.details.refreshed.size(), 1u);
+    EXPECT_EQ(s.details.refreshed[0], std::make_pair(7, 1));
+
+    s.store.killdetails("k1abc");
+    EXPECT_EQ(s.details.released, std::vector<std::int32_t>{7});
+    EXPECT_EQ(s.table.row(1).detail, 0);
+    EXPECT_EQ(s.table.CellText(1, ColDetail), "");
+    s.store.killdetails("K1ABC");
+    s.store.killdetails("NOSUCH");
+    EXPECT_EQ(s.details.released.size(), 1u);
+}
+
+} // namespace
+} // namespace kepaprs::testing
