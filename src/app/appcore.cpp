@@ -179,14 +179,22 @@ void AppCore::SetLanguage(const QString &name)
     click(action(QStringLiteral("mnuServerAGWPE")));
 }
 
+bool AppCore::askSetting(const QString &prompt, const QString &title, const QString &section,
+                         const QString &key, QString &value)
+{
+    const auto answer = m_prompts.InputBox(prompt, title, value);
+    if (!answer || answer->isEmpty())
+        return false; // cancelled or left empty: nothing changes
+    value = *answer;
+    m_settings.write(section, key, value);
+    return true;
+}
+
 void AppCore::mnuFileMyCall()
 {
-    const auto answer = m_prompts.InputBox(QStringLiteral("Please enter the Station Identifier"),
-                                           QStringLiteral("Setting StationIdentifier"), m_mycall);
-    if (!answer || answer->isEmpty())
-        return;
-    m_mycall = *answer;
-    m_settings.write(QStringLiteral("mycall"), QStringLiteral("mycall"), m_mycall);
+    askSetting(QStringLiteral("Please enter the Station Identifier"),
+               QStringLiteral("Setting StationIdentifier"), QStringLiteral("mycall"),
+               QStringLiteral("mycall"), m_mycall);
 }
 
 void AppCore::mnuServerSet()
@@ -196,39 +204,36 @@ void AppCore::mnuServerSet()
             QStringLiteral("Please disconnect from the server before attempting to change the server"));
         return;
     }
-    const auto answer =
-        m_prompts.InputBox(QStringLiteral("Please enter the Server:PORT that you wish to connect to"),
-                           QStringLiteral("Setting Server"), m_serverName);
-    if (answer && !answer->isEmpty()) {
-        m_serverName = *answer;
-        m_settings.write(QStringLiteral("server"), QStringLiteral("servername"), m_serverName);
-    }
+    askSetting(QStringLiteral("Please enter the Server:PORT that you wish to connect to"),
+               QStringLiteral("Setting Server"), QStringLiteral("server"), QStringLiteral("servername"),
+               m_serverName);
     ApplyServerAddress();
 }
 
 void AppCore::mnuServerUser()
 {
-    const auto answer = m_prompts.InputBox(
-        QStringLiteral(
-            "Please enter the login details for the internet server - Callsign followed with a space "
-            "and authentication number"),
-        QStringLiteral("Setting Server"), m_serverUser);
-    if (!answer || answer->isEmpty())
-        return;
-    m_serverUser = *answer;
-    m_settings.write(QStringLiteral("server"), QStringLiteral("serveruser"), m_serverUser);
+    askSetting(
+        QStringLiteral("Please enter the login details for the internet server - Callsign followed with a "
+                       "space and authentication number"),
+        QStringLiteral("Setting Server"), QStringLiteral("server"), QStringLiteral("serveruser"),
+        m_serverUser);
 }
 
 void AppCore::mnuServerOnConnect()
 {
-    const auto answer = m_prompts.InputBox(
-        QStringLiteral(
-            "Please enter the Line to be sent on logon to the server. Enter a # for an empty line"),
-        QStringLiteral("Setting Server"), m_serverOnConnect);
-    if (!answer || answer->isEmpty())
+    QString line = m_serverOnConnect;
+    if (!askSetting(
+            QStringLiteral("Please enter the Line to be sent on logon to the server. Enter a # for an "
+                           "empty line"),
+            QStringLiteral("Setting Server"), QStringLiteral("server"), QStringLiteral("serveronconnect"),
+            line))
         return;
-    m_serverOnConnect = *answer == QStringLiteral("#") ? QString() : *answer;
-    m_settings.write(QStringLiteral("server"), QStringLiteral("serveronconnect"), m_serverOnConnect);
+    // "#" stands for an empty line, which an input box cannot return.
+    if (line == QStringLiteral("#")) {
+        line.clear();
+        m_settings.write(QStringLiteral("server"), QStringLiteral("serveronconnect"), line);
+    }
+    m_serverOnConnect = line;
 }
 
 void AppCore::mnuTollsUpload()

@@ -84,6 +84,10 @@ private:
     void buildMenus();
     void readSettings();
     void click(QAction *action);
+    // Asks for a setting with its current value as the default; a non-empty answer becomes the
+    // value and is stored at once. True when it changed.
+    bool askSetting(const QString &prompt, const QString &title, const QString &section, const QString &key,
+                    QString &value);
     void mnuFileMyCall();
     void mnuServerSet();
     void mnuServerUser();
