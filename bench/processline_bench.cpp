@@ -84,9 +84,11 @@ struct Program {
     kepaprs::AppCore core;
 };
 
+// Bytes in use in the heap, the blocks the allocator maps on their own (large arrays) included.
 std::size_t HeapInUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 void BM_ProcesslineEndToEnd(benchmark::State &state)

@@ -104,6 +104,8 @@ std::string_view TextOf(const StationRow &row, int column)
     }
 }
 
+constexpr std::size_t kTextsSlack = 24;
+
 // FNV-1a over the folded name.
 std::uint32_t FoldedHash(std::string_view name)
 {
@@ -140,16 +142,20 @@ int CompareText(std::string_view a, std::string_view b)
 
 void StationRow::setTexts(std::string_view description, std::string_view line)
 {
+    const std::size_t size = description.size() + line.size();
     const auto inside = [this](std::string_view text) {
         return !text.empty() && text.data() >= m_texts.data() &&
                text.data() < m_texts.data() + m_texts.size();
     };
-    if (inside(description) || inside(line)) {
-        const std::string copy = std::string(description) + std::string(line);
-        m_texts = copy;
+    if (size > m_texts.capacity() || inside(description) || inside(line)) {
+        // A fresh block with a little room: the next report of a station is often a few
+        // characters longer, and growing in place would double the block.
+        std::string fresh;
+        fresh.reserve(size + kTextsSlack);
+        fresh.append(description).append(line);
+        m_texts.swap(fresh);
     } else {
-        m_texts.assign(description);
-        m_texts.append(line);
+        m_texts.assign(description).append(line);
     }
     m_descriptionSize = description.size();
 }
