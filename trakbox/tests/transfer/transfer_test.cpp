@@ -207,20 +207,39 @@ TEST(GarminFaults, DamagedPacketsAreAskedForAgain)
     }
 }
 
-TEST(GarminFaults, RefusedWaypointIsAnUploadError)
+struct RefusalCase {
+    bool upload;
+    int refusedPacket; // counted from the product request
+    const char *status;
+};
+
+class GarminRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+// A packet the receiver refuses ends the transfer with the code of the step that failed.
+TEST_P(GarminRefusals, EndTheTransferWithTheirErrorCode)
 {
+    const RefusalCase c = GetParam();
     GarminConfig config;
     config.waypointType = 103;
     config.protocols = trakboxsim::garminProtocolsFor(103);
-    config.faults.nakIncomingPacket = 3; // product request, records, then the first waypoint
+    config.waypoints = {kWaypoints[0]};
+    config.faults.nakIncomingPacket = c.refusedPacket;
     GarminSimulator device(config);
     Host host(device.portName());
-    host.control.setMode(1);
-    host.control.AddWaypoint(QStringLiteral("1,2,3,A,B"));
+    if (c.upload) {
+        host.control.setMode(1);
+        host.control.AddWaypoint(QStringLiteral("1,2,3,A,B"));
+    }
     EXPECT_EQ(host.run(), -1);
-    EXPECT_TRUE(host.texts().contains(QStringLiteral("Error writing waypoints (4)")))
+    EXPECT_EQ(host.texts().last(), QString::fromLatin1(c.status))
         << host.texts().join(QLatin1Char('|')).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Codes, GarminRefusals,
+                         ::testing::Values(RefusalCase{true, 2, "Error writing waypoints (2)"},
+                                           RefusalCase{true, 3, "Error writing waypoints (4)"},
+                                           RefusalCase{true, 4, "Error writing waypoints (6)"},
+                                           RefusalCase{false, 2, "Error Reading waypoints (2)"}));
 
 TEST(PortSearch, SilentPortIsTriedForBothKindsThenGivenUp)
 {

@@ -84,21 +84,5 @@ int main(int argc, char **argv)
     if (protocols)
         config.protocols = trakboxsim::garminProtocolsFor(config.waypointType);
 
-    blockStopSignals();
-    try {
-        trakboxsim::GarminSimulator simulator(config);
-        std::cout << simulator.portName() << std::endl;
-        waitForStopSignal();
-        for (const auto &w : simulator.receivedWaypoints()) {
-            if (w)
-                std::cout << w->name << "," << w->latitude << "," << w->longitude << ","
-                          << (w->altitude ? std::to_string(*w->altitude) : "") << "," << w->comment << "\n";
-            else
-                std::cout << "# a record that does not decode\n";
-        }
-    } catch (const std::exception &e) {
-        std::cerr << "garminsim: " << e.what() << "\n";
-        return 1;
-    }
-    return 0;
+    return serveUntilStopped<trakboxsim::GarminSimulator>("garminsim", config);
 }

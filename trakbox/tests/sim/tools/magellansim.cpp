@@ -71,21 +71,5 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    blockStopSignals();
-    try {
-        trakboxsim::MagellanSimulator simulator(config);
-        std::cout << simulator.portName() << std::endl;
-        waitForStopSignal();
-        for (const auto &w : simulator.receivedWaypoints()) {
-            if (w)
-                std::cout << w->name << "," << w->latitude << "," << w->longitude << ","
-                          << (w->altitude ? std::to_string(*w->altitude) : "") << "," << w->comment << "\n";
-            else
-                std::cout << "# a sentence that does not decode\n";
-        }
-    } catch (const std::exception &e) {
-        std::cerr << "magellansim: " << e.what() << "\n";
-        return 1;
-    }
-    return 0;
+    return serveUntilStopped<trakboxsim::MagellanSimulator>("magellansim", config);
 }
