@@ -241,6 +241,67 @@ INSTANTIATE_TEST_SUITE_P(Codes, GarminRefusals,
                                            RefusalCase{true, 4, "Error writing waypoints (6)"},
                                            RefusalCase{false, 2, "Error Reading waypoints (2)"}));
 
+struct SilenceCase {
+    bool magellan;
+    bool upload;
+    int silentFromReceived; // the receiver stops answering from this packet or sentence on
+    int silentAfterSent;    // or after sending this many
+    const char *status;
+};
+
+class ReceiverFallsSilent : public ::testing::TestWithParam<SilenceCase> {};
+
+// A receiver that stops answering mid-transfer ends it with the code of the step that waited.
+TEST_P(ReceiverFallsSilent, EndsTheTransferWithTheCodeOfTheStepThatWaited)
+{
+    const SilenceCase c = GetParam();
+    std::unique_ptr<GarminSimulator> garmin;
+    std::unique_ptr<MagellanSimulator> magellan;
+    std::string port;
+    if (c.magellan) {
+        MagellanConfig config;
+        config.waypoints = kWaypoints;
+        config.faults.silentFromReceived = c.silentFromReceived;
+        config.faults.silentAfterSent = c.silentAfterSent;
+        magellan = std::make_unique<MagellanSimulator>(config);
+        port = magellan->portName();
+    } else {
+        GarminConfig config;
+        config.waypointType = 103;
+        config.protocols = trakboxsim::garminProtocolsFor(103);
+        config.waypoints = kWaypoints;
+        config.faults.silentFromReceived = c.silentFromReceived;
+        config.faults.silentAfterSent = c.silentAfterSent;
+        garmin = std::make_unique<GarminSimulator>(config);
+        port = garmin->portName();
+    }
+    Host host(port);
+    if (c.upload) {
+        host.control.setMode(1);
+        host.control.AddWaypoint(QStringLiteral("1,2,3,A,B"));
+    }
+    EXPECT_EQ(host.run(), -1);
+    EXPECT_EQ(host.texts().last(), QString::fromLatin1(c.status))
+        << host.texts().join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ReceiverFallsSilent,
+    ::testing::Values(
+        // Garmin packets received: product request, records or command, waypoint, transfer complete.
+        SilenceCase{false, true, 2, 0, "Error writing waypoints (1)"},
+        SilenceCase{false, true, 3, 0, "Error writing waypoints (3)"},
+        SilenceCase{false, true, 4, 0, "Error writing waypoints (5)"},
+        SilenceCase{false, false, 2, 0, "Error Reading waypoints (1)"},
+        // Garmin packets sent: product data, protocol array, records, the waypoints.
+        SilenceCase{false, false, 0, 2, "Error Reading waypoints (3)"},
+        SilenceCase{false, false, 0, 4, "Error Reading waypoints (5)"},
+        // Magellan sentences received: HANDON, VERSION, then the request or the first waypoint;
+        // sent: the version, then the waypoints.
+        SilenceCase{true, false, 3, 0, "Error Reading waypoints (100)"},
+        SilenceCase{true, false, 0, 2, "Error Reading waypoints (101)"},
+        SilenceCase{true, true, 3, 0, "Error writing waypoints (100)"}));
+
 TEST(PortSearch, SilentPortIsTriedForBothKindsThenGivenUp)
 {
     GarminConfig config;

@@ -66,7 +66,7 @@ std::optional<FrameResult> GarminSimulator::receive(std::chrono::milliseconds ti
 
 void GarminSimulator::sendRaw(std::uint8_t id, const std::vector<std::uint8_t> &data, bool ack)
 {
-    if (config_.faults.silent)
+    if (config_.faults.silent || silenced_ || (muted_ && !ack))
         return;
     auto frame = encodeFrame(id, data);
     bool damaged = false;
@@ -86,6 +86,8 @@ void GarminSimulator::sendRaw(std::uint8_t id, const std::vector<std::uint8_t> &
     record({Direction::ToHost, id, data, damaged});
     if (!pty_.write(frame))
         throw std::runtime_error("host stopped reading");
+    if (!ack && sentCount_ == config_.faults.silentAfterSent)
+        muted_ = true;
 }
 
 void GarminSimulator::sendAck(std::uint8_t id)
@@ -134,7 +136,12 @@ void GarminSimulator::handle(const FrameResult &packet)
     }
     if (packet.id == pid::Ack || packet.id == pid::Nak)
         return; // late or duplicate answers to something already given up
-    if (++receivedCount_ == config_.faults.nakIncomingPacket) {
+    ++receivedCount_;
+    if (config_.faults.silentFromReceived > 0 && receivedCount_ >= config_.faults.silentFromReceived)
+        silenced_ = true;
+    if (silenced_)
+        return;
+    if (receivedCount_ == config_.faults.nakIncomingPacket) {
         sendRaw(pid::Nak, {packet.id, 0}, true);
         return;
     }

@@ -73,7 +73,7 @@ std::string MagellanSimulator::sendRaw(const std::string &body, bool acknowledgm
 {
     std::string line = frame(body);
     std::string digits = line.substr(line.size() - 4, 2);
-    if (config_.faults.silent)
+    if (config_.faults.silent || silenced_ || (muted_ && !acknowledgment))
         return digits;
     bool damaged = false;
     if (!acknowledgment && ++sentCount_ == config_.faults.badChecksumOnSentence) {
@@ -86,6 +86,8 @@ std::string MagellanSimulator::sendRaw(const std::string &body, bool acknowledgm
     record({Direction::ToHost, line, damaged});
     if (!pty_.write(line))
         throw std::runtime_error("host stopped reading");
+    if (!acknowledgment && sentCount_ == config_.faults.silentAfterSent)
+        muted_ = true;
     return digits;
 }
 
@@ -136,6 +138,11 @@ void MagellanSimulator::handle(const std::string &line)
     auto fields = splitFields(sentence->body);
     if (fields[0] == "PMGNCSM")
         return; // a late acknowledgment of something already given up
+    ++receivedCount_;
+    if (config_.faults.silentFromReceived > 0 && receivedCount_ >= config_.faults.silentFromReceived)
+        silenced_ = true;
+    if (silenced_)
+        return;
     if (fields[0] == "PMGNWPL") {
         std::lock_guard lock(mutex_);
         sentences_.push_back(sentence->body);

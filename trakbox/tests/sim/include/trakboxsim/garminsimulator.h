@@ -27,6 +27,8 @@ struct GarminFaults {
     int missingDleOnPacket = 0;  // likewise, sent without its leading DLE
     int nakIncomingPacket = 0;   // the n-th packet received (ACK and NAK not counted) gets a NAK
     bool silent = false;         // receives and logs, never sends anything
+    int silentFromReceived = 0;  // from the n-th packet received on (ACK and NAK not counted), no answer
+    int silentAfterSent = 0;     // after the n-th packet sent (ACK and NAK not counted), only acknowledgments
     int ackDataBytes = 2;        // 2: "id,0"; 1: "id"
     std::vector<std::string> extendedProductData;  // non-empty: packet 248 before the protocol array
     std::optional<std::uint16_t> announcedRecords; // records count instead of the waypoint count
@@ -98,6 +100,8 @@ private:
     std::vector<garmin::FrameResult> pending_;
     int sentCount_ = 0;
     int receivedCount_ = 0;
+    bool silenced_ = false; // a unit that stopped answering mid-transfer
+    bool muted_ = false;    // one that only acknowledges
     std::stop_token stop_;
 
     mutable std::mutex mutex_;

@@ -18,6 +18,8 @@ namespace trakboxsim {
 struct MagellanFaults {
     bool silent = false;           // receives and logs, never sends anything
     int badChecksumOnSentence = 0; // the n-th sentence sent (from 1, PMGNCSM not counted, resends counted)
+    int silentFromReceived = 0;    // from the n-th sentence received on (PMGNCSM not counted), no answer
+    int silentAfterSent = 0;       // after the n-th sentence sent (PMGNCSM not counted), only acknowledgments
 };
 
 struct MagellanSentenceLogEntry {
@@ -75,6 +77,9 @@ private:
     PseudoTerminal pty_;
     std::string buffer_;
     bool handshake_ = true;
+    int receivedCount_ = 0;
+    bool silenced_ = false; // a unit that stopped answering mid-transfer
+    bool muted_ = false;    // one that only acknowledges
     int sentCount_ = 0;
     std::stop_token stop_;
 
