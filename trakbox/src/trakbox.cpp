@@ -124,12 +124,7 @@ void Trakbox::Go()
 
 void Trakbox::setPortName(int comNumber, const QString &device)
 {
-    auto previous = d->resolver;
-    d->resolver = [previous, comNumber, device](int number) {
-        if (number == comNumber)
-            return device;
-        return previous ? previous(number) : QString();
-    };
+    d->portNames.insert(comNumber, device);
 }
 
 void Trakbox::setPortNameResolver(std::function<QString(int comNumber)> resolver)

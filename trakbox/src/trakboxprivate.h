@@ -5,6 +5,7 @@
 #include <trakbox/trakbox.h>
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTimer>
@@ -60,6 +61,7 @@ public:
     SerialLine line;
     QString status;
     QString receiverDescription;
+    QHash<int, QString> portNames; // named by the host, before the resolver is asked
     std::function<QString(int)> resolver;
     QTimer timer;
 };

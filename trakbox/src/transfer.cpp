@@ -47,6 +47,8 @@ void TrakboxPrivate::tick()
 
 QString TrakboxPrivate::portName(int comNumber) const
 {
+    if (const QString named = portNames.value(comNumber); !named.isEmpty())
+        return named;
     if (resolver) {
         const QString name = resolver(comNumber);
         if (!name.isEmpty())

@@ -93,7 +93,8 @@ public:
     Q_INVOKABLE void RemoveWaypoint(const QString &waypoint);
     // Starts the transfer of the current mode at the next tick; ignored while one runs.
     Q_INVOKABLE void Go();
-    // Names the device of port COM`comNumber` (1 to 8), overriding the platform's default name.
+    // Names the device of port COM`comNumber` (1 to 8); it comes before the resolver and the
+    // platform's default name.
     Q_INVOKABLE void setPortName(int comNumber, const QString &device);
 
     // Names the device of a port number (1 to 8); an empty answer keeps the default name
