@@ -44,6 +44,17 @@ struct Host {
             return -2;
         return done.last().at(0).toInt();
     }
+    // A transfer that must fail: an upload of one waypoint, or a download.
+    void expectFailure(bool upload, const char *lastStatus)
+    {
+        if (upload) {
+            control.setMode(1);
+            control.AddWaypoint(QStringLiteral("1,2,3,A,B"));
+        }
+        EXPECT_EQ(run(), -1);
+        EXPECT_EQ(texts().last(), QString::fromLatin1(lastStatus))
+            << texts().join(QLatin1Char('|')).toStdString();
+    }
     QStringList texts() const
     {
         QStringList all;
@@ -226,13 +237,7 @@ TEST_P(GarminRefusals, EndTheTransferWithTheirErrorCode)
     config.faults.nakIncomingPacket = c.refusedPacket;
     GarminSimulator device(config);
     Host host(device.portName());
-    if (c.upload) {
-        host.control.setMode(1);
-        host.control.AddWaypoint(QStringLiteral("1,2,3,A,B"));
-    }
-    EXPECT_EQ(host.run(), -1);
-    EXPECT_EQ(host.texts().last(), QString::fromLatin1(c.status))
-        << host.texts().join(QLatin1Char('|')).toStdString();
+    host.expectFailure(c.upload, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, GarminRefusals,
@@ -276,13 +281,7 @@ TEST_P(ReceiverFallsSilent, EndsTheTransferWithTheCodeOfTheStepThatWaited)
         port = garmin->portName();
     }
     Host host(port);
-    if (c.upload) {
-        host.control.setMode(1);
-        host.control.AddWaypoint(QStringLiteral("1,2,3,A,B"));
-    }
-    EXPECT_EQ(host.run(), -1);
-    EXPECT_EQ(host.texts().last(), QString::fromLatin1(c.status))
-        << host.texts().join(QLatin1Char('|')).toStdString();
+    host.expectFailure(c.upload, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
