@@ -165,19 +165,26 @@ StationTable::StationTable(const LocalTime &localTime, char decimalPoint, QObjec
 {
 }
 
-std::int32_t StationTable::FindStationRow(std::string_view callsign) const
+// Walks the index from the name's home slot to the first empty one; the first slot that
+// `match` accepts, or none.
+template <typename Match> const StationTable::Slot *StationTable::probe(std::uint32_t hash, Match match) const
 {
     if (m_slots.empty())
-        return 0;
-    const std::uint32_t hash = FoldedHash(callsign);
+        return nullptr;
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot &slot = m_slots[i];
-        if (slot.row == 0)
-            return 0;
-        if (slot.hash == hash && EqualFolded(row(slot.row).name, callsign))
-            return slot.row;
+    for (std::size_t i = hash & mask; m_slots[i].row != 0; i = (i + 1) & mask) {
+        if (match(m_slots[i]))
+            return &m_slots[i];
     }
+    return nullptr;
+}
+
+std::int32_t StationTable::FindStationRow(std::string_view callsign) const
+{
+    const std::uint32_t hash = FoldedHash(callsign);
+    const Slot *slot =
+        probe(hash, [&](const Slot &s) { return s.hash == hash && EqualFolded(row(s.row).name, callsign); });
+    return slot != nullptr ? slot->row : 0;
 }
 
 void StationTable::PrefetchName(std::string_view callsign) const
@@ -188,34 +195,24 @@ void StationTable::PrefetchName(std::string_view callsign) const
 
 void StationTable::PrefetchNamedRow(std::string_view callsign) const
 {
-    if (m_slots.empty())
-        return;
+    // The name itself is not compared: that would wait for the row this is meant to fetch.
     const std::uint32_t hash = FoldedHash(callsign);
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = hash & mask; m_slots[i].row != 0; i = (i + 1) & mask) {
-        const Slot &slot = m_slots[i];
-        if (slot.hash != hash)
-            continue;
-        const auto *bytes = reinterpret_cast<const char *>(&m_rows[static_cast<std::size_t>(slot.row - 1)]);
-        for (std::size_t at = 0; at < sizeof(StationRow); at += 64)
-            __builtin_prefetch(bytes + at, 1);
-        // A stale address only wastes the prefetch: prefetching never faults.
-        for (int at = 0; at < 320; at += 64)
-            __builtin_prefetch(slot.texts + at, 1);
+    const Slot *slot = probe(hash, [hash](const Slot &s) { return s.hash == hash; });
+    if (slot == nullptr)
         return;
-    }
+    const auto *bytes = reinterpret_cast<const char *>(&m_rows[static_cast<std::size_t>(slot->row - 1)]);
+    for (std::size_t at = 0; at < sizeof(StationRow); at += 64)
+        __builtin_prefetch(bytes + at, 1);
+    // A stale address only wastes the prefetch: prefetching never faults.
+    for (int at = 0; at < 320; at += 64)
+        __builtin_prefetch(slot->texts + at, 1);
 }
 
 StationTable::Slot *StationTable::slotOf(std::int32_t number)
 {
-    if (m_slots.empty())
-        return nullptr;
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = FoldedHash(row(number).name) & mask; m_slots[i].row != 0; i = (i + 1) & mask) {
-        if (m_slots[i].row == number)
-            return &m_slots[i];
-    }
-    return nullptr;
+    const Slot *slot =
+        probe(FoldedHash(row(number).name), [number](const Slot &s) { return s.row == number; });
+    return const_cast<Slot *>(slot);
 }
 
 void StationTable::indexRow(std::int32_t number)

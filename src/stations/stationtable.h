@@ -78,6 +78,7 @@ private:
         const char *texts = nullptr; // where the row's texts were last seen, for prefetching
     };
     void indexRow(std::int32_t row);
+    template <typename Match> const Slot *probe(std::uint32_t hash, Match match) const;
     Slot *slotOf(std::int32_t row);
     bool watched() const { return m_dataChangedReceivers > 0; }
     void connectNotify(const QMetaMethod &signal) override;
