@@ -1,0 +1,1 @@
+#include "platform/kepexplorer/gpsreceiver.h"

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+
+namespace kepaprs {
+
+// A place on the earth in signed decimal degrees (negative south and west).
+struct GeoPoint {
+    double latitude = 0;
+    double longitude = 0;
+};
+
+// What part of the earth a map window shows: the spherical Mercator projection that XYZ tile
+// servers use, a centre, a zoom level (the world is 256 * 2^zoom pixels wide) and the size of the
+// window in pixels. "World" coordinates run from 0 to 1 across the whole projected earth, west to
+// east and north to south, so they do not depend on the zoom.
+class MapView {
+public:
+    static constexpr double kMaxLatitude = 85.0511287798066; // where the square world ends
+    static constexpr double kMinZoom = 0;
+    static constexpr double kMaxZoom = 19;
+    static constexpr double kTileSize = 256;
+    static constexpr double kFitMaxZoom = 16;
+
+    MapView() = default;
+    MapView(QSize size, GeoPoint centre, double zoom);
+
+    QSize size() const { return m_size; }
+    void setSize(QSize size) { m_size = size; }
+    GeoPoint centre() const;
+    void setCentre(GeoPoint centre);
+    double zoom() const { return m_zoom; }
+    void setZoom(double zoom);
+    // Pixels across the whole world at this zoom.
+    double worldSize() const;
+
+    static QPointF toWorld(GeoPoint point);
+    static GeoPoint fromWorld(QPointF world);
+
+    QPointF toScreen(GeoPoint point) const { return worldToScreen(toWorld(point)); }
+    QPointF worldToScreen(QPointF world) const;
+    QPointF screenToWorld(QPointF screen) const;
+    GeoPoint toGeo(QPointF screen) const { return fromWorld(screenToWorld(screen)); }
+    // The part of the world the window shows, in world coordinates (may reach beyond 0..1).
+    QRectF visibleWorld() const;
+
+    // Moves the map with the pointer: the content follows a drag of `pixels`.
+    void panBy(QPointF pixels);
+    // Changes the zoom by `levels`, keeping the place under `screen` where it is.
+    void zoomAround(QPointF screen, double levels);
+    // Centres and zooms so that the box from `northWest` to `southEast` fills the window, leaving
+    // `marginPixels` free around it; a single point keeps the current zoom.
+    void fit(GeoPoint northWest, GeoPoint southEast, double marginPixels = 32);
+    // Ground distance per pixel, in metres, at the centre's latitude.
+    double metresPerPixel() const;
+
+private:
+    void clampCentre();
+
+    QSize m_size{800, 600};
+    QPointF m_centre{0.5, 0.5}; // world coordinates
+    double m_zoom = 2;
+};
+
+} // namespace kepaprs

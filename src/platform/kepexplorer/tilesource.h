@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QPainter;
+
+namespace kepaprs {
+
+class MapView;
+
+// Map tiles from an XYZ tile server ("https://host/{z}/{x}/{y}.png"), fetched in the background
+// and kept in a folder of the user's cache. With no address it does nothing, and the map stays
+// the offline one.
+class TileSource : public QObject {
+    Q_OBJECT
+public:
+    explicit TileSource(QObject *parent = nullptr);
+    ~TileSource() override;
+
+    // An empty template switches tiles off.
+    void setUrlTemplate(const QString &urlTemplate);
+    QString urlTemplate() const;
+    // Where fetched tiles are kept; the user's cache folder unless a test says otherwise.
+    void setCacheFolder(const QString &folder);
+
+    // Draws the tiles it has for the view and asks for the missing ones, without waiting for
+    // them. True when every visible tile was drawn.
+    bool paint(QPainter &painter, const MapView &view);
+
+signals:
+    // A tile arrived: the map should be painted again.
+    void tilesArrived();
+
+private:
+    struct Data;
+    Data *m_data;
+};
+
+} // namespace kepaprs
