@@ -18,7 +18,10 @@ MapView::MapView(QSize size, GeoPoint centre, double zoom) : m_size(size)
     setCentre(centre);
 }
 
-GeoPoint MapView::centre() const { return fromWorld(m_centre); }
+GeoPoint MapView::centre() const
+{
+    return fromWorld(m_centre);
+}
 
 void MapView::setCentre(GeoPoint centre)
 {
@@ -31,7 +34,10 @@ void MapView::setZoom(double zoom)
     m_zoom = std::isfinite(zoom) ? std::clamp(zoom, kMinZoom, kMaxZoom) : m_zoom;
 }
 
-double MapView::worldSize() const { return kTileSize * std::exp2(m_zoom); }
+double MapView::worldSize() const
+{
+    return kTileSize * std::exp2(m_zoom);
+}
 
 QPointF MapView::toWorld(GeoPoint point)
 {

@@ -30,6 +30,7 @@ public:
     QSize size() const { return m_size; }
     void setSize(QSize size) { m_size = size; }
     GeoPoint centre() const;
+    QPointF worldCentre() const { return m_centre; }
     void setCentre(GeoPoint centre);
     double zoom() const { return m_zoom; }
     void setZoom(double zoom);

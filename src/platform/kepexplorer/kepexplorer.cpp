@@ -1,0 +1,283 @@
+#include "platform/kepexplorer/kepexplorer.h"
+
+#include "platform/kepexplorer/nmeafix.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <numbers>
+
+namespace kepaprs {
+
+namespace {
+
+constexpr double kEarthRadiusMetres = 6371000;
+constexpr int kDefaultGpsSpeed = 4800; // NMEA 0183's own speed
+// The cursor is brought back to the middle once it comes this close to an edge.
+constexpr double kCursorMarginFraction = 0.15;
+
+double DistanceMetres(GeoPoint a, GeoPoint b)
+{
+    const double toRadians = std::numbers::pi / 180;
+    const double dLat = (b.latitude - a.latitude) * toRadians;
+    const double dLon = (b.longitude - a.longitude) * toRadians;
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(a.latitude * toRadians) *
+                                                                   std::cos(b.latitude * toRadians) *
+                                                                   std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2 * kEarthRadiusMetres * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+std::int32_t VersionNumber(const char *text)
+{
+    return static_cast<std::int32_t>(std::lround(std::atof(text) * 100));
+}
+
+} // namespace
+
+KepExplorer::KepExplorer(QSettings &settings, QObject *parent)
+    : QObject(parent), m_settings(settings), m_view(QSize(900, 650), {20, 0}, 1.5)
+{
+    m_tiles.setUrlTemplate(m_settings.value(QStringLiteral("map/tileurl")).toString().trimmed());
+    connect(&m_tiles, &TileSource::tilesArrived, this, &KepExplorer::backgroundChanged);
+    connect(&m_gps, &GpsReceiver::position, this, &KepExplorer::gpsPosition);
+    connect(&m_gps, &GpsReceiver::failed, this, [this](const QString &message) {
+        m_position = nullptr;
+        setStatus(message + QStringLiteral(" Own-position reports are off."));
+    });
+}
+
+KepExplorer::~KepExplorer() = default;
+
+void KepExplorer::setStatus(const QString &text)
+{
+    if (text == m_status)
+        return;
+    m_status = text;
+    emit statusChanged(text);
+}
+
+void KepExplorer::mapDoubleClicked(GeoPoint point)
+{
+    if (m_doubleClick)
+        m_doubleClick(point.latitude, point.longitude);
+}
+
+void KepExplorer::waypointClicked(const std::string &name)
+{
+    if (m_objectClick)
+        m_objectClick("wp_click", name);
+}
+
+void KepExplorer::zoomToAllStations()
+{
+    const auto box = m_scene.waypointBounds();
+    if (!box)
+        return;
+    m_view.fit(box->first, box->second, 48);
+    emit changed();
+}
+
+std::int32_t KepExplorer::kepGetApiVersion(std::string &version, std::int32_t &number)
+{
+    version = kApiVersion;
+    number = VersionNumber(kApiVersion);
+    return 1;
+}
+
+std::int32_t KepExplorer::kepGetKepVersion(std::string &version, std::int32_t &number)
+{
+    version = kVersion;
+    number = VersionNumber(kVersion);
+    return 1;
+}
+
+std::int32_t KepExplorer::kepMapDblClickON(DoubleClickHandler handler)
+{
+    m_doubleClick = std::move(handler);
+    return 1;
+}
+
+std::int32_t KepExplorer::kepObjectClickON(ObjectClickHandler handler)
+{
+    m_objectClick = std::move(handler);
+    return 1;
+}
+
+std::int32_t KepExplorer::kepSendMMpositionON(PositionHandler handler)
+{
+    const QString port = m_settings.value(QStringLiteral("gps/port")).toString().trimmed();
+    bool speedOk = false;
+    const qint32 speed = m_settings.value(QStringLiteral("gps/speed"), kDefaultGpsSpeed).toInt(&speedOk);
+    if (port.isEmpty()) {
+        setStatus(QStringLiteral("No GPS port is set (setting \"port\" in section \"gps\"). Own-position "
+                                 "reports are off."));
+        return 0;
+    }
+    // A bare number is a COM port number, named as the serial links name theirs.
+    QString device = port;
+    if (static const QRegularExpression number(QStringLiteral("^(?:COM)?([0-9]+)$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        number.match(port).hasMatch()) {
+        const int n = number.match(port).captured(1).toInt();
+        device =
+            m_settings.value(QStringLiteral("ports/COM%1").arg(n), QStringLiteral("/dev/ttyS%1").arg(n - 1))
+                .toString();
+    }
+    if (!m_gps.start(device, speedOk && speed > 0 ? speed : kDefaultGpsSpeed)) {
+        m_position = nullptr;
+        setStatus(m_gps.errorText() + QStringLiteral(" Own-position reports are off."));
+        return 0;
+    }
+    m_position = std::move(handler);
+    m_lastReportTime = QDateTime();
+    setStatus(QStringLiteral("Reading the GPS on %1.").arg(device));
+    return 1;
+}
+
+std::int32_t KepExplorer::kepSendMMpositionOFF()
+{
+    m_gps.stop();
+    m_position = nullptr;
+    setStatus(QString());
+    return 1;
+}
+
+void KepExplorer::gpsPosition(double latitude, double longitude)
+{
+    if (!m_position)
+        return;
+    if (m_status.startsWith(QStringLiteral("Reading the GPS")))
+        setStatus(QString());
+    const GeoPoint here{latitude, longitude};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (m_lastReportTime.isValid()) {
+        const qint64 seconds = m_lastReportTime.secsTo(now);
+        const bool moved = DistanceMetres(here, m_lastReport) >= kMovedMetres;
+        if (seconds < (moved ? kReportIntervalSeconds : kQuietIntervalSeconds))
+            return;
+    }
+    m_lastReportTime = now;
+    m_lastReport = here;
+    m_position(latitude, longitude);
+}
+
+std::int32_t KepExplorer::kepStartMMapi()
+{
+    m_movingMap = true;
+    return 1;
+}
+
+std::int32_t KepExplorer::kepSendMMstring(std::string_view sentence)
+{
+    if (!m_movingMap)
+        return 0;
+    const auto fix = ParseNmeaFix(sentence);
+    if (!fix || !fix->valid)
+        return 0;
+    // A GGA carries no course; the arrow keeps pointing where the last RMC said.
+    std::optional<double> course = fix->course;
+    if (!course && m_scene.cursor())
+        course = m_scene.cursor()->course;
+    m_scene.setCursor({fix->latitude, fix->longitude}, course);
+    keepCursorInView();
+    emit changed();
+    return 1;
+}
+
+void KepExplorer::keepCursorInView()
+{
+    const QPointF p = m_view.worldToScreen(m_scene.cursor()->world);
+    const QSize size = m_view.size();
+    const double marginX = size.width() * kCursorMarginFraction;
+    const double marginY = size.height() * kCursorMarginFraction;
+    if (p.x() < marginX || p.y() < marginY || p.x() > size.width() - marginX ||
+        p.y() > size.height() - marginY)
+        m_view.setCentre(m_scene.cursor()->position);
+}
+
+std::int32_t KepExplorer::kepDeleteWpByName(std::string_view name)
+{
+    const int removed = m_scene.deleteWaypoints(name);
+    if (removed > 0)
+        emit changed();
+    return removed;
+}
+
+std::int32_t KepExplorer::kepCreateWP(std::string_view name, std::int32_t, double latitude, double longitude,
+                                      double altitude, double, std::int32_t, std::int32_t, std::int32_t,
+                                      std::int32_t, std::uint32_t color, std::int32_t corner,
+                                      std::string_view description, std::int32_t, std::int32_t, std::int32_t)
+{
+    if (!std::isfinite(latitude) || !std::isfinite(longitude))
+        return 0;
+    const std::int32_t number = m_scene.createWaypoint(
+        name, {latitude, longitude}, altitude, MapScene::fromKepColour(color), corner == 0, description);
+    emit changed();
+    return number;
+}
+
+std::int32_t KepExplorer::kepClearWPs()
+{
+    m_scene.clearWaypoints();
+    emit changed();
+    return 1;
+}
+
+std::int32_t KepExplorer::kepClearAllTracks()
+{
+    m_scene.clearAllTracks();
+    emit changed();
+    return 1;
+}
+
+std::int32_t KepExplorer::kepShowAllTracks()
+{
+    m_scene.showAllTracks();
+    emit changed();
+    return 1;
+}
+
+std::int32_t KepExplorer::kepRefreshMap()
+{
+    emit changed();
+    return 1;
+}
+
+std::int32_t KepExplorer::kepClearTrack(std::int32_t track)
+{
+    const bool done = m_scene.clearTrack(track);
+    emit changed();
+    return done ? 1 : 0;
+}
+
+std::int32_t KepExplorer::kepShowTrack(std::int32_t track)
+{
+    const bool done = m_scene.showTrack(track);
+    emit changed();
+    return done ? 1 : 0;
+}
+
+std::int32_t KepExplorer::kepSetTrackDescription(std::int32_t track, std::string_view description)
+{
+    const bool done = m_scene.setTrackDescription(
+        track, QString::fromLatin1(description.data(), static_cast<qsizetype>(description.size())));
+    emit changed();
+    return done ? 1 : 0;
+}
+
+std::int32_t KepExplorer::kepSetTrackColor(std::int32_t track, std::uint32_t color)
+{
+    const bool done = m_scene.setTrackColour(track, MapScene::fromKepColour(color));
+    emit changed();
+    return done ? 1 : 0;
+}
+
+std::int32_t KepExplorer::kepCreateTrackPoint(std::int32_t track, std::int32_t, double latitude,
+                                              double longitude, double, double dateTime)
+{
+    const bool done = m_scene.addTrackPoint(track, {latitude, longitude}, dateTime);
+    emit changed();
+    return done ? 1 : 0;
+}
+
+} // namespace kepaprs

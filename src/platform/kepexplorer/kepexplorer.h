@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/kepexplorer/basemap.h"
+#include "platform/kepexplorer/gpsreceiver.h"
+#include "platform/kepexplorer/mapscene.h"
+#include "platform/kepexplorer/mapview.h"
+#include "platform/kepexplorer/tilesource.h"
+#include "stations/kepapi.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSettings>
+
+namespace kepaprs {
+
+// The moving-map program the station list is drawn on, behind the calls the program makes into
+// it. It owns what the map shows and how it is viewed; its window (or a test) paints it.
+// Settings: "gps"/"port" and "gps"/"speed" name the receiver of the map's own position, and
+// "map"/"tileurl" an optional XYZ tile server.
+class KepExplorer : public QObject, public KepApi {
+    Q_OBJECT
+public:
+    static constexpr const char *kVersion = "2.00";
+    static constexpr const char *kApiVersion = "1.10";
+    // Own-position reports: at most one per kReportInterval while moving, one per kQuietInterval
+    // while standing still, so the network is not flooded by a receiver's once-a-second fixes.
+    static constexpr int kReportIntervalSeconds = 30;
+    static constexpr int kQuietIntervalSeconds = 600;
+    static constexpr double kMovedMetres = 50;
+
+    explicit KepExplorer(QSettings &settings, QObject *parent = nullptr);
+    ~KepExplorer() override;
+
+    MapScene &scene() { return m_scene; }
+    const BaseMap &baseMap() const { return m_baseMap; }
+    TileSource &tiles() { return m_tiles; }
+    GpsReceiver &gps() { return m_gps; }
+    MapView &view() { return m_view; }
+    // Where the last message for the user stands ("" when all is well).
+    QString statusText() const { return m_status; }
+    bool movingMapStarted() const { return m_movingMap; }
+
+    // What the window reports of the user's actions.
+    void mapDoubleClicked(GeoPoint point);
+    void waypointClicked(const std::string &name);
+    // Frames every station; nothing happens without one.
+    void zoomToAllStations();
+
+    std::int32_t kepGetApiVersion(std::string &version, std::int32_t &number) override;
+    std::int32_t kepGetKepVersion(std::string &version, std::int32_t &number) override;
+    std::int32_t kepMapDblClickON(DoubleClickHandler handler) override;
+    std::int32_t kepObjectClickON(ObjectClickHandler handler) override;
+    std::int32_t kepSendMMpositionON(PositionHandler handler) override;
+    std::int32_t kepSendMMpositionOFF() override;
+    std::int32_t kepStartMMapi() override;
+    std::int32_t kepSendMMstring(std::string_view sentence) override;
+    std::int32_t kepDeleteWpByName(std::string_view name) override;
+    std::int32_t kepCreateWP(std::string_view name, std::int32_t symbol, double latitude, double longitude,
+                             double altitude, double unused1, std::int32_t unused2, std::int32_t unused3,
+                             std::int32_t unused4, std::int32_t unused5, std::uint32_t color,
+                             std::int32_t corner, std::string_view description, std::int32_t unused6,
+                             std::int32_t unused7, std::int32_t unused8) override;
+    std::int32_t kepClearWPs() override;
+    std::int32_t kepClearAllTracks() override;
+    std::int32_t kepShowAllTracks() override;
+    std::int32_t kepRefreshMap() override;
+    std::int32_t kepClearTrack(std::int32_t track) override;
+    std::int32_t kepShowTrack(std::int32_t track) override;
+    std::int32_t kepSetTrackDescription(std::int32_t track, std::string_view description) override;
+    std::int32_t kepSetTrackColor(std::int32_t track, std::uint32_t color) override;
+    std::int32_t kepCreateTrackPoint(std::int32_t track, std::int32_t unused, double latitude,
+                                     double longitude, double altitude, double dateTime) override;
+
+signals:
+    // What the map shows changed: its window paints again (Qt folds many into one paint).
+    void changed();
+    // The background changed (a tile arrived, or the tile server did).
+    void backgroundChanged();
+    // A message for the user, such as a GPS that cannot be read; empty when it is resolved.
+    void statusChanged(const QString &text);
+
+private:
+    void setStatus(const QString &text);
+    void gpsPosition(double latitude, double longitude);
+    void keepCursorInView();
+
+    QSettings &m_settings;
+    MapScene m_scene;
+    MapView m_view;
+    BaseMap m_baseMap;
+    TileSource m_tiles;
+    GpsReceiver m_gps;
+    DoubleClickHandler m_doubleClick;
+    ObjectClickHandler m_objectClick;
+    PositionHandler m_position;
+    bool m_movingMap = false;
+    QString m_status;
+    QDateTime m_lastReportTime;
+    GeoPoint m_lastReport;
+};
+
+} // namespace kepaprs

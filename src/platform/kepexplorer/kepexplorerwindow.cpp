@@ -1,0 +1,62 @@
+#include "platform/kepexplorer/kepexplorerwindow.h"
+
+#include "platform/kepexplorer/kepexplorer.h"
+#include "platform/kepexplorer/mapwidget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kepaprs {
+
+KepExplorerWindow::KepExplorerWindow(KepExplorer &explorer, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_explorer(explorer), m_map(new MapWidget(explorer, this)),
+      m_status(new QLabel(this))
+{
+    setObjectName(QStringLiteral("KepExplorer"));
+    setWindowTitle(QStringLiteral("KepExplorer"));
+
+    auto *buttons = new QHBoxLayout;
+    const auto button = [this, buttons](const QString &name, const QString &caption, const QString &tip) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setFocusPolicy(Qt::NoFocus);
+        buttons->addWidget(b);
+        return b;
+    };
+    QPushButton *all = button(QStringLiteral("zoomAll"), QStringLiteral("Zoom to all stations"),
+                              QStringLiteral("Frame every station (Home)"));
+    QPushButton *in = button(QStringLiteral("zoomIn"), QStringLiteral("+"), QStringLiteral("Zoom in (+)"));
+    QPushButton *out = button(QStringLiteral("zoomOut"), QStringLiteral("-"), QStringLiteral("Zoom out (-)"));
+    buttons->addStretch();
+    connect(all, &QPushButton::clicked, &explorer, &KepExplorer::zoomToAllStations);
+    const auto zoomBy = [this](double levels) {
+        const QPointF middle(m_map->width() / 2.0, m_map->height() / 2.0);
+        m_explorer.view().zoomAround(middle, levels);
+        m_map->update();
+    };
+    connect(in, &QPushButton::clicked, this, [zoomBy] { zoomBy(1); });
+    connect(out, &QPushButton::clicked, this, [zoomBy] { zoomBy(-1); });
+
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_status->setWordWrap(true);
+    m_status->setText(explorer.statusText());
+    m_status->setVisible(!explorer.statusText().isEmpty());
+    connect(&explorer, &KepExplorer::statusChanged, this, [this](const QString &text) {
+        m_status->setText(text);
+        m_status->setVisible(!text.isEmpty());
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(buttons);
+    layout->addWidget(m_map, 1);
+    layout->addWidget(m_status);
+    resize(explorer.view().size() + QSize(8, 40));
+    m_map->setFocus();
+}
+
+} // namespace kepaprs

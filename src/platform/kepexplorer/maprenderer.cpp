@@ -1,0 +1,323 @@
+#include "platform/kepexplorer/maprenderer.h"
+
+#include "platform/kepexplorer/basemap.h"
+#include "platform/kepexplorer/tilesource.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace kepaprs {
+
+namespace {
+
+constexpr int kLabelCell = 8; // pixels per cell of the label grid
+constexpr QRgb kLabelText = qRgb(20, 20, 30);
+constexpr QRgb kLabelBox = qRgba(255, 255, 255, 190);
+constexpr QRgb kGraticule = qRgba(60, 80, 110, 70);
+constexpr QRgb kCursorFill = qRgb(230, 30, 30);
+constexpr QRgb kPanelBox = qRgba(255, 255, 255, 210);
+
+// Every graticule spacing in degrees, widest first.
+constexpr std::array<double, 13> kGraticuleSteps = {
+    30, 10, 5, 2, 1, 0.5, 0.25, 0.1, 0.05, 1.0 / 60 * 2, 1.0 / 60, 0.5 / 60, 0.2 / 60};
+
+QString Hemisphere(double minutesTotal, int degreeDigits, char positive, char negative, double value)
+{
+    const long long thousandths = std::llround(minutesTotal * 1000);
+    const long long degrees = thousandths / 60000;
+    const double minutes = static_cast<double>(thousandths % 60000) / 1000;
+    return QStringLiteral("%1°%2'%3")
+        .arg(degrees, degreeDigits, 10, QLatin1Char('0'))
+        .arg(minutes, 6, 'f', 3, QLatin1Char('0'))
+        .arg(QLatin1Char(value < 0 ? negative : positive));
+}
+
+} // namespace
+
+MapRenderer::MapRenderer(const MapScene &scene, const BaseMap &base, TileSource *tiles)
+    : m_scene(scene), m_base(base), m_tiles(tiles), m_labelFont(QStringLiteral("DejaVu Sans"))
+{
+    m_labelFont.setPixelSize(11);
+    const QFontMetrics metrics(m_labelFont);
+    m_labelHeight = metrics.height();
+    m_labelAscent = metrics.ascent();
+}
+
+QString MapRenderer::formatPosition(GeoPoint point)
+{
+    return Hemisphere(std::abs(point.latitude) * 60, 2, 'N', 'S', point.latitude) + QLatin1Char(' ') +
+           Hemisphere(std::abs(point.longitude) * 60, 3, 'E', 'W', point.longitude);
+}
+
+std::pair<double, QString> MapRenderer::scaleBarLength(double metresPerPixel, double maxPixels)
+{
+    const double most = metresPerPixel * maxPixels;
+    double metres = 1;
+    for (double power = 1; power <= 1e8; power *= 10)
+        for (const double step : {1.0, 2.0, 5.0})
+            if (step * power <= most)
+                metres = step * power;
+    const QString caption =
+        metres >= 1000 ? QStringLiteral("%1 km").arg(metres / 1000) : QStringLiteral("%1 m").arg(metres);
+    return {metres, caption};
+}
+
+void MapRenderer::paint(QPainter &painter, const MapView &view, std::optional<QPointF> pointer)
+{
+    paintBackground(painter, view);
+    paintTracks(painter, view);
+    paintCorners(painter, view);
+    paintWaypoints(painter, view);
+    paintCursor(painter, view);
+    paintScaleBar(painter, view);
+    if (pointer)
+        paintPointer(painter, view, *pointer);
+}
+
+void MapRenderer::paintBackground(QPainter &painter, const MapView &view)
+{
+    const bool same = m_backgroundValid && m_backgroundSize == view.size() &&
+                      m_backgroundCentre == view.worldCentre() && m_backgroundZoom == view.zoom();
+    if (!same) {
+        if (m_background.size() != view.size())
+            m_background = QImage(view.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter background(&m_background);
+        m_base.paint(background, view);
+        if (m_tiles != nullptr)
+            m_tiles->paint(background, view);
+        paintGraticule(background, view);
+        m_backgroundValid = true;
+        m_backgroundSize = view.size();
+        m_backgroundCentre = view.worldCentre();
+        m_backgroundZoom = view.zoom();
+    }
+    painter.drawImage(QPoint(0, 0), m_background);
+}
+
+void MapRenderer::paintGraticule(QPainter &painter, const MapView &view) const
+{
+    const double pixelsPerDegree = view.worldSize() / 360;
+    double step = kGraticuleSteps.front();
+    for (const double candidate : kGraticuleSteps)
+        if (candidate * pixelsPerDegree >= 90)
+            step = candidate;
+    const QRectF world = view.visibleWorld();
+    const GeoPoint northWest = MapView::fromWorld(world.topLeft());
+    const GeoPoint southEast = MapView::fromWorld(world.bottomRight());
+    painter.setPen(QPen(QColor::fromRgba(kGraticule), 0));
+    const double width = view.size().width();
+    const double height = view.size().height();
+    for (double lon = std::ceil(std::max(-180.0, northWest.longitude) / step) * step;
+         lon <= std::min(180.0, southEast.longitude); lon += step) {
+        const double x = view.toScreen({0, lon}).x();
+        painter.drawLine(QPointF(x, 0), QPointF(x, height));
+    }
+    const double top = std::min(MapView::kMaxLatitude, northWest.latitude);
+    for (double lat = std::floor(top / step) * step;
+         lat >= std::max(-MapView::kMaxLatitude, southEast.latitude); lat -= step) {
+        const double y = view.toScreen({lat, 0}).y();
+        painter.drawLine(QPointF(0, y), QPointF(width, y));
+    }
+}
+
+void MapRenderer::paintTracks(QPainter &painter, const MapView &view)
+{
+    const double scale = view.worldSize();
+    const QRectF visible = view.visibleWorld().adjusted(-8 / scale, -8 / scale, 8 / scale, 8 / scale);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (int number = 1; number <= MapScene::kTracks; ++number) {
+        const MapScene::Track &track = m_scene.track(number);
+        if (!track.shown || track.points.empty() ||
+            !visible.intersects(track.bounds.adjusted(0, 0, 1e-12, 1e-12)))
+            continue;
+        // Points closer than a pixel to the last one kept add nothing to the line.
+        m_trackPoints.clear();
+        QPointF last(-1e9, -1e9);
+        for (const MapScene::TrackPoint &point : track.points) {
+            const QPointF p = view.worldToScreen(point.world);
+            if (std::abs(p.x() - last.x()) + std::abs(p.y() - last.y()) >= 1.5) {
+                m_trackPoints.append(p);
+                last = p;
+            }
+        }
+        const QPointF end = view.worldToScreen(track.points.back().world);
+        if (m_trackPoints.back() != end)
+            m_trackPoints.append(end);
+        const QColor colour = QColor::fromRgb(track.colour);
+        painter.setPen(QPen(colour, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(m_trackPoints);
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.setBrush(colour);
+        painter.drawEllipse(end, 4, 4);
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void MapRenderer::paintCorners(QPainter &painter, const MapView &view) const
+{
+    std::vector<const MapScene::Waypoint *> corners;
+    for (const MapScene::Waypoint &waypoint : m_scene.waypointSlots())
+        if (waypoint.number != 0 && waypoint.corner)
+            corners.push_back(&waypoint);
+    if (corners.empty())
+        return;
+    constexpr double arm = 14;
+    if (corners.size() == 2) {
+        // Two corners make the filter's box: show its outline and point each mark inwards.
+        const QPointF a = view.worldToScreen(corners[0]->world);
+        const QPointF b = view.worldToScreen(corners[1]->world);
+        painter.setPen(QPen(QColor::fromRgb(corners[0]->colour), 1, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(a, b).normalized());
+    }
+    for (const MapScene::Waypoint *corner : corners) {
+        const QPointF p = view.worldToScreen(corner->world);
+        double dx = 1;
+        double dy = 1;
+        if (corners.size() == 2) {
+            const QPointF other = view.worldToScreen((corner == corners[0] ? corners[1] : corners[0])->world);
+            dx = other.x() >= p.x() ? 1 : -1;
+            dy = other.y() >= p.y() ? 1 : -1;
+        }
+        painter.setPen(QPen(QColor::fromRgb(corner->colour), 4, Qt::SolidLine, Qt::SquareCap));
+        painter.drawLine(p, p + QPointF(dx * arm, 0));
+        painter.drawLine(p, p + QPointF(0, dy * arm));
+    }
+}
+
+const QImage &MapRenderer::symbol(QRgb colour)
+{
+    auto it = m_symbols.constFind(colour);
+    if (it != m_symbols.constEnd())
+        return *it;
+    if (m_symbols.size() >= 4096) // colours fade one step at a time; forget them now and then
+        m_symbols.clear();
+    const int size = static_cast<int>(2 * kSymbolRadius) + 3;
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(QColor(30, 30, 40), 1.4));
+    painter.setBrush(QColor::fromRgb(colour));
+    painter.drawEllipse(QPointF(size / 2.0, size / 2.0), kSymbolRadius, kSymbolRadius);
+    painter.end();
+    return *m_symbols.insert(colour, image);
+}
+
+bool MapRenderer::claimLabel(const QRect &rect)
+{
+    const int left = std::max(0, rect.left() / kLabelCell);
+    const int right = std::min(m_cellColumns - 1, rect.right() / kLabelCell);
+    const int top = std::max(0, rect.top() / kLabelCell);
+    const int bottom = std::min(m_cellRows - 1, rect.bottom() / kLabelCell);
+    if (rect.left() < 0 || rect.top() < 0 || left > right || top > bottom)
+        return false;
+    for (int row = top; row <= bottom; ++row)
+        for (int column = left; column <= right; ++column)
+            if (m_labelCells[static_cast<std::size_t>(row * m_cellColumns + column)] != 0)
+                return false;
+    for (int row = top; row <= bottom; ++row)
+        std::fill_n(m_labelCells.begin() + row * m_cellColumns + left, right - left + 1, std::uint8_t{1});
+    return true;
+}
+
+void MapRenderer::paintWaypoints(QPainter &painter, const MapView &view)
+{
+    const QSize size = view.size();
+    m_cellColumns = size.width() / kLabelCell + 1;
+    m_cellRows = size.height() / kLabelCell + 1;
+    m_labelCells.assign(static_cast<std::size_t>(m_cellColumns * m_cellRows), 0);
+    const QRectF area = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-8, -8, 8, 8);
+    const int half = static_cast<int>(kSymbolRadius) + 1;
+    const QFontMetrics metrics(m_labelFont);
+    painter.setFont(m_labelFont);
+
+    // Symbols first, then the names that fit, newest first, so no name hides a station.
+    std::vector<std::pair<QPoint, const MapScene::Waypoint *>> shown;
+    for (const MapScene::Waypoint &waypoint : m_scene.waypointSlots()) {
+        if (waypoint.number == 0 || waypoint.corner)
+            continue;
+        const QPointF p = view.worldToScreen(waypoint.world);
+        if (!area.contains(p))
+            continue;
+        const QPoint at(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y())));
+        painter.drawImage(at - QPoint(half, half), symbol(waypoint.colour));
+        shown.emplace_back(at, &waypoint);
+        claimLabel(QRect(at - QPoint(3, 3), QSize(6, 6)));
+    }
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        const MapScene::Waypoint &waypoint = *it->second;
+        if (waypoint.labelWidth < 0)
+            waypoint.labelWidth = metrics.horizontalAdvance(QString::fromLatin1(waypoint.name));
+        const QRect box(it->first + QPoint(half + 2, -m_labelHeight / 2),
+                        QSize(waypoint.labelWidth + 4, m_labelHeight));
+        if (!claimLabel(box))
+            continue;
+        painter.fillRect(box, QColor::fromRgba(kLabelBox));
+        painter.setPen(QColor::fromRgb(kLabelText));
+        painter.drawText(box.topLeft() + QPoint(2, m_labelAscent), QString::fromLatin1(waypoint.name));
+    }
+}
+
+void MapRenderer::paintCursor(QPainter &painter, const MapView &view) const
+{
+    const auto &cursor = m_scene.cursor();
+    if (!cursor)
+        return;
+    const QPointF p = view.worldToScreen(cursor->world);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(p);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.setBrush(QColor::fromRgb(kCursorFill));
+    if (cursor->course) {
+        painter.rotate(*cursor->course);
+        const QPointF arrow[] = {{0, -16}, {10, 11}, {0, 5}, {-10, 11}};
+        painter.drawPolygon(arrow, 4);
+    } else {
+        painter.drawEllipse(QPointF(0, 0), 9, 9);
+    }
+    painter.restore();
+}
+
+void MapRenderer::paintScaleBar(QPainter &painter, const MapView &view) const
+{
+    const double metresPerPixel = view.metresPerPixel();
+    if (!(metresPerPixel > 0))
+        return;
+    const auto [metres, caption] = scaleBarLength(metresPerPixel, 120);
+    const double pixels = metres / metresPerPixel;
+    const QFontMetrics metrics(m_labelFont);
+    const QPointF origin(10, view.size().height() - 12);
+    painter.fillRect(QRectF(origin.x() - 4, origin.y() - m_labelHeight - 6,
+                            std::max(pixels, 1.0 * metrics.horizontalAdvance(caption)) + 8,
+                            m_labelHeight + 12),
+                     QColor::fromRgba(kPanelBox));
+    painter.setPen(QPen(QColor::fromRgb(kLabelText), 2));
+    painter.drawLine(origin, origin + QPointF(pixels, 0));
+    painter.drawLine(origin, origin - QPointF(0, 5));
+    painter.drawLine(origin + QPointF(pixels, 0), origin + QPointF(pixels, -5));
+    painter.setFont(m_labelFont);
+    painter.drawText(origin + QPointF(0, -7), caption);
+}
+
+void MapRenderer::paintPointer(QPainter &painter, const MapView &view, QPointF pointer) const
+{
+    const QString text = formatPosition(view.toGeo(pointer));
+    const QFontMetrics metrics(m_labelFont);
+    const int width = metrics.horizontalAdvance(text) + 10;
+    const QRect box(view.size().width() - width - 8, view.size().height() - m_labelHeight - 14, width,
+                    m_labelHeight + 6);
+    painter.fillRect(box, QColor::fromRgba(kPanelBox));
+    painter.setPen(QColor::fromRgb(kLabelText));
+    painter.setFont(m_labelFont);
+    painter.drawText(box.topLeft() + QPoint(5, 3 + m_labelAscent), text);
+}
+
+} // namespace kepaprs

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/kepexplorer/mapscene.h"
+#include "platform/kepexplorer/mapview.h"
+
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPointF>
+#include <QPolygonF>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace kepaprs {
+
+class BaseMap;
+class TileSource;
+
+// Paints the map onto any QPainter, layer over layer: the base map (or tiles), the graticule,
+// the tracks, the filter corners, the stations with their names, the moving-map cursor, the scale
+// bar and the position under the pointer. The background only changes with the view, so it is
+// kept as an image between frames.
+class MapRenderer {
+public:
+    // `tiles` may be null (offline only).
+    MapRenderer(const MapScene &scene, const BaseMap &base, TileSource *tiles);
+
+    void paint(QPainter &painter, const MapView &view, std::optional<QPointF> pointer = std::nullopt);
+    // The background must be painted again (a tile arrived).
+    void invalidateBackground() { m_backgroundValid = false; }
+
+    // "33°51.600'S 151°12.000'E"
+    static QString formatPosition(GeoPoint point);
+    // A round distance (1, 2 or 5 times a power of ten metres) at most `maxPixels` long, with its
+    // caption.
+    static std::pair<double, QString> scaleBarLength(double metresPerPixel, double maxPixels);
+
+    static constexpr double kSymbolRadius = 5;
+
+private:
+    void paintBackground(QPainter &painter, const MapView &view);
+    void paintGraticule(QPainter &painter, const MapView &view) const;
+    void paintTracks(QPainter &painter, const MapView &view);
+    void paintCorners(QPainter &painter, const MapView &view) const;
+    void paintWaypoints(QPainter &painter, const MapView &view);
+    void paintCursor(QPainter &painter, const MapView &view) const;
+    void paintScaleBar(QPainter &painter, const MapView &view) const;
+    void paintPointer(QPainter &painter, const MapView &view, QPointF pointer) const;
+    const QImage &symbol(QRgb colour);
+    // Claims the cells under `rect` for a label; false when another label holds one of them.
+    bool claimLabel(const QRect &rect);
+
+    const MapScene &m_scene;
+    const BaseMap &m_base;
+    TileSource *m_tiles;
+
+    QImage m_background;
+    bool m_backgroundValid = false;
+    QSize m_backgroundSize;
+    QPointF m_backgroundCentre;
+    double m_backgroundZoom = -1;
+
+    QHash<QRgb, QImage> m_symbols;
+    QFont m_labelFont;
+    int m_labelHeight = 0;
+    int m_labelAscent = 0;
+    std::vector<std::uint8_t> m_labelCells;
+    int m_cellColumns = 0;
+    int m_cellRows = 0;
+    QPolygonF m_trackPoints; // reused between frames
+};
+
+} // namespace kepaprs

@@ -1,0 +1,196 @@
+#include "platform/kepexplorer/mapscene.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kepaprs {
+
+QRgb MapScene::fromKepColour(std::uint32_t colour)
+{
+    return qRgb(static_cast<int>(colour & 0xff), static_cast<int>((colour >> 8) & 0xff),
+                static_cast<int>((colour >> 16) & 0xff));
+}
+
+std::int32_t MapScene::createWaypoint(std::string_view name, GeoPoint position, double altitude, QRgb colour,
+                                      bool corner, std::string_view description)
+{
+    std::int32_t number = 0;
+    if (!m_free.empty()) {
+        number = m_free.top();
+        m_free.pop();
+    } else {
+        m_waypoints.emplace_back();
+        number = static_cast<std::int32_t>(m_waypoints.size());
+    }
+    Waypoint &waypoint = m_waypoints[static_cast<std::size_t>(number - 1)];
+    waypoint.number = number;
+    waypoint.name.assign(name.substr(0, kNameLimit));
+    waypoint.description.assign(description.substr(0, kDescriptionLimit));
+    waypoint.position = position;
+    waypoint.world = MapView::toWorld(position);
+    waypoint.altitude = altitude;
+    waypoint.colour = colour | 0xff000000u;
+    waypoint.corner = corner;
+    waypoint.labelWidth = -1;
+    m_byName.emplace(waypoint.name, number);
+    ++m_revision;
+    return number;
+}
+
+int MapScene::deleteWaypoints(std::string_view name)
+{
+    const auto [first, last] = m_byName.equal_range(std::string(name));
+    int removed = 0;
+    for (auto it = first; it != last; ++it) {
+        Waypoint &waypoint = m_waypoints[static_cast<std::size_t>(it->second - 1)];
+        m_free.push(waypoint.number);
+        waypoint.number = 0;
+        waypoint.name.clear();
+        waypoint.description.clear();
+        ++removed;
+    }
+    if (removed > 0) {
+        m_byName.erase(first, last);
+        ++m_revision;
+    }
+    return removed;
+}
+
+void MapScene::clearWaypoints()
+{
+    m_waypoints.clear();
+    m_free = {};
+    m_byName.clear();
+    ++m_revision;
+}
+
+const MapScene::Waypoint *MapScene::waypoint(std::int32_t number) const
+{
+    if (number < 1 || static_cast<std::size_t>(number) > m_waypoints.size())
+        return nullptr;
+    const Waypoint &waypoint = m_waypoints[static_cast<std::size_t>(number - 1)];
+    return waypoint.number != 0 ? &waypoint : nullptr;
+}
+
+const MapScene::Waypoint *MapScene::waypointAt(const MapView &view, QPointF screen, double radius) const
+{
+    const Waypoint *nearest = nullptr;
+    double best = radius * radius;
+    // Later numbers are drawn on top, so they win a tie.
+    for (const Waypoint &waypoint : m_waypoints) {
+        if (waypoint.number == 0)
+            continue;
+        const QPointF d = view.worldToScreen(waypoint.world) - screen;
+        const double distance = d.x() * d.x() + d.y() * d.y();
+        if (distance <= best) {
+            best = distance;
+            nearest = &waypoint;
+        }
+    }
+    return nearest;
+}
+
+std::optional<std::pair<GeoPoint, GeoPoint>> MapScene::waypointBounds() const
+{
+    std::optional<std::pair<GeoPoint, GeoPoint>> box;
+    for (const Waypoint &waypoint : m_waypoints) {
+        if (waypoint.number == 0)
+            continue;
+        const GeoPoint p = waypoint.position;
+        if (!box) {
+            box.emplace(p, p);
+            continue;
+        }
+        box->first.latitude = std::max(box->first.latitude, p.latitude);
+        box->first.longitude = std::min(box->first.longitude, p.longitude);
+        box->second.latitude = std::min(box->second.latitude, p.latitude);
+        box->second.longitude = std::max(box->second.longitude, p.longitude);
+    }
+    return box;
+}
+
+MapScene::Track *MapScene::trackAt(int track)
+{
+    if (track < 1 || track > kTracks)
+        return nullptr;
+    ++m_revision;
+    return &m_tracks[static_cast<std::size_t>(track - 1)];
+}
+
+bool MapScene::clearTrack(int track)
+{
+    Track *t = trackAt(track);
+    if (t == nullptr)
+        return false;
+    t->points.clear();
+    t->bounds = QRectF();
+    return true;
+}
+
+bool MapScene::showTrack(int track)
+{
+    Track *t = trackAt(track);
+    if (t != nullptr)
+        t->shown = true;
+    return t != nullptr;
+}
+
+void MapScene::showAllTracks()
+{
+    for (Track &t : m_tracks)
+        t.shown = true;
+    ++m_revision;
+}
+
+void MapScene::clearAllTracks()
+{
+    for (Track &t : m_tracks) {
+        t.points.clear();
+        t.bounds = QRectF();
+    }
+    ++m_revision;
+}
+
+bool MapScene::setTrackDescription(int track, const QString &description)
+{
+    Track *t = trackAt(track);
+    if (t != nullptr)
+        t->description = description.left(static_cast<int>(kNameLimit));
+    return t != nullptr;
+}
+
+bool MapScene::setTrackColour(int track, QRgb colour)
+{
+    Track *t = trackAt(track);
+    if (t != nullptr)
+        t->colour = colour | 0xff000000u;
+    return t != nullptr;
+}
+
+bool MapScene::addTrackPoint(int track, GeoPoint position, double dateTime)
+{
+    Track *t = trackAt(track);
+    if (t == nullptr || !std::isfinite(position.latitude) || !std::isfinite(position.longitude))
+        return false;
+    if (t->points.size() >= kTrackPointLimit)
+        t->points.erase(t->points.begin(),
+                        t->points.begin() + static_cast<std::ptrdiff_t>(kTrackPointLimit / 10));
+    const QPointF world = MapView::toWorld(position);
+    t->points.push_back({world, dateTime});
+    // QRectF::united() skips boxes of no size, so a track's first points are handled by hand.
+    if (t->points.size() == 1)
+        t->bounds = QRectF(world, world);
+    else
+        t->bounds =
+            QRectF(QPointF(std::min(t->bounds.left(), world.x()), std::min(t->bounds.top(), world.y())),
+                   QPointF(std::max(t->bounds.right(), world.x()), std::max(t->bounds.bottom(), world.y())));
+    return true;
+}
+
+void MapScene::setCursor(GeoPoint position, std::optional<double> course)
+{
+    m_cursor = Cursor{position, MapView::toWorld(position), course};
+    ++m_revision;
+}
+
+} // namespace kepaprs

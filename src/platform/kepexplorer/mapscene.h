@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/kepexplorer/mapview.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QRgb>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <queue>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kepaprs {
+
+// What the map shows, without drawing it: numbered waypoints, the 75 tracks and the moving-map
+// cursor. Positions are kept in world coordinates too, so painting never projects them again.
+class MapScene {
+public:
+    struct Waypoint {
+        std::int32_t number = 0; // 0: the slot is free
+        std::string name;
+        std::string description;
+        GeoPoint position;
+        QPointF world;
+        double altitude = -777;      // feet; -777 for none
+        QRgb colour = 0;             // as Qt has it, opaque
+        bool corner = false;         // a corner of the geographic filter, not a station
+        mutable int labelWidth = -1; // pixels, measured when first drawn
+    };
+    struct TrackPoint {
+        QPointF world;
+        double dateTime = 0; // days since 30 December 1899, as the program passes it
+    };
+    struct Track {
+        QString description;
+        QRgb colour = qRgb(255, 0, 0);
+        bool shown = true;
+        std::vector<TrackPoint> points;
+        QRectF bounds; // of the points, in world coordinates
+    };
+    struct Cursor {
+        GeoPoint position;
+        QPointF world;
+        std::optional<double> course; // degrees true
+    };
+
+    static constexpr int kTracks = 75;
+    // Beyond this a track forgets its oldest points, so a long replay cannot use up the memory.
+    static constexpr std::size_t kTrackPointLimit = 200000;
+    static constexpr std::size_t kNameLimit = 255;
+    static constexpr std::size_t kDescriptionLimit = 4095;
+
+    // Colours arrive as 32-bit RGB with red in the low byte.
+    static QRgb fromKepColour(std::uint32_t colour);
+
+    // Returns the new waypoint's number: the lowest one free, from 1.
+    std::int32_t createWaypoint(std::string_view name, GeoPoint position, double altitude, QRgb colour,
+                                bool corner, std::string_view description);
+    // Removes every waypoint of that name; returns how many.
+    int deleteWaypoints(std::string_view name);
+    void clearWaypoints();
+    const Waypoint *waypoint(std::int32_t number) const;
+    // Every slot, free ones included (number 0), in number order.
+    const std::vector<Waypoint> &waypointSlots() const { return m_waypoints; }
+    std::size_t waypointCount() const { return m_waypoints.size() - m_free.size(); }
+    // The waypoint drawn nearest to `screen` within `radius` pixels, or none.
+    const Waypoint *waypointAt(const MapView &view, QPointF screen, double radius) const;
+    // The box holding every station (corners included); none when there is no waypoint.
+    std::optional<std::pair<GeoPoint, GeoPoint>> waypointBounds() const;
+
+    // Track numbers run from 1 to kTracks; others are refused with false.
+    bool clearTrack(int track);
+    bool showTrack(int track);
+    void showAllTracks();
+    void clearAllTracks();
+    bool setTrackDescription(int track, const QString &description);
+    bool setTrackColour(int track, QRgb colour);
+    bool addTrackPoint(int track, GeoPoint position, double dateTime);
+    const Track &track(int track) const { return m_tracks.at(static_cast<std::size_t>(track - 1)); }
+
+    const std::optional<Cursor> &cursor() const { return m_cursor; }
+    void setCursor(GeoPoint position, std::optional<double> course);
+
+    // Grows with every change, so a painter can tell whether its picture is still current.
+    std::uint64_t revision() const { return m_revision; }
+
+private:
+    Track *trackAt(int track);
+
+    std::vector<Waypoint> m_waypoints; // slot n-1 holds number n
+    std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> m_free;
+    std::unordered_multimap<std::string, std::int32_t> m_byName;
+    std::array<Track, kTracks> m_tracks;
+    std::optional<Cursor> m_cursor;
+    std::uint64_t m_revision = 0;
+};
+
+} // namespace kepaprs

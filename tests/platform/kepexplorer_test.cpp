@@ -1,0 +1,207 @@
+#include "kepexplorerfixture.h"
+#include "stations/stationrow.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kepaprs {
+namespace {
+
+using testing::KepExplorerFixture;
+
+std::int32_t CreateStation(KepApi &api, const char *name, double latitude, double longitude,
+                           std::uint32_t colour, std::int32_t corner = -1, const char *description = "")
+{
+    return api.kepCreateWP(name, -1, latitude, longitude, -777, -1.0, -1, -1, -1, -1, colour, corner,
+                           description, -1, -1, -1);
+}
+
+class KepExplorerTest : public ::testing::Test, public KepExplorerFixture {};
+
+TEST_F(KepExplorerTest, AnswersAVersionThatCountsAsRunning)
+{
+    std::string version;
+    std::int32_t number = 0;
+    explorer->kepGetKepVersion(version, number);
+    EXPECT_GE(std::stod(version), 1.05);
+    EXPECT_EQ(number, 200);
+    explorer->kepGetApiVersion(version, number);
+    EXPECT_FALSE(version.empty());
+}
+
+TEST_F(KepExplorerTest, WaypointNumbersAreTheLowestFree)
+{
+    EXPECT_EQ(CreateStation(*explorer, "A", 1, 1, 0), 1);
+    EXPECT_EQ(CreateStation(*explorer, "B", 2, 2, 0), 2);
+    EXPECT_EQ(CreateStation(*explorer, "C", 3, 3, 0), 3);
+    EXPECT_EQ(explorer->kepDeleteWpByName("B"), 1);
+    EXPECT_EQ(explorer->kepDeleteWpByName("B"), 0); // none left: no error
+    EXPECT_EQ(explorer->kepDeleteWpByName("c"), 0); // names are exact
+    // A station re-plotted (deleted, then made again) keeps its number.
+    EXPECT_EQ(CreateStation(*explorer, "B", 2.5, 2.5, 0), 2);
+    EXPECT_EQ(explorer->scene().waypointCount(), 3u);
+    EXPECT_DOUBLE_EQ(explorer->scene().waypoint(2)->position.latitude, 2.5);
+    explorer->kepClearWPs();
+    EXPECT_EQ(explorer->scene().waypointCount(), 0u);
+    EXPECT_EQ(CreateStation(*explorer, "D", 4, 4, 0), 1);
+}
+
+TEST_F(KepExplorerTest, AStationIsDrawnInItsColourWithItsName)
+{
+    explorer->view() = MapView(QSize(400, 300), {-33.86, 151.2}, 9);
+    CreateStation(*explorer, "VK2ABC-9", -33.86, 151.2, RGB(255, 0, 255), -1, "Sydney");
+    const QImage image = render();
+    EXPECT_EQ(pixelAt(image, {-33.86, 151.2}), qRgb(255, 0, 255));
+    // The name beside it: dark text on a light box to the right of the symbol.
+    int dark = 0;
+    for (int x = 210; x < 260; ++x)
+        for (int y = 144; y < 156; ++y)
+            dark += qGray(image.pixel(x, y)) < 90;
+    EXPECT_GT(dark, 10);
+}
+
+TEST_F(KepExplorerTest, AStationMovesAndTakesItsNewColour)
+{
+    explorer->view() = MapView(QSize(400, 300), {0, 0}, 6);
+    CreateStation(*explorer, "MOVER", 1, 1, RGB(255, 0, 0));
+    explorer->kepDeleteWpByName("MOVER");
+    CreateStation(*explorer, "MOVER", -1, -1, RGB(0, 128, 0));
+    const QImage image = render();
+    EXPECT_EQ(pixelAt(image, {-1, -1}), qRgb(0, 128, 0));
+    EXPECT_NE(pixelAt(image, {1, 1}), qRgb(255, 0, 0));
+}
+
+TEST_F(KepExplorerTest, FilterCornersAreMarksNotStations)
+{
+    explorer->view() = MapView(QSize(400, 300), {35, 10}, 5);
+    const std::uint32_t blue = RGB(64, 64, 255);
+    CreateStation(*explorer, "FILTER-1", 40, 5, blue, 0);
+    CreateStation(*explorer, "FILTER-2", 30, 15, blue, 0);
+    const QImage image = render();
+    const QPointF topLeft = explorer->view().toScreen({40, 5});
+    const QPointF bottomRight = explorer->view().toScreen({30, 15});
+    // Each arm points into the box, where a station's round symbol would not reach.
+    EXPECT_EQ(image.pixel((topLeft + QPointF(10, 0)).toPoint()), qRgb(64, 64, 255));
+    EXPECT_EQ(image.pixel((topLeft + QPointF(0, 10)).toPoint()), qRgb(64, 64, 255));
+    EXPECT_EQ(image.pixel((bottomRight - QPointF(10, 0)).toPoint()), qRgb(64, 64, 255));
+    EXPECT_NE(image.pixel((topLeft - QPointF(4, 0)).toPoint()), qRgb(64, 64, 255));
+}
+
+TEST_F(KepExplorerTest, ATrackIsDrawnAlongItsPoints)
+{
+    explorer->view() = MapView(QSize(400, 300), {-34, 151}, 8);
+    ASSERT_EQ(explorer->kepSetTrackColor(1, RGB(0, 0, 255)), 1);
+    explorer->kepSetTrackDescription(1, "Tracking VK2ABC");
+    for (int i = 0; i <= 10; ++i)
+        explorer->kepCreateTrackPoint(1, 0, -34.3 + i * 0.06, 150.7 + i * 0.06, -777, 45000 + i);
+    explorer->kepShowTrack(1);
+    QImage image = render();
+    // Half way between two points the line is there.
+    const GeoPoint between{-34.3 + 0.09, 150.7 + 0.09};
+    EXPECT_TRUE(testing::NearColour(image, explorer->view().toScreen(between), qRgb(0, 0, 255)));
+    EXPECT_EQ(explorer->scene().track(1).description, QStringLiteral("Tracking VK2ABC"));
+
+    explorer->kepClearTrack(1);
+    image = render();
+    EXPECT_FALSE(testing::NearColour(image, explorer->view().toScreen(between), qRgb(0, 0, 255)));
+    // Only tracks 1 to 75 exist.
+    EXPECT_EQ(explorer->kepCreateTrackPoint(76, 0, 1, 1, -777, 0), 0);
+    EXPECT_EQ(explorer->kepCreateTrackPoint(0, 0, 1, 1, -777, 0), 0);
+    EXPECT_EQ(explorer->kepCreateTrackPoint(75, 0, 1, 1, -777, 0), 1);
+}
+
+TEST_F(KepExplorerTest, TheMovingMapCursorFollowsSentencesAndStaysInView)
+{
+    explorer->view() = MapView(QSize(400, 300), {0, 0}, 8);
+    const std::string rmc = "$GPRMC,123456.000,A,3351.600,S,15112.000,E,12.5,90,140724,,\r\n";
+    EXPECT_EQ(explorer->kepSendMMstring(rmc), 0) << "not started";
+    EXPECT_FALSE(explorer->scene().cursor());
+
+    explorer->kepStartMMapi();
+    EXPECT_EQ(explorer->kepSendMMstring(rmc), 1);
+    ASSERT_TRUE(explorer->scene().cursor());
+    EXPECT_NEAR(explorer->scene().cursor()->position.latitude, -33.86, 1e-9);
+    EXPECT_NEAR(explorer->scene().cursor()->position.longitude, 151.2, 1e-9);
+    // It was far outside the window, so the map moved to it.
+    const QPointF p = explorer->view().toScreen({-33.86, 151.2});
+    EXPECT_NEAR(p.x(), 200, 1);
+    EXPECT_NEAR(p.y(), 150, 1);
+    QImage image = render();
+    EXPECT_EQ(pixelAt(image, {-33.86, 151.2}), qRgb(230, 30, 30));
+    // Pointing east: the arrow reaches further right than left.
+    EXPECT_EQ(image.pixel(p.toPoint() + QPoint(9, 0)), qRgb(230, 30, 30));
+    EXPECT_NE(image.pixel(p.toPoint() - QPoint(9, 0)), qRgb(230, 30, 30));
+
+    // A GGA moves it without changing where it points; a small move keeps the map still.
+    EXPECT_EQ(
+        explorer->kepSendMMstring("$GPGGA,000000.000,3351.700,S,15112.100,E,1,04,24.4,00012.00,M,,,,0000"),
+        1);
+    EXPECT_NEAR(explorer->scene().cursor()->position.latitude, -33.86166666, 1e-6);
+    EXPECT_EQ(explorer->scene().cursor()->course, 90.0);
+    EXPECT_NEAR(explorer->view().toScreen({-33.86, 151.2}).x(), 200, 1);
+
+    // Empty coordinates move nothing, and nothing appears at 0,0.
+    EXPECT_EQ(explorer->kepSendMMstring("$GPGGA,000000.000,,,,,1,04,24.4,00000.00,M,,,,0000"), 0);
+    EXPECT_NEAR(explorer->scene().cursor()->position.latitude, -33.86166666, 1e-6);
+}
+
+TEST_F(KepExplorerTest, ZoomToAllStationsFramesEveryOne)
+{
+    explorer->view() = MapView(QSize(600, 400), {0, 0}, 2);
+    const std::vector<GeoPoint> stations = {{-33.86, 151.2}, {-37.81, 144.96}, {-27.47, 153.03}};
+    for (const GeoPoint s : stations)
+        CreateStation(*explorer, "S", s.latitude, s.longitude, 0);
+    explorer->zoomToAllStations();
+    EXPECT_GT(explorer->view().zoom(), 4);
+    for (const GeoPoint s : stations) {
+        const QPointF p = explorer->view().toScreen(s);
+        EXPECT_TRUE(QRectF(0, 0, 600, 400).contains(p)) << p.x() << "," << p.y();
+    }
+}
+
+TEST_F(KepExplorerTest, ScaleBarAndPointerShowRoundFigures)
+{
+    EXPECT_EQ(MapRenderer::formatPosition({-33.86, 151.2}), QStringLiteral("33°51.600'S 151°12.000'E"));
+    EXPECT_EQ(MapRenderer::formatPosition({48.5, -0.25}), QStringLiteral("48°30.000'N 000°15.000'W"));
+    EXPECT_EQ(MapRenderer::scaleBarLength(100, 120).second, QStringLiteral("10 km"));
+    EXPECT_EQ(MapRenderer::scaleBarLength(3, 120).second, QStringLiteral("200 m"));
+    EXPECT_DOUBLE_EQ(MapRenderer::scaleBarLength(30000, 120).first, 2000000);
+}
+
+TEST_F(KepExplorerTest, ClicksReachTheProgramOnlyOnceAsked)
+{
+    std::vector<std::string> clicks;
+    explorer->waypointClicked("NOBODY"); // nothing registered: nothing happens
+    explorer->kepObjectClickON([&](std::string_view kind, std::string_view name) {
+        clicks.push_back(std::string(kind) + ":" + std::string(name));
+    });
+    double latitude = 0;
+    double longitude = 0;
+    explorer->kepMapDblClickON([&](double lat, double lon) {
+        latitude = lat;
+        longitude = lon;
+    });
+    explorer->waypointClicked("VK2ABC");
+    explorer->mapDoubleClicked({-33.5, 151});
+    EXPECT_EQ(clicks, std::vector<std::string>{"wp_click:VK2ABC"});
+    EXPECT_DOUBLE_EQ(latitude, -33.5);
+    EXPECT_DOUBLE_EQ(longitude, 151);
+}
+
+TEST_F(KepExplorerTest, OwnPositionWithoutAUsablePortSaysSoAndStaysOff)
+{
+    int reports = 0;
+    const auto handler = [&](double, double) { ++reports; };
+    EXPECT_EQ(explorer->kepSendMMpositionON(handler), 0);
+    EXPECT_TRUE(explorer->statusText().contains(QStringLiteral("No GPS port")))
+        << explorer->statusText().toStdString();
+    settings->setValue(QStringLiteral("gps/port"), dir.filePath(QStringLiteral("no-such-port")));
+    EXPECT_EQ(explorer->kepSendMMpositionON(handler), 0);
+    EXPECT_TRUE(explorer->statusText().contains(QStringLiteral("no-such-port")));
+    EXPECT_TRUE(explorer->statusText().contains(QStringLiteral("off")));
+    EXPECT_EQ(reports, 0);
+}
+
+} // namespace
+} // namespace kepaprs
