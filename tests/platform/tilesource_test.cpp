@@ -1,1 +1,375 @@
+#include "platform/kepexplorer/tilesource.h"
+
+#include "platform/kepexplorer/mapview.h"
+
 #include <gtest/gtest.h>
+#include <QBuffer>
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace kepaprs;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+const QRgb kBackground = qRgb(255, 0, 255);
+
+QRgb tileColour(int z, int x, int y)
+{
+    return qRgb(50 + 40 * z, 30 + 50 * x, 30 + 50 * y);
+}
+
+// A small HTTP/1.1 tile server on loopback: one request per connection, answered with a tile in
+// the colour of its z/x/y, a 404, or bytes that are no image.
+class TileServer {
+public:
+    enum class Answer { Tile, NotFound, Garbage };
+    struct Request {
+        QByteArray path;
+        QByteArray userAgent;
+    };
+
+    TileServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
+    }
+    bool listen(quint16 port = 0) { return m_server.listen(QHostAddress::LocalHost, port); }
+    void close() { m_server.close(); }
+    quint16 port() const { return m_server.serverPort(); }
+    QString urlTemplate() const { return QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(port()); }
+
+    Answer answer = Answer::Tile;
+    std::vector<Request> requests;
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                buffer->append(socket->readAll());
+                if (buffer->size() > 65536)
+                    socket->abort();
+                else if (buffer->contains("\r\n\r\n"))
+                    serve(socket, std::exchange(*buffer, {}));
+            });
+        }
+    }
+
+    void serve(QTcpSocket *socket, const QByteArray &head)
+    {
+        const QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
+        Request request{lines.first().split(' ').value(1), {}};
+        for (const QByteArray &line : lines) {
+            if (line.toLower().startsWith("user-agent:"))
+                request.userAgent = line.mid(11).trimmed();
+        }
+        requests.push_back(request);
+        socket->write(reply(request.path));
+        socket->disconnectFromHost();
+    }
+
+    QByteArray reply(const QByteArray &path) const
+    {
+        if (answer == Answer::NotFound)
+            return "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
+        QByteArray body = "this is not a picture of anything";
+        if (answer == Answer::Tile) {
+            const QList<QByteArray> parts = path.chopped(4).split('/'); // "", z, x, y
+            QImage tile(256, 256, QImage::Format_RGB32);
+            tile.fill(tileColour(parts.value(1).toInt(), parts.value(2).toInt(), parts.value(3).toInt()));
+            body.clear();
+            QBuffer buffer(&body);
+            buffer.open(QIODevice::WriteOnly);
+            tile.save(&buffer, "PNG");
+        }
+        return "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+
+    QTcpServer m_server;
+};
+
+QImage blankCanvas(const MapView &view)
+{
+    QImage canvas(view.size(), QImage::Format_RGB32);
+    canvas.fill(kBackground);
+    return canvas;
+}
+
+bool paintOnto(QImage &canvas, TileSource &source, const MapView &view)
+{
+    QPainter painter(&canvas);
+    return source.paint(painter, view);
+}
+
+// The whole world at zoom 1: the four tiles fill the window, 256 pixels each.
+MapView zoomOneView()
+{
+    return MapView(QSize(512, 512), GeoPoint{0, 0}, 1);
+}
+
+void expectZoomOneTiles(const QImage &canvas)
+{
+    for (int x = 0; x < 2; ++x) {
+        for (int y = 0; y < 2; ++y) {
+            EXPECT_EQ(canvas.pixel(256 * x + 128, 256 * y + 128), tileColour(1, x, y)) << x << "/" << y;
+        }
+    }
+}
+
+QNetworkAccessManager *networkOf(TileSource &source)
+{
+    return source.findChild<QNetworkAccessManager *>();
+}
+
+int filesIn(const QString &folder)
+{
+    int count = 0;
+    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+        ++count;
+    return count;
+}
+
+// Paints until every tile of the view is there, as the window does on each arrival.
+bool fetchAll(TileSource &source, const MapView &view)
+{
+    QSignalSpy arrived(&source, &TileSource::tilesArrived);
+    QImage canvas = blankCanvas(view);
+    while (!paintOnto(canvas, source, view)) {
+        if (!arrived.wait(kWaitMs))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(TileSource, DrawsNothingAndAsksNothingWithoutTemplate)
+{
+    TileSource source;
+    const MapView view = zoomOneView();
+    QImage canvas = blankCanvas(view);
+    EXPECT_FALSE(paintOnto(canvas, source, view));
+    EXPECT_EQ(canvas, blankCanvas(view));
+    EXPECT_TRUE(source.findChildren<QNetworkReply *>().isEmpty());
+}
+
+TEST(TileSource, FetchesInTheBackgroundThenDrawsTilesInPlace)
+{
+    TileServer server;
+    ASSERT_TRUE(server.listen());
+    QTemporaryDir cache;
+    TileSource source;
+    source.setCacheFolder(cache.path());
+    source.setUrlTemplate(server.urlTemplate());
+    QSignalSpy arrived(&source, &TileSource::tilesArrived);
+
+    const MapView view = zoomOneView();
+    QImage canvas = blankCanvas(view);
+    EXPECT_FALSE(paintOnto(canvas, source, view));
+    // Returned with the four requests still on their way.
+    EXPECT_EQ(source.findChildren<QNetworkReply *>().size(), 4);
+    EXPECT_TRUE(server.requests.empty());
+    EXPECT_EQ(canvas, blankCanvas(view));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() >= 4; }, kWaitMs));
+    EXPECT_TRUE(paintOnto(canvas, source, view));
+    expectZoomOneTiles(canvas);
+    ASSERT_EQ(server.requests.size(), 4u);
+    for (const TileServer::Request &request : server.requests)
+        EXPECT_EQ(request.userAgent, "KepAPRS") << request.path.constData();
+    EXPECT_EQ(filesIn(cache.path()), 4);
+
+    // Between zoom levels the same tiles are drawn larger: at 1.4 each spans 256 * 2^0.4 = 338 pixels.
+    const MapView between(QSize(800, 800), GeoPoint{0, 0}, 1.4);
+    QImage larger = blankCanvas(between);
+    EXPECT_TRUE(paintOnto(larger, source, between));
+    EXPECT_EQ(larger.pixel(400 - 333, 400 - 333), tileColour(1, 0, 0));
+    EXPECT_EQ(larger.pixel(400 + 333, 400 + 333), tileColour(1, 1, 1));
+    EXPECT_EQ(larger.pixel(400 - 343, 400 - 343), kBackground);
+    EXPECT_EQ(server.requests.size(), 4u);
+}
+
+TEST(TileSource, AsksAtMostSixAtATimeAndOnlyForWhatIsStillVisible)
+{
+    TileServer server;
+    ASSERT_TRUE(server.listen());
+    QTemporaryDir cache;
+    TileSource source;
+    source.setCacheFolder(cache.path());
+    source.setUrlTemplate(server.urlTemplate());
+    QNetworkAccessManager *network = networkOf(source);
+    ASSERT_NE(network, nullptr);
+    QSignalSpy done(network, &QNetworkAccessManager::finished);
+
+    // Sixteen tiles at zoom 2, then the view moves away before most were asked for.
+    const MapView wide(QSize(1024, 1024), GeoPoint{0, 0}, 2);
+    QImage canvas = blankCanvas(wide);
+    EXPECT_FALSE(paintOnto(canvas, source, wide));
+    EXPECT_EQ(source.findChildren<QNetworkReply *>().size(), 6);
+    ASSERT_TRUE(fetchAll(source, zoomOneView()));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.size() >= 10; }, kWaitMs));
+    EXPECT_EQ(server.requests.size(), 10u);
+    EXPECT_EQ(filesIn(cache.path()), 10);
+}
+
+TEST(TileSource, DiskCacheServesTilesWithoutTheServer)
+{
+    QTemporaryDir cache;
+    QString urlTemplate;
+    {
+        TileServer server;
+        ASSERT_TRUE(server.listen());
+        urlTemplate = server.urlTemplate();
+        TileSource source;
+        source.setCacheFolder(cache.path());
+        source.setUserAgent("KepAPRS/1.2.3");
+        source.setUrlTemplate(urlTemplate);
+        ASSERT_TRUE(fetchAll(source, zoomOneView()));
+        ASSERT_FALSE(server.requests.empty());
+        EXPECT_EQ(server.requests.front().userAgent, "KepAPRS/1.2.3");
+    }
+
+    TileSource source;
+    source.setCacheFolder(cache.path());
+    source.setUrlTemplate(urlTemplate);
+    const MapView view = zoomOneView();
+    QImage canvas = blankCanvas(view);
+    EXPECT_TRUE(paintOnto(canvas, source, view));
+    expectZoomOneTiles(canvas);
+
+    // One level closer nothing is cached, and the server is gone: the zoom 1 tiles stand in.
+    const MapView closer(QSize(512, 512), GeoPoint{0, 0}, 2);
+    QImage closeCanvas = blankCanvas(closer);
+    EXPECT_FALSE(paintOnto(closeCanvas, source, closer));
+    EXPECT_EQ(closeCanvas.pixel(128, 128), tileColour(1, 0, 0));
+    EXPECT_EQ(closeCanvas.pixel(384, 384), tileColour(1, 1, 1));
+
+    // Another server's tiles are kept apart.
+    TileSource other;
+    other.setCacheFolder(cache.path());
+    other.setUrlTemplate(urlTemplate + "?style=other");
+    QImage otherCanvas = blankCanvas(view);
+    EXPECT_FALSE(paintOnto(otherCanvas, other, view));
+    EXPECT_EQ(otherCanvas, blankCanvas(view));
+}
+
+TEST(TileSource, MonthOldTilesAreDrawnAndFetchedAgain)
+{
+    TileServer server;
+    ASSERT_TRUE(server.listen());
+    QTemporaryDir cache;
+    {
+        TileSource source;
+        source.setCacheFolder(cache.path());
+        source.setUrlTemplate(server.urlTemplate());
+        ASSERT_TRUE(fetchAll(source, zoomOneView()));
+    }
+    QString oldTile;
+    for (QDirIterator it(cache.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        if (const QString path = it.next(); path.endsWith("/1/0/1"))
+            oldTile = path;
+    }
+    QFile file(oldTile);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTime().addDays(-40), QFileDevice::FileModificationTime));
+    file.close();
+
+    TileSource source;
+    source.setCacheFolder(cache.path());
+    source.setUrlTemplate(server.urlTemplate());
+    QSignalSpy arrived(&source, &TileSource::tilesArrived);
+    const MapView view = zoomOneView();
+    QImage canvas = blankCanvas(view);
+    EXPECT_TRUE(paintOnto(canvas, source, view));
+    expectZoomOneTiles(canvas);
+    ASSERT_TRUE(arrived.wait(kWaitMs));
+    ASSERT_EQ(server.requests.size(), 5u);
+    EXPECT_EQ(server.requests.back().path, "/1/0/1.png");
+    EXPECT_GT(QFileInfo(oldTile).lastModified(), QDateTime::currentDateTime().addDays(-1));
+}
+
+TEST(TileSource, UnreachableServerLeavesTheMapAndIsAskedAgainLater)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    QTemporaryDir cache;
+    TileSource source;
+    source.setCacheFolder(cache.path());
+    source.setRetryDelay(200ms);
+    source.setUrlTemplate(QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(port));
+    QSignalSpy done(networkOf(source), &QNetworkAccessManager::finished);
+    QSignalSpy arrived(&source, &TileSource::tilesArrived);
+
+    const MapView view = zoomOneView();
+    QImage canvas = blankCanvas(view);
+    EXPECT_FALSE(paintOnto(canvas, source, view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.size() >= 4; }, kWaitMs));
+    EXPECT_FALSE(paintOnto(canvas, source, view));
+    EXPECT_EQ(canvas, blankCanvas(view));
+    EXPECT_EQ(arrived.size(), 0);
+
+    // The server comes up on that port; the failed tiles are asked for again without a paint.
+    TileServer server;
+    ASSERT_TRUE(server.listen(port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() >= 4; }, kWaitMs));
+    EXPECT_EQ(server.requests.size(), 4u);
+    EXPECT_TRUE(paintOnto(canvas, source, view));
+    expectZoomOneTiles(canvas);
+}
+
+class RefusedAnswer : public ::testing::TestWithParam<TileServer::Answer> {};
+
+TEST_P(RefusedAnswer, IsNeitherDrawnNorCached)
+{
+    TileServer server;
+    server.answer = GetParam();
+    ASSERT_TRUE(server.listen());
+    QTemporaryDir cache;
+    TileSource source;
+    source.setCacheFolder(cache.path());
+    source.setUrlTemplate(server.urlTemplate());
+    QSignalSpy done(networkOf(source), &QNetworkAccessManager::finished);
+
+    const MapView view = zoomOneView();
+    QImage canvas = blankCanvas(view);
+    EXPECT_FALSE(paintOnto(canvas, source, view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.size() >= 4; }, kWaitMs));
+    EXPECT_FALSE(paintOnto(canvas, source, view));
+    EXPECT_EQ(canvas, blankCanvas(view));
+    EXPECT_EQ(filesIn(cache.path()), 0);
+    EXPECT_EQ(server.requests.size(), 4u);
+}
+
+std::string answerName(const ::testing::TestParamInfo<TileServer::Answer> &answer)
+{
+    return answer.param == TileServer::Answer::NotFound ? "NotFound" : "NotAnImage";
+}
+
+INSTANTIATE_TEST_SUITE_P(TileSource, RefusedAnswer,
+                         ::testing::Values(TileServer::Answer::NotFound, TileServer::Answer::Garbage),
+                         answerName);

@@ -28,6 +28,11 @@ signals:
     void failed(const QString &message);
 
 private:
+    void readPort();
+    void takeLine();
+    void portError();
+    void fail(const QString &message);
+
     struct Data;
     Data *m_data;
 };

@@ -1,5 +1,6 @@
 #include "platform/kepexplorer/nmeafix.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -32,15 +33,26 @@ int HexDigit(char c)
     return -1;
 }
 
-// "ddmm.mmm" or "dddmm.mmm" with its hemisphere letter.
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "ddmm.mmm" or "dddmm.mmm" with its hemisphere letter. The digits are checked before they are
+// read, as a number reader alone would take "491.5" as 49 degrees 1.5 minutes, or "491e1" as 49
+// degrees 10 minutes.
 std::optional<double> Coordinate(std::string_view text, std::string_view hemisphere, int degreeDigits,
                                  char positive, char negative, double limit)
 {
-    if (hemisphere.size() != 1 || text.size() < static_cast<std::size_t>(degreeDigits) + 2)
+    const auto point = text.find('.');
+    const auto whole = text.substr(0, point);
+    if (hemisphere.size() != 1 || whole.size() != static_cast<std::size_t>(degreeDigits) + 2 ||
+        !AllDigits(whole) || (point != std::string_view::npos && !AllDigits(text.substr(point + 1))))
         return std::nullopt;
     const auto degrees = Number(text.substr(0, degreeDigits));
     const auto minutes = Number(text.substr(degreeDigits));
-    if (!degrees || !minutes || *degrees < 0 || *minutes < 0 || *minutes >= 60)
+    if (!degrees || !minutes || *minutes >= 60)
         return std::nullopt;
     const double value = *degrees + *minutes / 60;
     if (value > limit)

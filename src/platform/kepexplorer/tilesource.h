@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+
 class QPainter;
 
 namespace kepaprs {
@@ -21,8 +23,14 @@ public:
     // An empty template switches tiles off.
     void setUrlTemplate(const QString &urlTemplate);
     QString urlTemplate() const;
-    // Where fetched tiles are kept; the user's cache folder unless a test says otherwise.
+    // Where fetched tiles are kept; the user's cache folder unless a test says otherwise. Each
+    // server gets a folder of its own below it.
     void setCacheFolder(const QString &folder);
+    // Tile servers ask to be told which program is asking: "KepAPRS/<version>".
+    void setUserAgent(const QString &userAgent);
+    // How long a tile that could not be fetched waits before it is asked for again; the wait
+    // doubles with each failure, up to a quarter of an hour.
+    void setRetryDelay(std::chrono::milliseconds delay);
 
     // Draws the tiles it has for the view and asks for the missing ones, without waiting for
     // them. True when every visible tile was drawn.
