@@ -36,6 +36,7 @@ public:
     TileSource &tiles() { return m_tiles; }
     GpsReceiver &gps() { return m_gps; }
     MapView &view() { return m_view; }
+    const MapView &view() const { return m_view; }
     // Where the last message for the user stands ("" when all is well).
     QString statusText() const { return m_status; }
     bool movingMapStarted() const { return m_movingMap; }

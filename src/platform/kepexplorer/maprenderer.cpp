@@ -150,8 +150,15 @@ void MapRenderer::paintTracks(QPainter &painter, const MapView &view)
         if (m_trackPoints.back() != end)
             m_trackPoints.append(end);
         const QColor colour = QColor::fromRgb(track.colour);
-        painter.setPen(QPen(colour, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // A thick pen goes through Qt's general stroker, which costs an arc tangent per joint; two
+        // hairlines a pixel apart look the same and take the fast line drawer.
+        QPen pen(colour, 1);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
         painter.drawPolyline(m_trackPoints);
+        painter.translate(0.8, 0.8);
+        painter.drawPolyline(m_trackPoints);
+        painter.translate(-0.8, -0.8);
         painter.setPen(QPen(Qt::white, 1.5));
         painter.setBrush(colour);
         painter.drawEllipse(end, 4, 4);

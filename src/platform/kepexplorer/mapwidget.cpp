@@ -45,7 +45,13 @@ MapWidget::MapWidget(KepExplorer &explorer, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
-    connect(&explorer, &KepExplorer::changed, this, qOverload<>(&QWidget::update));
+    m_repaint.setSingleShot(true);
+    m_repaint.setInterval(kRepaintIntervalMs);
+    connect(&m_repaint, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&explorer, &KepExplorer::changed, this, [this] {
+        if (!m_repaint.isActive())
+            m_repaint.start();
+    });
     connect(&explorer, &KepExplorer::backgroundChanged, this, [this] {
         m_renderer.invalidateBackground();
         update();

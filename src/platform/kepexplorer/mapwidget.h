@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -27,6 +28,8 @@ public:
     static constexpr int kPanStep = 120;      // pixels per arrow key
     static constexpr double kWheelStep = 0.5; // zoom levels per wheel notch
     static constexpr int kDragThreshold = 4;  // pixels before a press becomes a drag
+    // Changes from the program are shown at most this often, however fast reports arrive.
+    static constexpr int kRepaintIntervalMs = 40;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -50,6 +53,7 @@ private:
     QPointF m_lastDrag;
     bool m_dragging = false;
     QPointer<QLabel> m_popup;
+    QTimer m_repaint;
 };
 
 } // namespace kepaprs

@@ -1,0 +1,123 @@
+// The moving map under load: a full frame with 10,000 stations and 75 tracks of 1,000 points
+// each, painted offscreen (with the background kept, and with it painted again as while
+// panning), and waypoints replaced (deleted and made again, as every station report does) while
+// the map window is shown and repainting.
+#include "platform/kepexplorer/kepexplorer.h"
+#include "platform/kepexplorer/kepexplorerwindow.h"
+#include "platform/kepexplorer/maprenderer.h"
+#include "stations/stationrow.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kStations = 10000;
+constexpr int kTrackPoints = 1000;
+const QSize kFrame(1280, 800);
+
+struct Map {
+    Map() : settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat), explorer(settings)
+    {
+        // Europe at a regional zoom: every station and every track point is in the frame.
+        explorer.view() = kepaprs::MapView(kFrame, {50, 10}, 4.5);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> latitude(38, 60);
+        std::uniform_real_distribution<double> longitude(-5, 25);
+        std::uniform_int_distribution<int> shade(0, 255);
+        for (int i = 0; i < kStations; ++i) {
+            names.push_back("STN" + std::to_string(i) + "-9");
+            const std::uint32_t colour = kepaprs::RGB(255, static_cast<unsigned>(shade(random)) & 0xf0, 0);
+            explorer.kepCreateWP(names.back(), -1, latitude(random), longitude(random), -777, -1, -1, -1, -1,
+                                 -1, colour, -1, "A station with a comment", -1, -1, -1);
+        }
+        std::normal_distribution<double> step(0, 0.02);
+        for (int track = 1; track <= kepaprs::MapScene::kTracks; ++track) {
+            explorer.kepSetTrackColor(track, kepaprs::RGB(static_cast<unsigned>(shade(random)), 0, 200));
+            double lat = latitude(random);
+            double lon = longitude(random);
+            for (int i = 0; i < kTrackPoints; ++i) {
+                lat += step(random);
+                lon += step(random);
+                explorer.kepCreateTrackPoint(track, 0, lat, lon, -777, 45000 + i / 1440.0);
+            }
+        }
+    }
+
+    QTemporaryDir dir;
+    QSettings settings;
+    kepaprs::KepExplorer explorer;
+    std::vector<std::string> names;
+};
+
+void BM_RenderFrame(benchmark::State &state)
+{
+    Map map;
+    kepaprs::MapRenderer renderer(map.explorer.scene(), map.explorer.baseMap(), nullptr);
+    QImage image(kFrame, QImage::Format_ARGB32_Premultiplied);
+    const bool panning = state.range(0) != 0;
+    double direction = 1;
+    for (auto _ : state) {
+        if (panning) { // a pixel each frame, back and forth
+            map.explorer.view().panBy(QPointF(direction, 0));
+            direction = -direction;
+        }
+        QPainter painter(&image);
+        renderer.paint(painter, map.explorer.view(), QPointF(640, 400));
+    }
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+// Argument 0: the view stands still (the background is kept); 1: every frame moves the view.
+BENCHMARK(BM_RenderFrame)->ArgName("panning")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReplaceWaypointsWhileShown(benchmark::State &state)
+{
+    Map map;
+    kepaprs::KepExplorerWindow window(map.explorer);
+    window.resize(kFrame);
+    window.show();
+    QApplication::processEvents();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> nudge(-0.01, 0.01);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const std::string &name = map.names[next];
+        const kepaprs::MapScene::Waypoint *old =
+            map.explorer.scene().waypoint(static_cast<std::int32_t>(next + 1));
+        const double lat = old != nullptr ? old->position.latitude : 50;
+        const double lon = old != nullptr ? old->position.longitude : 10;
+        map.explorer.kepDeleteWpByName(name);
+        map.explorer.kepCreateWP(name, -1, lat + nudge(random), lon + nudge(random), -777, -1, -1, -1, -1, -1,
+                                 kepaprs::RGB(0, 160, 0), -1, "moved", -1, -1, -1);
+        next = (next + 1) % map.names.size();
+        // Lines arrive in batches; between batches the event loop runs and the window repaints.
+        if (next % 100 == 0)
+            QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReplaceWaypointsWhileShown)->UseRealTime()->MinTime(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,131 @@
+#include "platform/kepexplorer/kepexplorer.h"
+#include "platform/kepexplorer/kepexplorerwindow.h"
+#include "platform/kepexplorer/mapwidget.h"
+#include "stations/stationrow.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kepaprs {
+namespace {
+
+class KepExplorerWindowTest : public ::testing::Test {
+protected:
+    KepExplorerWindowTest()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        window.resize(640, 480);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        map = window.map();
+        explorer.view().setCentre({-33.86, 151.2});
+        explorer.view().setZoom(9);
+    }
+
+    QPoint screenOf(GeoPoint point) const { return explorer.view().toScreen(point).toPoint(); }
+
+    void addStation(const char *name, GeoPoint at, const char *description)
+    {
+        explorer.kepCreateWP(name, -1, at.latitude, at.longitude, 120, -1, -1, -1, -1, -1, RGB(255, 0, 0), -1,
+                             description, -1, -1, -1);
+    }
+
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    KepExplorer explorer{settings};
+    KepExplorerWindow window{explorer};
+    MapWidget *map = nullptr;
+};
+
+TEST_F(KepExplorerWindowTest, IsTheKepExplorerWindowAndSizesTheView)
+{
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("KepExplorer"));
+    EXPECT_EQ(explorer.view().size(), map->size());
+}
+
+TEST_F(KepExplorerWindowTest, AClickOnAStationTellsTheProgramAndShowsItsDescription)
+{
+    std::vector<std::string> clicks;
+    explorer.kepObjectClickON([&](std::string_view kind, std::string_view name) {
+        clicks.push_back(std::string(kind) + " " + std::string(name));
+    });
+    addStation("VK2ABC-9", {-33.86, 151.2}, "Mobile in Sydney");
+    // Beside the station nothing happens.
+    QTest::mouseClick(map, Qt::LeftButton, {}, screenOf({-33.86, 151.2}) + QPoint(40, 40));
+    EXPECT_TRUE(clicks.empty());
+
+    QTest::mouseClick(map, Qt::LeftButton, {}, screenOf({-33.86, 151.2}) + QPoint(3, -2));
+    EXPECT_EQ(clicks, std::vector<std::string>{"wp_click VK2ABC-9"});
+    auto *popup = qobject_cast<QLabel *>(map->descriptionPopup());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_TRUE(popup->text().contains(QStringLiteral("Mobile in Sydney")));
+    EXPECT_TRUE(popup->text().contains(QStringLiteral("120 ft")));
+    popup->close(); // as a click elsewhere would
+}
+
+TEST_F(KepExplorerWindowTest, ADoubleClickGivesThePlace)
+{
+    GeoPoint clicked{};
+    explorer.kepMapDblClickON([&](double lat, double lon) { clicked = {lat, lon}; });
+    const GeoPoint place{-34.0, 151.0};
+    QTest::mouseDClick(map, Qt::LeftButton, {}, screenOf(place));
+    EXPECT_NEAR(clicked.latitude, place.latitude, 0.01);
+    EXPECT_NEAR(clicked.longitude, place.longitude, 0.01);
+}
+
+TEST_F(KepExplorerWindowTest, DragPansWheelZoomsAroundThePointerKeysDoBoth)
+{
+    const GeoPoint place{-33.9, 151.1};
+    const QPoint start = screenOf(place);
+    QTest::mousePress(map, Qt::LeftButton, {}, start);
+    QTest::mouseMove(map, start + QPoint(30, 0));
+    QTest::mouseMove(map, start + QPoint(60, 20));
+    QTest::mouseRelease(map, Qt::LeftButton, {}, start + QPoint(60, 20));
+    EXPECT_EQ(screenOf(place), start + QPoint(60, 20)); // the place stayed under the pointer
+
+    const QPoint pointer = screenOf(place);
+    QWheelEvent wheel(QPointF(pointer), QPointF(map->mapToGlobal(pointer)), QPoint(), QPoint(0, 240),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(map, &wheel);
+    EXPECT_DOUBLE_EQ(explorer.view().zoom(), 10);
+    EXPECT_LE((screenOf(place) - pointer).manhattanLength(), 2);
+
+    const QPoint before = screenOf(place);
+    QTest::keyClick(map, Qt::Key_Left);
+    EXPECT_LE((screenOf(place) - before - QPoint(MapWidget::kPanStep, 0)).manhattanLength(), 1);
+    QTest::keyClick(map, Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(explorer.view().zoom(), 9);
+}
+
+TEST_F(KepExplorerWindowTest, ZoomToAllStationsFramesThem)
+{
+    addStation("PERTH", {-31.95, 115.86}, "");
+    addStation("HOBART", {-42.88, 147.33}, "");
+    window.findChild<QPushButton *>(QStringLiteral("zoomAll"))->click();
+    for (const GeoPoint p : {GeoPoint{-31.95, 115.86}, GeoPoint{-42.88, 147.33}})
+        EXPECT_TRUE(map->rect().contains(screenOf(p)));
+}
+
+TEST_F(KepExplorerWindowTest, AGpsThatCannotBeReadIsSaidInTheWindow)
+{
+    settings.setValue(QStringLiteral("gps/port"), dir.filePath(QStringLiteral("missing")));
+    explorer.kepSendMMpositionON([](double, double) {});
+    EXPECT_TRUE(window.status()->isVisible());
+    EXPECT_TRUE(window.status()->text().contains(QStringLiteral("missing")));
+    explorer.kepSendMMpositionOFF();
+    EXPECT_FALSE(window.status()->isVisible());
+}
+
+} // namespace
+} // namespace kepaprs
