@@ -1,5 +1,8 @@
 #include "kepexplorerfixture.h"
+#include "pseudoterminal.h"
 #include "stations/stationrow.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +204,40 @@ TEST_F(KepExplorerTest, OwnPositionWithoutAUsablePortSaysSoAndStaysOff)
     EXPECT_TRUE(explorer->statusText().contains(QStringLiteral("no-such-port")));
     EXPECT_TRUE(explorer->statusText().contains(QStringLiteral("off")));
     EXPECT_EQ(reports, 0);
+}
+
+QByteArray WithChecksum(const QByteArray &body)
+{
+    unsigned sum = 0;
+    for (const char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    return "$" + body + "*" + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper() + "\r\n";
+}
+
+TEST_F(KepExplorerTest, OwnPositionComesFromTheGpsOnItsSerialPort)
+{
+    testing::PseudoTerminal gps;
+    settings->setValue(QStringLiteral("gps/port"), gps.name());
+    settings->setValue(QStringLiteral("gps/speed"), 9600);
+    std::vector<GeoPoint> reports;
+    ASSERT_EQ(explorer->kepSendMMpositionON([&](double lat, double lon) { reports.push_back({lat, lon}); }), 1);
+    EXPECT_TRUE(explorer->statusText().contains(gps.name()));
+
+    gps.write(WithChecksum("GPRMC,101500.000,V,,,,,,,140724,,"));
+    gps.write(WithChecksum("GPRMC,101501.000,A,3351.600,S,15112.000,E,0.0,0.0,140724,,"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, 10000));
+    EXPECT_NEAR(reports[0].latitude, -33.86, 1e-9);
+    EXPECT_NEAR(reports[0].longitude, 151.2, 1e-9);
+    EXPECT_TRUE(explorer->statusText().isEmpty());
+
+    // The receiver's next fixes a second later are not passed on: the network hears of the
+    // station again only after it moved or some time went by.
+    gps.write(WithChecksum("GPGGA,101502.000,3351.601,S,15112.001,E,1,08,0.9,20.0,M,,,,"));
+    QTest::qWait(300);
+    EXPECT_EQ(reports.size(), 1u);
+
+    explorer->kepSendMMpositionOFF();
+    EXPECT_FALSE(explorer->gps().isRunning());
 }
 
 } // namespace
