@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +127,45 @@ TEST_F(KepExplorerWindowTest, AGpsThatCannotBeReadIsSaidInTheWindow)
     EXPECT_TRUE(window.status()->text().contains(QStringLiteral("missing")));
     explorer.kepSendMMpositionOFF();
     EXPECT_FALSE(window.status()->isVisible());
+}
+
+TEST_F(KepExplorerWindowTest, TheWindowShowsStationsTracksAndTheCursor)
+{
+    window.resize(900, 620);
+    QApplication::processEvents();
+    struct Station {
+        const char *name;
+        GeoPoint at;
+        std::uint32_t colour;
+    };
+    const Station stations[] = {
+        {"VK2RHR", {-33.70, 150.95}, RGB(255, 255, 0)},   {"VK2ABC-9", {-33.86, 151.21}, RGB(0, 255, 0)},
+        {"VK2XYZ-7", {-33.95, 151.05}, RGB(0, 255, 0)},   {"VK2WX", {-33.80, 151.29}, RGB(255, 128, 255)},
+        {"VK2OLD", {-34.05, 150.80}, RGB(200, 230, 200)}, {"VK2DIG", {-33.60, 151.30}, RGB(255, 255, 0)},
+    };
+    for (const Station &station : stations)
+        explorer.kepCreateWP(station.name, -1, station.at.latitude, station.at.longitude, -777, -1, -1, -1,
+                             -1, -1, station.colour, -1, "", -1, -1, -1);
+    explorer.kepCreateWP("FILTER-1", -1, -33.50, 150.60, -777, -1, -1, -1, -1, -1, RGB(64, 64, 255), 0, "",
+                         -1, -1, -1);
+    explorer.kepCreateWP("FILTER-2", -1, -34.15, 151.45, -777, -1, -1, -1, -1, -1, RGB(64, 64, 255), 0, "",
+                         -1, -1, -1);
+    explorer.kepSetTrackColor(1, RGB(0, 90, 255));
+    explorer.kepSetTrackDescription(1, "Tracking VK2ABC-9");
+    for (int i = 0; i <= 40; ++i)
+        explorer.kepCreateTrackPoint(1, 0, -34.02 + i * 0.004, 150.90 + i * 0.0078 + 0.01 * std::sin(i / 4.0),
+                                     -777, 45000 + i / 1440.0);
+    explorer.kepStartMMapi();
+    explorer.kepSendMMstring("$GPRMC,101500.000,A,3351.600,S,15112.600,E,32,45,140724,,");
+    explorer.zoomToAllStations();
+    QApplication::processEvents();
+
+    const QImage shot = map->grab().toImage();
+    EXPECT_EQ(shot.pixel(screenOf({-33.70, 150.95})), qRgb(255, 255, 0));
+    EXPECT_EQ(shot.pixel(screenOf({-33.80, 151.29})), qRgb(255, 128, 255));
+    // Set KEPAPRS_MAP_SCREENSHOT to a file name to keep the picture for the README.
+    if (const char *file = std::getenv("KEPAPRS_MAP_SCREENSHOT"))
+        window.grab().save(QString::fromLocal8Bit(file));
 }
 
 } // namespace

@@ -16,7 +16,8 @@ namespace kepaprs {
 
 namespace {
 
-constexpr int kLabelCell = 8; // pixels per cell of the label grid
+// Pixels per cell of the label grid: small enough that a name never collides with its own symbol.
+constexpr int kLabelCell = 4;
 constexpr QRgb kLabelText = qRgb(20, 20, 30);
 constexpr QRgb kLabelBox = qRgba(255, 255, 255, 190);
 constexpr QRgb kGraticule = qRgba(60, 80, 110, 70);
@@ -256,7 +257,7 @@ void MapRenderer::paintWaypoints(QPainter &painter, const MapView &view)
         const QPoint at(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y())));
         painter.drawImage(at - QPoint(half, half), symbol(waypoint.colour));
         shown.emplace_back(at, &waypoint);
-        claimLabel(QRect(at - QPoint(3, 3), QSize(6, 6)));
+        claimLabel(QRect(at - QPoint(2, 2), QSize(4, 4)));
     }
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
         const MapScene::Waypoint &waypoint = *it->second;
