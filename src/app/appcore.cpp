@@ -1,5 +1,6 @@
 #include "app/appcore.h"
 
+#include "decode/numbertext.h"
 #include "recording/prompts.h"
 #include "stations/clock.h"
 #include "stations/lineforwarder.h"
@@ -7,6 +8,9 @@
 #include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
+
+#include <string>
+#include <utility>
 
 namespace kepaprs {
 
@@ -42,8 +46,13 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
       m_log(prompts, m_decimalPoint), m_table(m_localTime, m_decimalPoint),
       m_output(m_table, m_log, *m_mapPoint),
       m_store(m_table, m_output, m_localTime, *m_databaseConnect, *m_mapPoint, *m_mapPointDelay),
-      m_processor(m_decoder, m_store, m_log, m_localTime, m_text1, m_text2, m_decimalPoint)
+      m_processor(m_decoder, m_store, m_log, m_localTime, m_text1, m_text2, m_decimalPoint),
+      m_interaction(m_store, m_output, m_localTime, prompts, m_text1, m_decimalPoint)
 {
+    m_output.setDetailWindows(&m_interaction);
+    m_store.setDetailWindows(&m_interaction);
+    m_interaction.setStationId([this] { return m_mycall.toLatin1().toStdString(); });
+    connect(&m_interaction, &MapInteraction::filterChanged, this, &AppCore::saveFilter);
     buildMenus();
     connect(&m_log, &LogFile::fileNameChosen, this, [this](const QString &name) {
         m_settings.write(QStringLiteral("server"), QStringLiteral("logfilename"), name);
@@ -58,11 +67,12 @@ void AppCore::Start(const QString &commandLine, const QString &executableName)
 {
     m_table.Clear();
     m_output.filter() = GeoFilter{};
-    // The map program, the UI-View link and the internet link's busy flag come with their units.
+    m_output.setKepConnected(false);
+    m_interaction.mnuKep_Click();
+    // The UI-View link and the internet link's busy flag come with their units.
     m_decoder.InitPacketDecoder();
     readSettings();
     ApplyServerAddress();
-    m_output.setKepConnected(false);
     action(QStringLiteral("mnuRino"))->setVisible(true);
     if (executableName.toUpper().contains(QStringLiteral("FR")))
         SetLanguage(QStringLiteral("French"));
@@ -91,6 +101,26 @@ void AppCore::readSettings()
     filter.FilterLo0 = m_settings.readFilterEdge(QStringLiteral("FilterLo0"), -180);
 }
 
+void AppCore::setForwarder(LineForwarder *forwarder)
+{
+    m_forwarder = forwarder;
+    m_interaction.setForwarder(forwarder);
+}
+
+void AppCore::saveFilter()
+{
+    const GeoFilter &filter = m_output.filter();
+    const std::pair<const char *, double> edges[] = {{"FilterLa1", filter.FilterLa1},
+                                                     {"FilterLo1", filter.FilterLo1},
+                                                     {"FilterLa0", filter.FilterLa0},
+                                                     {"FilterLo0", filter.FilterLo0}};
+    for (const auto &[key, value] : edges) {
+        std::string text;
+        AppendGeneralNumber(text, value);
+        m_settings.write(QStringLiteral("Filter"), QString::fromLatin1(key), QString::fromLatin1(text));
+    }
+}
+
 void AppCore::ApplyServerAddress()
 {
     m_serverName = NormaliseServerAddress(m_serverName);
@@ -109,7 +139,7 @@ void AppCore::click(QAction *item)
 
 void AppCore::ProcessCommandLine(const QString &commandLine)
 {
-    enum class Kind { Language, Switch, On, PositionDelay };
+    enum class Kind { Language, Switch, On, PositionDelay, Connect };
     struct Keyword {
         const char *word;
         bool hasNoForm;
@@ -134,7 +164,7 @@ void AppCore::ProcessCommandLine(const QString &commandLine)
         {"DECAY", true, Kind::Switch, "mnuDecay"},
         {"STATELOAD", false, Kind::On, "mnuStateLoad"},
         {"AUTOSAVE", true, Kind::Switch, "mnuStateAutoSave"},
-        {"KEPEXPLORER", false, Kind::On, "mnuKep"},
+        {"KEPEXPLORER", false, Kind::Connect, "mnuKep"},
         {"MAPPOINT", false, Kind::On, "mnuInterfacesMapPoint"},
         {"POSDELAY", true, Kind::PositionDelay, "mnuInterfacesMappointDelay"},
         {"MAPPOINT", false, Kind::On, "mnuRinoDownload"},
@@ -153,6 +183,13 @@ void AppCore::ProcessCommandLine(const QString &commandLine)
             continue;
         }
         QAction *item = action(QString::fromLatin1(keyword.target));
+        // The item toggles the connection, which start-up has already tried: a plain click would
+        // drop a working one.
+        if (keyword.kind == Kind::Connect) {
+            if (!m_interaction.KepConnected())
+                click(item);
+            continue;
+        }
         if (keyword.kind == Kind::PositionDelay && on) {
             item->setEnabled(false);
             click(item);

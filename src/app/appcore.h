@@ -6,6 +6,7 @@
 #include "links/serveraddress.h"
 #include "recording/logfile.h"
 #include "stations/localtime.h"
+#include "stations/mapinteraction.h"
 #include "stations/mapoutput.h"
 #include "stations/packetprocessor.h"
 #include "stations/stationstore.h"
@@ -19,6 +20,7 @@
 namespace kepaprs {
 
 class Clock;
+class KepApi;
 class LineForwarder;
 class Prompts;
 
@@ -52,13 +54,17 @@ public:
         return m_processor.Processline(line, source, stamp, zoneMinutes);
     }
     // Where accepted lines are passed on; none until the hub exists.
-    void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
+    void setForwarder(LineForwarder *forwarder);
+    // The map program. Set it before Start, which connects to it; without one the program stays
+    // disconnected from the map.
+    void setKepApi(KepApi *api) { m_output.setKepApi(api); }
 
     MenuTree &menus() { return m_menus; }
     QAction *action(const QString &name) const { return m_menus.action(name); }
     StationTable &table() { return m_table; }
     StationStore &store() { return m_store; }
     MapOutput &mapOutput() { return m_output; }
+    MapInteraction &mapInteraction() { return m_interaction; }
     LogFile &log() { return m_log; }
     PacketDecoder &decoder() { return m_decoder; }
     LocalTime &localTime() { return m_localTime; }
@@ -93,6 +99,7 @@ private:
     void mnuServerUser();
     void mnuServerOnConnect();
     void mnuTollsUpload();
+    void saveFilter();
 
     Settings m_settings;
     Prompts &m_prompts;
@@ -111,6 +118,7 @@ private:
     TextBox m_text1;
     TextBox m_text2;
     PacketProcessor m_processor;
+    MapInteraction m_interaction;
     LineForwarder *m_forwarder = nullptr;
     QTimer m_timer1; // the decay pass every 30 s
 

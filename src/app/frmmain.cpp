@@ -2,9 +2,14 @@
 
 #include "app/appcore.h"
 #include "app/frmabout.h"
+#include "app/frmdetails.h"
+#include "app/frmsplash.h"
 #include "app/frmstats.h"
+#include "app/movewaypoint.h"
 
 #include <QCloseEvent>
+#include <QCursor>
+#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,6 +17,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kepaprs {
@@ -30,7 +36,7 @@ QString Latin1(const std::string &text)
 
 frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     : QMainWindow(parent), vaSpread1(new QTableView), Text2(new QPlainTextEdit), Text1(new QLineEdit),
-      m_core(core), m_prompts(prompts)
+      Command3(new QPushButton(QStringLiteral("ObjectClickon"))), m_core(core), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(AppCore::kTitle));
@@ -97,6 +103,10 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     auto *lastHeard = new QHBoxLayout;
     lastHeard->addWidget(new QLabel(QStringLiteral("Last heard:")));
     lastHeard->addWidget(Text1, 1);
+    Command3->setObjectName(QStringLiteral("Command3"));
+    Command3->setVisible(false);
+    connect(Command3, &QPushButton::clicked, this, [this] { m_core.mapInteraction().Command3_Click(); });
+    lastHeard->addWidget(Command3);
     bandLayout->addLayout(lastHeard);
     layout->addWidget(band);
     setCentralWidget(central);
@@ -104,11 +114,17 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     connect(&core, &AppCore::frenchLayoutApplied, this, &frmMain::applyFrenchLayout);
     if (core.frenchLayout())
         applyFrenchLayout();
+    core.mapInteraction().setView(this);
 
     // The window fills the screen's height less a margin.
     const QRect screen =
         this->screen() != nullptr ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 900);
     resize(qMin(1200, screen.width()), qMax(400, screen.height() - kMarginPixels));
+}
+
+frmMain::~frmMain()
+{
+    m_core.mapInteraction().setView(nullptr);
 }
 
 QMenu *frmMain::buildMenu(const MenuNode &node, QWidget *parent)
@@ -174,7 +190,87 @@ void frmMain::closeEvent(QCloseEvent *event)
         m_stats->close();
     if (m_about != nullptr)
         m_about->close();
+    for (const QPointer<frmDetails> &details : m_details)
+        if (details != nullptr)
+            details->close();
+    if (m_move != nullptr)
+        m_move->close();
+    if (m_splash != nullptr)
+        m_splash->close();
     event->accept();
+}
+
+frmSplash *frmMain::splash() const
+{
+    return m_splash;
+}
+
+MoveWaypoint *frmMain::moveWaypoint() const
+{
+    return m_move;
+}
+
+void frmMain::SplashStatus(const QString &status)
+{
+    if (m_splash == nullptr) {
+        m_splash = new frmSplash(this);
+        m_splash->show();
+    }
+    m_splash->Status->setText(status);
+}
+
+void frmMain::SplashFinished()
+{
+    if (m_splash != nullptr)
+        m_splash->finish();
+}
+
+void frmMain::ShowPopup(const QString &menuName)
+{
+    // Not exec(): the map program's callback returns at once and the choice arrives as a click.
+    if (QMenu *menu = m_popups.value(menuName))
+        menu->popup(QCursor::pos());
+}
+
+void frmMain::BringToFront()
+{
+    raise();
+    activateWindow();
+}
+
+void frmMain::LaunchUrl(const QString &url)
+{
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+void frmMain::ShowMoveWaypoint(const QStringList &names)
+{
+    if (m_move != nullptr)
+        m_move->close();
+    m_move = new MoveWaypoint(names, m_core.mapInteraction(), this);
+    m_move->show();
+}
+
+frmDetails *frmMain::detailsWindow(std::int32_t detail) const
+{
+    if (detail < 1 || detail > MapInteraction::kMaxDetailWindows)
+        return nullptr;
+    return m_details[static_cast<std::size_t>(detail - 1)];
+}
+
+void frmMain::OpenDetails(std::int32_t detail, const QString &callsign)
+{
+    if (detail < 1 || detail > MapInteraction::kMaxDetailWindows)
+        return;
+    auto *window = new frmDetails(detail, callsign, m_core.mapInteraction(), this);
+    m_details[static_cast<std::size_t>(detail - 1)] = window;
+    window->show();
+}
+
+void frmMain::ShowDetails(std::int32_t detail, const DetailTexts &texts)
+{
+    if (frmDetails *window = detailsWindow(detail))
+        window->Fill(texts);
 }
 
 } // namespace kepaprs

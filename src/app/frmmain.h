@@ -1,32 +1,55 @@
 #pragma once
 
+#include "stations/mapinteraction.h"
+
 #include <QHash>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableView>
+
+#include <array>
 
 namespace kepaprs {
 
 class AppCore;
+class MoveWaypoint;
 class Prompts;
+class frmDetails;
+class frmSplash;
 struct MenuNode;
 
 // The main window: the menus built from the core's actions, the station grid, the monitor box
-// (where a line may be typed for upload) and the last callsign heard. Everything it does is
-// forwarded to the core.
-class frmMain : public QMainWindow {
+// (where a line may be typed for upload) and the last callsign heard or position sent. Everything
+// it does is forwarded to the core. It also shows what the map interaction asks for: the status
+// window, the map's pop-up menus, the move form and the details windows.
+class frmMain : public QMainWindow, public MapInteractionView {
     Q_OBJECT
 public:
     frmMain(AppCore &core, Prompts &prompts, QWidget *parent = nullptr);
+    ~frmMain() override;
 
     QTableView *vaSpread1;
     QPlainTextEdit *Text2; // monitor box
-    QLineEdit *Text1;      // last callsign heard
+    QLineEdit *Text1;      // last callsign heard, or the position line last sent
+    QPushButton *Command3; // hidden: registers the map's object click again
 
     // The two pop-up menus of the map, by name ("mnuPopup", "mnuPopupObject").
     QMenu *popupMenu(const QString &name) const { return m_popups.value(name); }
+    frmSplash *splash() const;
+    MoveWaypoint *moveWaypoint() const;
+    frmDetails *detailsWindow(std::int32_t detail) const;
+
+    void SplashStatus(const QString &status) override;
+    void SplashFinished() override;
+    void ShowPopup(const QString &menuName) override;
+    void BringToFront() override;
+    void LaunchUrl(const QString &url) override;
+    void ShowMoveWaypoint(const QStringList &names) override;
+    void OpenDetails(std::int32_t detail, const QString &callsign) override;
+    void ShowDetails(std::int32_t detail, const DetailTexts &texts) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -43,6 +66,9 @@ private:
     QHash<QString, QMenu *> m_popups;
     QPointer<QWidget> m_stats;
     QPointer<QWidget> m_about;
+    QPointer<frmSplash> m_splash;
+    QPointer<MoveWaypoint> m_move;
+    std::array<QPointer<frmDetails>, MapInteraction::kMaxDetailWindows> m_details;
     bool m_text2Pending = false;
 };
 

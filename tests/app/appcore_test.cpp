@@ -274,12 +274,12 @@ TEST(Menus, EveryItemHasItsNameAndUnbuiltFeaturesAreDisabled)
 {
     AppFixture fixture;
     AppCore &core = fixture.start();
-    for (const char *name :
-         {"mnuFileMyCall", "mnuServerSet", "mnuLogOpen", "mnuLogFilename", "mnuDecay", "mnuMonitorUpload",
-          "mnuMonitorFilter", "mnuTollsUpload", "frmHelpStats", "mnuHelpAbout", "mnuHubHistory"})
+    for (const char *name : {"mnuFileMyCall", "mnuServerSet", "mnuLogOpen", "mnuLogFilename", "mnuDecay",
+                             "mnuMonitorUpload", "mnuMonitorFilter", "mnuTollsUpload", "frmHelpStats",
+                             "mnuHelpAbout", "mnuHubHistory", "mnuKep", "mnuPopupTest1", "mnuFilter(0)"})
         EXPECT_TRUE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
-    for (const char *name : {"mnuServerConnect", "mnuServerAGWPE", "mnuTncConnect", "mnuKep", "mnuStateSave",
-                             "mnuDatabaseMenu", "mnuRinoDownloadNow", "mnuPopupTest1", "mnuFilter(0)"})
+    for (const char *name : {"mnuServerConnect", "mnuServerAGWPE", "mnuTncConnect", "mnuStateSave",
+                             "mnuDatabaseMenu", "mnuRinoDownloadNow"})
         EXPECT_FALSE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
     EXPECT_EQ(core.action(QStringLiteral("mnuTollsUpload"))->text(),
               QStringLiteral("&Upload text line as if from TNC"));

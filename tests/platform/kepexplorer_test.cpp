@@ -220,7 +220,10 @@ TEST_F(KepExplorerTest, OwnPositionComesFromTheGpsOnItsSerialPort)
     settings->setValue(QStringLiteral("gps/port"), gps.name());
     settings->setValue(QStringLiteral("gps/speed"), 9600);
     std::vector<GeoPoint> reports;
-    ASSERT_EQ(explorer->kepSendMMpositionON([&](double lat, double lon) { reports.push_back({lat, lon}); }), 1);
+    ASSERT_EQ(explorer->kepSendMMpositionON([&](double lat, double lon) {
+        reports.push_back({lat, lon});
+    }),
+              1);
     EXPECT_TRUE(explorer->statusText().contains(gps.name()));
 
     gps.write(WithChecksum("GPRMC,101500.000,V,,,,,,,140724,,"));

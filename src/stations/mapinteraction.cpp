@@ -1,0 +1,393 @@
+#include "stations/mapinteraction.h"
+
+#include "decode/coordinates.h"
+#include "decode/numbertext.h"
+#include "decode/textfields.h"
+#include "recording/prompts.h"
+#include "stations/kepapi.h"
+#include "stations/lineforwarder.h"
+#include "stations/localtime.h"
+#include "stations/mapoutput.h"
+#include "stations/stationrow.h"
+#include "stations/stationstore.h"
+#include "stations/stationtable.h"
+#include "stations/textbox.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kepaprs {
+
+namespace {
+
+// Older versions of the map program lack calls we make; its version text reads 0 when it is not
+// running at all.
+constexpr double kLowestVersion = 1.05;
+constexpr double kNoAltitude = -777;
+constexpr std::uint32_t kPlacedColor = RGB(255, 255, 0);
+constexpr std::uint32_t kFilterColor = RGB(64, 64, 255);
+constexpr const char *kPlacedSource = "KepAPRS";
+constexpr const char *kFilterDescription = "THIS IS ONE EDGE OF THE GEOGRAPHIC FILTER";
+constexpr const char *kCallbookAddress = "https://www.qrz.com/db/";
+constexpr const char *kTrackerAddress = "https://aprs.fi/";
+
+QString Latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Fixed(double value, int integerDigits, int decimals, char point)
+{
+    std::string text;
+    AppendFixedNumber(text, value, integerDigits, decimals, point);
+    return Latin1(text);
+}
+
+// The format "###.0": no digit before the point when the whole part is 0.
+QString SpeedText(double value, char point)
+{
+    std::string text;
+    AppendFixedNumber(text, value, 1, 1, point);
+    const std::size_t zero = text.starts_with('-') ? 1 : 0;
+    if (text.size() > zero + 1 && text[zero] == '0' && text[zero + 1] == point)
+        text.erase(zero, 1);
+    return Latin1(text);
+}
+
+} // namespace
+
+MapInteraction::MapInteraction(StationStore &store, MapOutput &output, LocalTime &localTime, Prompts &prompts,
+                               TextBox &text1, char decimalPoint, QObject *parent)
+    : QObject(parent), m_store(store), m_output(output), m_localTime(localTime), m_prompts(prompts),
+      m_text1(text1), m_decimalPoint(decimalPoint)
+{
+    const auto make = [this](QAction &action, const char *name, const char *caption,
+                             void (MapInteraction::*click)()) {
+        action.setObjectName(QString::fromLatin1(name));
+        action.setText(QString::fromLatin1(caption));
+        if (click != nullptr)
+            connect(&action, &QAction::triggered, this, click);
+    };
+    make(m_kep, "mnuKep", "&Connect to KepExplorer", &MapInteraction::mnuKep_Click);
+    make(m_nmeaOpen, "mnuNMEAOpen", "&NMEA Open", &MapInteraction::mnuNMEAOpen_Click);
+    m_nmeaOpen.setCheckable(true);
+    make(m_waypointAdd, "mnuPopupTest1", "&Waypoint Add", &MapInteraction::mnuPopupTest1_Click);
+    make(m_moveWaypoint, "mnuPupUpObject", "&Move Waypoint", &MapInteraction::mnuPupUpObject_Click);
+    make(m_filter[0], "mnuFilter(0)", "Filter Top Left", nullptr);
+    make(m_filter[1], "mnuFilter(1)", "Filter Bottom Right", nullptr);
+    connect(&m_filter[0], &QAction::triggered, this, [this] { mnuFilter_Click(0); });
+    connect(&m_filter[1], &QAction::triggered, this, [this] { mnuFilter_Click(1); });
+    // It only shows the callsign the lookups take.
+    make(m_popupCallsign, "mnuPopupCallsign", "Callsign: ", nullptr);
+    m_popupCallsign.setEnabled(false);
+    make(m_lookupCallbook, "mnuLookupCallbook", "Look up on &QRZ.com",
+         &MapInteraction::mnuLookupCallbook_Click);
+    make(m_lookupTracker, "mnuLookupTracker", "Show on &aprs.fi", &MapInteraction::mnuLookupTracker_Click);
+    make(m_objectDisplay, "mnuPopupObjectDisplay", "&Dynamic Display",
+         &MapInteraction::mnuPopupObjectDisplay_Click);
+    make(m_clear, "mnuTestClear", "&Clear Waypoints", &MapInteraction::mnuTestClear_Click);
+    make(m_sync, "mnuTestSync", "&Sync Waypoints", &MapInteraction::mnuTestSync_Click);
+}
+
+StationTable &MapInteraction::table()
+{
+    return m_store.table();
+}
+
+bool MapInteraction::KepConnected() const
+{
+    return m_output.KepConnected();
+}
+
+std::string MapInteraction::PositionLine(std::string_view callsign, double latitude, double longitude)
+{
+    std::string line(callsign);
+    line += ">APRS:!";
+    line += FormatCoordinate(latitude, true);
+    line += '/';
+    line += FormatCoordinate(longitude, false);
+    line += '-';
+    return line;
+}
+
+void MapInteraction::mnuKep_Click()
+{
+    if (KepConnected()) {
+        setConnected(false);
+        return;
+    }
+    if (m_view != nullptr)
+        m_view->SplashStatus(QStringLiteral("KepExplorer is NOT running"));
+    bool running = false;
+    if (KepApi *api = m_output.kepApi()) {
+        std::string version;
+        std::int32_t size = 0;
+        api->kepGetApiVersion(version, size);
+        version.clear();
+        api->kepGetKepVersion(version, size);
+        running = NumericValue(version).value_or(0) >= kLowestVersion;
+    }
+    setConnected(running);
+    if (m_view != nullptr) {
+        m_view->SplashStatus(running ? QStringLiteral("KepExplorer is Running.")
+                                     : QStringLiteral("KepExplorer Not Started"));
+        // The status window closes itself; nothing waits for it.
+        m_view->SplashFinished();
+    }
+    if (running)
+        registerClicks();
+}
+
+void MapInteraction::setConnected(bool connected)
+{
+    const bool was = KepConnected();
+    m_output.setKepConnected(connected);
+    m_kep.setText(KepConnected() ? QStringLiteral("Disconnect KepExplorer")
+                                 : QStringLiteral("&Connect to KepExplorer"));
+    if (KepConnected() != was)
+        emit kepConnectedChanged(KepConnected());
+}
+
+void MapInteraction::registerClicks()
+{
+    m_output.kepApi()->kepMapDblClickON(
+        [this](double latitude, double longitude) { MapDblClick(latitude, longitude); });
+    Command3_Click();
+}
+
+void MapInteraction::Command3_Click()
+{
+    // Nothing goes to the map program while disconnected.
+    if (!KepConnected())
+        return;
+    m_output.kepApi()->kepObjectClickON(
+        [this](std::string_view kind, std::string_view name) { ObjectClick(kind, name); });
+}
+
+void MapInteraction::MapDblClick(double latitude, double longitude)
+{
+    if (latitude == 0 && longitude == 0)
+        return;
+    m_clickLatitude = latitude;
+    m_clickLongitude = longitude;
+    if (m_view != nullptr)
+        m_view->ShowPopup(QStringLiteral("mnuPopup"));
+}
+
+void MapInteraction::ObjectClick(std::string_view kind, std::string_view name)
+{
+    if (m_view != nullptr)
+        m_view->BringToFront();
+    if (kind != "wp_click")
+        return;
+    m_output.setSelectedCallsign(std::string(name));
+    m_popupCallsign.setText(Latin1(name));
+    if (m_view != nullptr)
+        m_view->ShowPopup(QStringLiteral("mnuPopupObject"));
+}
+
+void MapInteraction::PositionReport(double latitude, double longitude)
+{
+    announce(PositionLine(m_stationId ? m_stationId() : std::string(), latitude, longitude));
+}
+
+void MapInteraction::announce(const std::string &line)
+{
+    m_text1.setText(line);
+    if (m_forwarder != nullptr)
+        m_forwarder->ForwardLine(line, 3, -1);
+}
+
+void MapInteraction::storeAtClick(std::string_view name, std::int16_t symbol, std::string_view rawLine)
+{
+    const LocalTime::Now now = m_localTime.now();
+    m_store.StoreStation(name, symbol, m_clickLatitude, m_clickLongitude, kNoAltitude, -1, -1, name,
+                         kPlacedSource, rawLine, kPlacedColor, now.local, now.utcBias);
+}
+
+void MapInteraction::mnuPopupTest1_Click()
+{
+    const auto answer = m_prompts.InputBox(QStringLiteral("Please enter Callsign for this position"),
+                                           QStringLiteral("KepAPRS"), QString());
+    if (!answer || answer->isEmpty())
+        return;
+    const std::string callsign = answer->toLatin1().toStdString();
+    const std::string line = PositionLine(callsign, m_clickLatitude, m_clickLongitude);
+    storeAtClick(callsign, 0, line);
+    // The new station is announced to the network.
+    announce(line);
+}
+
+void MapInteraction::mnuPupUpObject_Click()
+{
+    if (m_view == nullptr)
+        return;
+    QStringList names;
+    names.reserve(table().count());
+    for (std::int32_t row = 1; row <= table().count(); ++row)
+        names << Latin1(table().row(row).name);
+    m_view->ShowMoveWaypoint(names);
+}
+
+std::string MapInteraction::MoveWaypoint(std::string_view name)
+{
+    const std::string station(name);
+    storeAtClick(station, 1, station);
+    std::string line = PositionLine(station, m_clickLatitude, m_clickLongitude);
+    announce(line);
+    return line;
+}
+
+void MapInteraction::mnuFilter_Click(int index)
+{
+    m_output.mnuMonitorFilter()->setChecked(true);
+    GeoFilter &filter = m_output.filter();
+    (index == 0 ? filter.FilterLa0 : filter.FilterLa1) = m_clickLatitude;
+    (index == 0 ? filter.FilterLo0 : filter.FilterLo1) = m_clickLongitude;
+    // A corner still at 0 has not been set yet: ordering waits for both.
+    if (filter.FilterLa0 != 0 && filter.FilterLo0 != 0 && filter.FilterLa1 != 0 && filter.FilterLo1 != 0) {
+        if (filter.FilterLa0 < filter.FilterLa1)
+            std::swap(filter.FilterLa0, filter.FilterLa1);
+        if (filter.FilterLo0 > filter.FilterLo1)
+            std::swap(filter.FilterLo0, filter.FilterLo1);
+    }
+    emit filterChanged();
+    const GeoFilter corners = filter;
+    storeFilterMarker("FILTER-1", corners.FilterLa0, corners.FilterLo0);
+    storeFilterMarker("FILTER-2", corners.FilterLa1, corners.FilterLo1);
+}
+
+void MapInteraction::storeFilterMarker(std::string_view name, double latitude, double longitude)
+{
+    const LocalTime::Now now = m_localTime.now();
+    m_store.StoreStation(name, 1, latitude, longitude, kNoAltitude, -1, -1, kFilterDescription, kPlacedSource,
+                         {}, kFilterColor, now.local, now.utcBias);
+}
+
+void MapInteraction::mnuLookupCallbook_Click()
+{
+    if (m_view != nullptr)
+        m_view->LaunchUrl(QString::fromLatin1(kCallbookAddress) +
+                          m_popupCallsign.text().section(QLatin1Char('-'), 0, 0));
+}
+
+void MapInteraction::mnuLookupTracker_Click()
+{
+    if (m_view != nullptr)
+        m_view->LaunchUrl(QString::fromLatin1(kTrackerAddress) + m_popupCallsign.text());
+}
+
+void MapInteraction::mnuPopupObjectDisplay_Click()
+{
+    const std::int32_t row = table().FindStationRow(m_output.SelectedCallsign());
+    if (row == 0)
+        return;
+    Display(row);
+    m_output.Upload(row, true);
+}
+
+void MapInteraction::mnuTestClear_Click()
+{
+    table().Clear();
+    if (KepConnected())
+        m_output.kepApi()->kepClearWPs();
+}
+
+void MapInteraction::mnuTestSync_Click()
+{
+    if (KepConnected())
+        m_output.kepApi()->kepClearWPs();
+    const bool monitoredOnly = m_output.mnuMonitorUpload()->isChecked();
+    for (std::int32_t row = 1; row <= table().count(); ++row) {
+        StationRow &station = table().row(row);
+        if (monitoredOnly && !station.monitor)
+            continue;
+        station.kepExplorerId = 0;
+        table().CellChanged(row, ColKepExplorerId);
+        m_output.Upload(row, true);
+    }
+}
+
+void MapInteraction::mnuNMEAOpen_Click()
+{
+    if (!KepConnected())
+        return;
+    if (m_nmeaOpen.isChecked())
+        m_output.kepApi()->kepSendMMpositionON(
+            [this](double latitude, double longitude) { PositionReport(latitude, longitude); });
+    else
+        m_output.kepApi()->kepSendMMpositionOFF();
+}
+
+void MapInteraction::Display(std::int32_t row)
+{
+    StationRow &station = table().row(row);
+    if (station.detail > 0)
+        return;
+    const auto free = std::find(m_detailOpen.begin(), m_detailOpen.end(), false);
+    if (free == m_detailOpen.end()) {
+        m_prompts.MsgBox(QStringLiteral("%1 details windows are open, which is as many as there can be. "
+                                        "Please close one before opening another.")
+                             .arg(kMaxDetailWindows));
+        return;
+    }
+    *free = true;
+    station.detail = static_cast<std::int32_t>(free - m_detailOpen.begin()) + 1;
+    table().CellChanged(row, ColDetail);
+    if (m_view != nullptr)
+        m_view->OpenDetails(station.detail, Latin1(station.name));
+}
+
+void MapInteraction::Refresh(std::int32_t detail, std::int32_t row)
+{
+    if (m_view != nullptr)
+        m_view->ShowDetails(detail, DetailsOf(row));
+}
+
+void MapInteraction::Release(std::int32_t detail)
+{
+    if (detail >= 1 && detail <= kMaxDetailWindows)
+        m_detailOpen[static_cast<std::size_t>(detail - 1)] = false;
+}
+
+bool MapInteraction::detailOpen(std::int32_t detail) const
+{
+    return detail >= 1 && detail <= kMaxDetailWindows && m_detailOpen[static_cast<std::size_t>(detail - 1)];
+}
+
+DetailTexts MapInteraction::DetailsOf(std::int32_t row)
+{
+    const StationRow &station = table().row(row);
+    DetailTexts texts;
+    texts.caption = Latin1(station.name);
+    std::string updated;
+    AppendGeneralNumber(updated, station.dateSerial - m_localTime.UtcBias() / 1440.0, m_decimalPoint);
+    texts.updated = Latin1(updated);
+    texts.packet = Latin1(station.line());
+    texts.alt = Fixed(station.altitude, 1, 0, m_decimalPoint);
+    texts.speed = SpeedText(station.speed, m_decimalPoint);
+    texts.course = Fixed(station.heading, 1, 0, m_decimalPoint);
+    return texts;
+}
+
+void MapInteraction::TrackButton(std::string_view callsign)
+{
+    const std::int32_t row = table().FindStationRow(callsign);
+    if (row == 0)
+        return;
+    table().row(row).track = true;
+    table().CellChanged(row, ColTrack);
+    m_store.vaSpread1_ButtonClicked(ColTrack, row);
+}
+
+void MapInteraction::DetailsClosed(std::int32_t detail, std::string_view callsign)
+{
+    const std::int32_t row = table().FindStationRow(callsign);
+    // After "&Clear Waypoints" the station may be gone, or back with another window of its own;
+    // that window stays its.
+    if (row > 0 && table().row(row).detail == detail)
+        m_store.killdetails(callsign);
+    Release(detail);
+}
+
+} // namespace kepaprs

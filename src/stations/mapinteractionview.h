@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace kepaprs {
+
+// What one details window shows of its station, ready for display.
+struct DetailTexts {
+    QString caption; // the station's name
+    QString updated; // local date-time number of the last position
+    QString packet;  // the line the row was last filled from
+    QString alt;     // feet
+    QString speed;   // knots
+    QString course;  // degrees
+};
+
+// The windows the map interaction needs: the status window shown while connecting, the two pop-up
+// menus, the main window, the web browser, the form that picks a station to move, and the
+// details windows. The main window implements it; tests record what would have been shown.
+class MapInteractionView {
+public:
+    virtual ~MapInteractionView() = default;
+
+    // Shows the status window if it is not open, with this text.
+    virtual void SplashStatus(const QString &status) = 0;
+    // Connecting is over; the status window closes itself a few seconds later.
+    virtual void SplashFinished() = 0;
+    // Pops up "mnuPopup" or "mnuPopupObject" at the pointer, without waiting for a choice.
+    virtual void ShowPopup(const QString &menuName) = 0;
+    // Brings the main window above the others, without moving or resizing it.
+    virtual void BringToFront() = 0;
+    // Opens an address with the desktop's web browser.
+    virtual void LaunchUrl(const QString &url) = 0;
+    // Shows the form that lists every station to be moved to the clicked point.
+    virtual void ShowMoveWaypoint(const QStringList &names) = 0;
+    // Opens the details window number `detail` (1 to 100) for a station.
+    virtual void OpenDetails(std::int32_t detail, const QString &callsign) = 0;
+    // Fills the details window number `detail`, when it is open.
+    virtual void ShowDetails(std::int32_t detail, const DetailTexts &texts) = 0;
+};
+
+} // namespace kepaprs

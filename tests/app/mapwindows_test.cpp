@@ -1,0 +1,232 @@
+#include "app/frmdetails.h"
+#include "app/frmmain.h"
+#include "app/frmsplash.h"
+#include "app/movewaypoint.h"
+#include "appfixture.h"
+#include "stations/memorykepapi.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kepaprs {
+namespace {
+
+using testing::AppFixture;
+
+constexpr int kGenerousWaitMs = 10000;
+
+// A window closed from a click deletes itself once control is back in the event loop that was
+// running then, which a test has none of: hand it its deferred deletion.
+bool DeletedAfterClose(const QSignalSpy &gone)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return gone.count() == 1;
+}
+
+// Takes the addresses the desktop would have opened in a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.push_back(url); }
+};
+
+// The program as main wires it: the window exists before the start, which connects to the map.
+struct MapProgram {
+    MemoryKepApi kep;
+    AppFixture fixture;
+    std::unique_ptr<frmMain> window;
+
+    explicit MapProgram(bool windowFirst = false)
+    {
+        fixture.core = std::make_unique<AppCore>(*fixture.settings, fixture.prompts, fixture.clock);
+        core().setKepApi(&kep);
+        if (windowFirst)
+            window = std::make_unique<frmMain>(core(), fixture.prompts);
+        core().Start(QString(), QStringLiteral("kepaprs"));
+        if (!windowFirst)
+            window = std::make_unique<frmMain>(core(), fixture.prompts);
+        window->show();
+    }
+    AppCore &core() { return *fixture.core; }
+    void feed(const char *text)
+    {
+        std::string line = text;
+        core().Processline(line, "TNC");
+    }
+    const StationRow &row(std::string_view name)
+    {
+        return core().table().row(core().table().FindStationRow(name));
+    }
+};
+
+TEST(frmSplash, ShowsItsVersionAndClosesItselfOnceFinished)
+{
+    auto *splash = new frmSplash;
+    splash->show();
+    EXPECT_EQ(splash->Status->text(), QStringLiteral("Please Wait"));
+    EXPECT_EQ(splash->Status->font().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(splash->lblVersion->text(), QStringLiteral("Version 1.0.109"));
+    EXPECT_TRUE(splash->Command1->isHidden());
+    EXPECT_FALSE(splash->Timer1->isActive());
+
+    splash->finish();
+    EXPECT_FALSE(splash->Command1->isHidden());
+    EXPECT_TRUE(splash->Timer1->isActive());
+    EXPECT_EQ(splash->Timer1->interval(), frmSplash::kCloseAfterMs);
+    EXPECT_EQ(frmSplash::kCloseAfterMs, 7000);
+
+    QSignalSpy gone(splash, &QObject::destroyed);
+    splash->Timer1->start(10); // the same tick, sooner
+    EXPECT_TRUE(gone.wait(kGenerousWaitMs));
+}
+
+TEST(frmSplash, ItsButtonClosesItAndAKeyDoesNot)
+{
+    auto *splash = new frmSplash;
+    splash->show();
+    splash->finish();
+    QTest::keyClick(splash, Qt::Key_Escape);
+    QTest::keyClick(splash, Qt::Key_Return);
+    EXPECT_TRUE(splash->isVisible());
+    QSignalSpy gone(splash, &QObject::destroyed);
+    splash->Command1->click();
+    EXPECT_TRUE(DeletedAfterClose(gone));
+}
+
+TEST(frmMain, StartUpShowsTheStatusOfTheMapProgram)
+{
+    MapProgram program(true);
+    frmSplash *splash = program.window->splash();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(splash->Status->text(), QStringLiteral("KepExplorer is Running."));
+    EXPECT_TRUE(splash->Timer1->isActive());
+    EXPECT_TRUE(program.core().mapInteraction().KepConnected());
+}
+
+TEST(frmMain, MapClicksPopUpTheirMenusAtOnce)
+{
+    MapProgram program;
+    QMenu *mapMenu = program.window->popupMenu(QStringLiteral("mnuPopup"));
+    QMenu *objectMenu = program.window->popupMenu(QStringLiteral("mnuPopupObject"));
+    program.kep.doubleClick(-33.5, 151);
+    EXPECT_TRUE(mapMenu->isVisible());
+    mapMenu->hide();
+
+    program.kep.objectClick("wp_click", "VK2ABC-9");
+    EXPECT_TRUE(objectMenu->isVisible());
+    EXPECT_EQ(objectMenu->actions().at(0)->text(), QStringLiteral("VK2ABC-9"));
+    objectMenu->hide();
+}
+
+TEST(frmMain, LookupsGoToTheDesktopsBrowser)
+{
+    MapProgram program;
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    program.kep.objectClick("wp_click", "VK2ABC-9");
+    program.core().action(QStringLiteral("mnuLookupCallbook"))->trigger();
+    program.core().action(QStringLiteral("mnuLookupTracker"))->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(catcher.urls, (std::vector<QUrl>{QUrl(QStringLiteral("https://www.qrz.com/db/VK2ABC")),
+                                               QUrl(QStringLiteral("https://aprs.fi/VK2ABC-9"))}));
+}
+
+TEST(frmDetails, ShowsTheStationFollowsItsReportsAndTracksIt)
+{
+    MapProgram program;
+    program.feed("VK2XYZ-9>APRS,WIDE1-1:!3348.13S/15103.22E>045/032/A=000150 mobile");
+    program.kep.objectClick("wp_click", "VK2XYZ-9");
+    program.core().action(QStringLiteral("mnuPopupObjectDisplay"))->trigger();
+
+    frmDetails *details = program.window->detailsWindow(1);
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_EQ(details->windowTitle(), QStringLiteral("VK2XYZ-9"));
+    EXPECT_EQ(details->Alt->text(), QStringLiteral("150"));
+    EXPECT_EQ(details->Speed->text(), QStringLiteral("32.0"));
+    EXPECT_EQ(details->Course->text(), QStringLiteral("45"));
+    EXPECT_TRUE(details->Packet->text().startsWith(QStringLiteral("VK2XYZ-9>APRS,WIDE1-1:!3348.13S")));
+    EXPECT_FALSE(details->Updated->text().isEmpty());
+    EXPECT_EQ(details->Command1->text(), QStringLiteral("Track"));
+
+    program.feed("VK2XYZ-9>APRS,WIDE1-1:!3349.00S/15104.00E>090/010/A=000300 moved");
+    EXPECT_EQ(details->Alt->text(), QStringLiteral("300"));
+    EXPECT_EQ(details->Course->text(), QStringLiteral("90"));
+
+    details->Command1->click();
+    EXPECT_TRUE(program.row("VK2XYZ-9").track);
+    EXPECT_TRUE(program.kep.movingMapStarted());
+
+    QSignalSpy gone(details, &QObject::destroyed);
+    details->close();
+    EXPECT_EQ(program.row("VK2XYZ-9").detail, 0);
+    EXPECT_TRUE(DeletedAfterClose(gone));
+}
+
+TEST(frmDetails, AHundredAndFirstWindowIsRefusedWithAMessage)
+{
+    MapProgram program;
+    for (int i = 1; i <= 101; ++i) {
+        const std::string line =
+            "ST" + std::to_string(i) + ">APRS:!3300.00S/" + std::to_string(15000 + i) + ".00E-";
+        program.feed(line.c_str());
+        program.core().store().CellClicked(ColName, i);
+    }
+    EXPECT_EQ(program.window->findChildren<frmDetails *>().size(), 100);
+    EXPECT_NE(program.window->detailsWindow(100), nullptr);
+    EXPECT_EQ(program.row("ST101").detail, 0);
+    ASSERT_EQ(program.fixture.prompts.messages.size(), 1u);
+    EXPECT_TRUE(program.fixture.prompts.messages[0].contains(QStringLiteral("100")));
+}
+
+TEST(MoveWaypoint, AClickOnANameMovesThatStationAndClosesTheForm)
+{
+    MapProgram program;
+    program.feed("VK2ABC>APRS:!3300.00S/15100.00E-");
+    program.feed("VK3XYZ>APRS:!3700.00S/14500.00E-");
+    program.kep.doubleClick(-34.25, 150.5);
+    program.core().action(QStringLiteral("mnuPupUpObject"))->trigger();
+
+    MoveWaypoint *form = program.window->moveWaypoint();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->List1->count(), 2);
+    QListWidgetItem *item = form->List1->item(1);
+    EXPECT_EQ(item->text(), QStringLiteral("VK3XYZ"));
+
+    QSignalSpy gone(form, &QObject::destroyed);
+    QTest::mouseClick(form->List1->viewport(), Qt::LeftButton, {},
+                      form->List1->visualItemRect(item).center());
+    EXPECT_EQ(item->text(), QStringLiteral("VK3XYZ>APRS:!3415.00S/15030.00E-"));
+    EXPECT_EQ(program.row("VK3XYZ").latitude, -34.25);
+    EXPECT_EQ(program.window->Text1->text(), QStringLiteral("VK3XYZ>APRS:!3415.00S/15030.00E-"));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(DeletedAfterClose(gone));
+}
+
+TEST(frmMain, TheHiddenButtonRegistersTheObjectClickAgain)
+{
+    MapProgram program;
+    EXPECT_TRUE(program.window->Command3->isHidden());
+    EXPECT_EQ(program.window->Command3->text(), QStringLiteral("ObjectClickon"));
+    program.kep.clearCalls();
+    program.window->Command3->click();
+    EXPECT_EQ(program.kep.calls(), std::vector<std::string>{"kepObjectClickON()"});
+}
+
+} // namespace
+} // namespace kepaprs
+
+#include "mapwindows_test.moc"
