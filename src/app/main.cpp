@@ -1,6 +1,8 @@
 #include "app/appcore.h"
 #include "app/frmmain.h"
 #include "app/widgetprompts.h"
+#include "platform/kepexplorer/kepexplorer.h"
+#include "platform/kepexplorer/kepexplorerwindow.h"
 #include "stations/clock.h"
 
 #include <QApplication>
@@ -16,9 +18,19 @@ int main(int argc, char **argv)
     QSettings settings;
     kepaprs::SystemClock clock;
     kepaprs::WidgetPrompts prompts;
+    // The map outlives the core: the core's click and position procedures stay registered with it.
+    kepaprs::KepExplorer map(settings);
+    map.tiles().setUserAgent(QStringLiteral("KepAPRS/") + QString::fromLatin1(kepaprs::AppCore::kVersion));
+    kepaprs::KepExplorerWindow mapWindow(map);
     kepaprs::AppCore core(settings, prompts, clock);
+    core.setKepApi(&map);
     kepaprs::frmMain window(core, prompts);
     prompts.setParentWidget(&window);
+    QObject::connect(&core.mapInteraction(), &kepaprs::MapInteraction::kepConnectedChanged, &mapWindow,
+                     [&mapWindow](bool connected) {
+                         if (connected)
+                             mapWindow.show();
+                     });
 
     QStringList words = QApplication::arguments();
     words.removeFirst();

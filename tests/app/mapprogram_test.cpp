@@ -1,0 +1,132 @@
+// The program with its real map: what a person sees on the map after lines arrive, and what the
+// map's clicks lead to.
+#include "app/frmmain.h"
+#include "appfixture.h"
+#include "platform/kepexplorer/kepexplorer.h"
+#include "platform/kepexplorer/kepexplorerwindow.h"
+#include "platform/kepexplorer/mapwidget.h"
+#include "stations/stationrow.h"
+
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kepaprs {
+namespace {
+
+using testing::AppFixture;
+
+class MapProgramTest : public ::testing::Test {
+protected:
+    MapProgramTest()
+    {
+        fixture.core = std::make_unique<AppCore>(*fixture.settings, fixture.prompts, fixture.clock);
+        core().setKepApi(&map);
+        window = std::make_unique<frmMain>(core(), fixture.prompts);
+        QObject::connect(&core().mapInteraction(), &MapInteraction::kepConnectedChanged, &mapWindow,
+                         [this](bool connected) {
+                             if (connected)
+                                 mapWindow.show();
+                         });
+        core().Start(QString(), QStringLiteral("kepaprs"));
+        window->show();
+        mapWindow.resize(700, 500);
+        map.view().setZoom(9);
+    }
+
+    AppCore &core() { return *fixture.core; }
+
+    // A line typed into the monitor box and uploaded as if the TNC had heard it.
+    void upload(const char *line)
+    {
+        window->Text2->setPlainText(QString::fromLatin1(line));
+        core().action(QStringLiteral("mnuTollsUpload"))->trigger();
+    }
+
+    const StationRow &row(const char *name)
+    {
+        return core().table().row(core().table().FindStationRow(name));
+    }
+
+    QImage picture() { return mapWindow.map()->grab().toImage(); }
+    QPoint at(GeoPoint point) const { return map.view().toScreen(point).toPoint(); }
+
+    AppFixture fixture;
+    KepExplorer map{*fixture.settings};
+    KepExplorerWindow mapWindow{map};
+    std::unique_ptr<frmMain> window;
+};
+
+TEST_F(MapProgramTest, AStationUploadedAppearsMovesFadesAndIsFollowed)
+{
+    ASSERT_TRUE(core().mapInteraction().KepConnected());
+    EXPECT_TRUE(mapWindow.isVisible());
+
+    upload("VK2ABC-9>APRS:!3351.60S/15112.00E>045/032");
+    const GeoPoint first{-33.86, 151.2};
+    map.view().setCentre(first);
+    const QRgb colour = MapScene::fromKepColour(row("VK2ABC-9").color) | 0xff000000u;
+    EXPECT_EQ(picture().pixel(at(first)), colour);
+
+    upload("VK2ABC-9>APRS:!3353.60S/15114.00E>045/032");
+    const GeoPoint second{-33.8933333, 151.2333333};
+    QImage image = picture();
+    EXPECT_EQ(image.pixel(at(second)), colour);
+    EXPECT_NE(image.pixel(at(first)), colour);
+
+    // Decay fades the row's colour, and the map's symbol with it.
+    core().store().mnuDecay()->setChecked(true);
+    core().store().DecayIcons();
+    const QRgb faded = MapScene::fromKepColour(row("VK2ABC-9").color) | 0xff000000u;
+    ASSERT_NE(faded, colour);
+    EXPECT_EQ(picture().pixel(at(second)), faded);
+
+    // Ticking Track starts the moving map; the cursor follows the station's next report.
+    StationTable &table = core().table();
+    const std::int32_t number = table.FindStationRow("VK2ABC-9");
+    table.setData(table.index(number - 1, ColTrack - 1), Qt::Checked, Qt::CheckStateRole);
+    ASSERT_TRUE(map.movingMapStarted());
+    upload("VK2ABC-9>APRS:!3355.60S/15116.00E>045/032");
+    ASSERT_TRUE(map.scene().cursor());
+    EXPECT_NEAR(map.scene().cursor()->position.latitude, -33.9266667, 1e-6);
+    EXPECT_NEAR(map.scene().cursor()->position.longitude, 151.2666667, 1e-6);
+    EXPECT_EQ(picture().pixel(at({-33.9266667, 151.2666667})), qRgb(230, 30, 30));
+}
+
+TEST_F(MapProgramTest, ADoubleClickOnTheMapAddsAStationThere)
+{
+    map.view().setCentre({-33.5, 151});
+    MapWidget *widget = mapWindow.map();
+    QMenu *popup = window->popupMenu(QStringLiteral("mnuPopup"));
+    const QPoint place = at({-33.5, 151}) + QPoint(30, 20);
+    const GeoPoint clicked = map.view().toGeo(place);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, place);
+    ASSERT_TRUE(popup->isVisible());
+    popup->hide();
+
+    fixture.prompts.answers.push_back(QStringLiteral("TEST"));
+    core().action(QStringLiteral("mnuPopupTest1"))->trigger();
+    const StationRow &added = row("TEST");
+    EXPECT_NEAR(added.latitude, clicked.latitude, 1e-9);
+    EXPECT_EQ(added.color, RGB(255, 255, 0));
+    EXPECT_EQ(picture().pixel(place), qRgb(255, 255, 0));
+}
+
+TEST_F(MapProgramTest, AClickOnAStationOffersItsLookupsAndDetails)
+{
+    upload("VK2XYZ>APRS:!3351.60S/15112.00E-Home");
+    map.view().setCentre({-33.86, 151.2});
+    QTest::mouseClick(mapWindow.map(), Qt::LeftButton, {}, at({-33.86, 151.2}));
+    QMenu *popup = window->popupMenu(QStringLiteral("mnuPopupObject"));
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(core().action(QStringLiteral("mnuPopupCallsign"))->text(), QStringLiteral("VK2XYZ"));
+    popup->hide();
+    core().action(QStringLiteral("mnuPopupObjectDisplay"))->trigger();
+    EXPECT_EQ(row("VK2XYZ").detail, 1);
+}
+
+} // namespace
+} // namespace kepaprs
