@@ -64,11 +64,16 @@ void BM_RenderFrame(benchmark::State &state)
     Map map;
     kepaprs::MapRenderer renderer(map.explorer.scene(), map.explorer.baseMap(), nullptr);
     QImage image(kFrame, QImage::Format_ARGB32_Premultiplied);
-    const bool panning = state.range(0) != 0;
+    const auto motion = state.range(0);
     double direction = 1;
+    int frame = 0;
     for (auto _ : state) {
-        if (panning) { // a pixel each frame, back and forth
-            map.explorer.view().panBy(QPointF(direction, 0));
+        if (motion == 1) // dragged a few pixels each frame, back and forth across the screen
+            map.explorer.view().panBy(QPointF(direction * 5, 0));
+        if (motion == 1 && ++frame % 200 == 0)
+            direction = -direction;
+        if (motion == 2) { // every frame at another zoom: the background is painted afresh
+            map.explorer.view().zoomAround(QPointF(640, 400), direction * 0.01);
             direction = -direction;
         }
         QPainter painter(&image);
@@ -77,8 +82,15 @@ void BM_RenderFrame(benchmark::State &state)
     state.counters["frames_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-// Argument 0: the view stands still (the background is kept); 1: every frame moves the view.
-BENCHMARK(BM_RenderFrame)->ArgName("panning")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument 0: the view stands still; 1: it is dragged 5 pixels a frame (the background picture is
+// moved, and painted again when its margin runs out); 2: every frame zooms (all painted afresh).
+BENCHMARK(BM_RenderFrame)
+    ->ArgName("motion")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ReplaceWaypointsWhileShown(benchmark::State &state)
 {

@@ -83,22 +83,34 @@ void MapRenderer::paint(QPainter &painter, const MapView &view, std::optional<QP
 
 void MapRenderer::paintBackground(QPainter &painter, const MapView &view)
 {
-    const bool same = m_backgroundValid && m_backgroundSize == view.size() &&
-                      m_backgroundCentre == view.worldCentre() && m_backgroundZoom == view.zoom();
-    if (!same) {
-        if (m_background.size() != view.size())
-            m_background = QImage(view.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto offsetIn = [&view](const MapView &background) {
+        const QPointF p = background.worldToScreen(view.screenToWorld(QPointF(0, 0)));
+        return QPoint(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y())));
+    };
+    QPoint offset = offsetIn(m_backgroundView);
+    const bool sameZoom =
+        m_backgroundValid && m_backgroundView.zoom() == view.zoom() &&
+        m_backgroundView.size() == view.size() + QSize(2 * m_backgroundMargin, 2 * m_backgroundMargin);
+    const bool reusable = sameZoom && offset.x() >= 0 && offset.y() >= 0 &&
+                          offset.x() <= 2 * m_backgroundMargin && offset.y() <= 2 * m_backgroundMargin;
+    if (!reusable) {
+        // A new zoom is painted to the window's size, to show it at once; the margin pays off only
+        // once the map is being dragged.
+        m_backgroundMargin = sameZoom ? kBackgroundMargin : 0;
+        const QSize size = view.size() + QSize(2 * m_backgroundMargin, 2 * m_backgroundMargin);
+        m_backgroundView = view;
+        m_backgroundView.setSize(size);
+        if (m_background.size() != size)
+            m_background = QImage(size, QImage::Format_RGB32);
         QPainter background(&m_background);
-        m_base.paint(background, view);
+        m_base.paint(background, m_backgroundView);
         if (m_tiles != nullptr)
-            m_tiles->paint(background, view);
-        paintGraticule(background, view);
+            m_tiles->paint(background, m_backgroundView);
+        paintGraticule(background, m_backgroundView);
         m_backgroundValid = true;
-        m_backgroundSize = view.size();
-        m_backgroundCentre = view.worldCentre();
-        m_backgroundZoom = view.zoom();
+        offset = offsetIn(m_backgroundView);
     }
-    painter.drawImage(QPoint(0, 0), m_background);
+    painter.drawImage(QPoint(0, 0), m_background, QRect(offset, view.size()));
 }
 
 void MapRenderer::paintGraticule(QPainter &painter, const MapView &view) const
@@ -142,7 +154,7 @@ void MapRenderer::paintTracks(QPainter &painter, const MapView &view)
         QPointF last(-1e9, -1e9);
         for (const MapScene::TrackPoint &point : track.points) {
             const QPointF p = view.worldToScreen(point.world);
-            if (std::abs(p.x() - last.x()) + std::abs(p.y() - last.y()) >= 1.5) {
+            if (std::abs(p.x() - last.x()) + std::abs(p.y() - last.y()) >= 2.5) {
                 m_trackPoints.append(p);
                 last = p;
             }

@@ -58,11 +58,13 @@ private:
     const BaseMap &m_base;
     TileSource *m_tiles;
 
+    // The background is painted with a margin around the window, so a drag only moves the picture
+    // until the margin runs out.
+    static constexpr int kBackgroundMargin = 256;
     QImage m_background;
     bool m_backgroundValid = false;
-    QSize m_backgroundSize;
-    QPointF m_backgroundCentre;
-    double m_backgroundZoom = -1;
+    MapView m_backgroundView; // what m_background shows
+    int m_backgroundMargin = 0;
 
     QHash<QRgb, QImage> m_symbols;
     QFont m_labelFont;
