@@ -1,7 +1,9 @@
 #include "kepexplorerfixture.h"
 #include "pseudoterminal.h"
 #include "stations/stationrow.h"
+#include "tileserver.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -204,6 +206,34 @@ TEST_F(KepExplorerTest, OwnPositionWithoutAUsablePortSaysSoAndStaysOff)
     EXPECT_TRUE(explorer->statusText().contains(QStringLiteral("no-such-port")));
     EXPECT_TRUE(explorer->statusText().contains(QStringLiteral("off")));
     EXPECT_EQ(reports, 0);
+}
+
+TEST(KepExplorerTiles, WithATileServerSetTheMapShowsItsTiles)
+{
+    testing::TileServer server;
+    ASSERT_TRUE(server.listen());
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("map/tileurl"), server.urlTemplate());
+    KepExplorer explorer(settings);
+    explorer.tiles().setCacheFolder(dir.filePath(QStringLiteral("tiles")));
+    explorer.view() = MapView(QSize(512, 512), {0, 0}, 1);
+    MapRenderer renderer(explorer.scene(), explorer.baseMap(), &explorer.tiles());
+    QSignalSpy arrived(&explorer, &KepExplorer::backgroundChanged);
+    const auto render = [&] {
+        QImage image(explorer.view().size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        renderer.paint(painter, explorer.view());
+        return image;
+    };
+
+    // First the offline map, while the tiles are on their way; then the tiles.
+    EXPECT_NE(render().pixel(140, 400), testing::tileColour(1, 0, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() >= 4; }, 10000));
+    renderer.invalidateBackground(); // as the window does on each arrival
+    const QImage image = render();
+    EXPECT_EQ(image.pixel(140, 400), testing::tileColour(1, 0, 1));
+    EXPECT_EQ(image.pixel(400, 110), testing::tileColour(1, 1, 0));
 }
 
 QByteArray WithChecksum(const QByteArray &body)
