@@ -6,6 +6,7 @@
 #include "app/frmsplash.h"
 #include "app/frmstats.h"
 #include "app/movewaypoint.h"
+#include "stations/latin1.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -26,11 +27,6 @@ namespace {
 
 // 1000 twips, the band kept below the grid and the margin kept to the screen's height.
 constexpr int kMarginPixels = 67;
-
-QString Latin1(const std::string &text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 } // namespace
 

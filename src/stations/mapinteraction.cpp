@@ -5,6 +5,7 @@
 #include "decode/textfields.h"
 #include "recording/prompts.h"
 #include "stations/kepapi.h"
+#include "stations/latin1.h"
 #include "stations/lineforwarder.h"
 #include "stations/localtime.h"
 #include "stations/mapoutput.h"
@@ -30,11 +31,6 @@ constexpr const char *kPlacedSource = "KepAPRS";
 constexpr const char *kFilterDescription = "THIS IS ONE EDGE OF THE GEOGRAPHIC FILTER";
 constexpr const char *kCallbookAddress = "https://www.qrz.com/db/";
 constexpr const char *kTrackerAddress = "https://aprs.fi/";
-
-QString Latin1(std::string_view text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString Fixed(double value, int integerDigits, int decimals, char point)
 {

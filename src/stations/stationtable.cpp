@@ -1,6 +1,7 @@
 #include "stations/stationtable.h"
 
 #include "decode/numbertext.h"
+#include "stations/latin1.h"
 #include "stations/localtime.h"
 
 #include <QColor>
@@ -26,11 +27,6 @@ char UpperByte(char c)
     if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
         return static_cast<char>(u - 0x20);
     return c;
-}
-
-QString Latin1(std::string_view text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 bool IsNumericColumn(int column)

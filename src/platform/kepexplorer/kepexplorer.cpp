@@ -1,6 +1,7 @@
 #include "platform/kepexplorer/kepexplorer.h"
 
 #include "platform/kepexplorer/nmeafix.h"
+#include "stations/latin1.h"
 
 #include <QRegularExpression>
 
@@ -259,8 +260,7 @@ std::int32_t KepExplorer::kepShowTrack(std::int32_t track)
 
 std::int32_t KepExplorer::kepSetTrackDescription(std::int32_t track, std::string_view description)
 {
-    const bool done = m_scene.setTrackDescription(
-        track, QString::fromLatin1(description.data(), static_cast<qsizetype>(description.size())));
+    const bool done = m_scene.setTrackDescription(track, Latin1(description));
     emit changed();
     return done ? 1 : 0;
 }

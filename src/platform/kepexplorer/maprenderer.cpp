@@ -2,6 +2,7 @@
 
 #include "platform/kepexplorer/basemap.h"
 #include "platform/kepexplorer/tilesource.h"
+#include "stations/latin1.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -274,14 +275,14 @@ void MapRenderer::paintWaypoints(QPainter &painter, const MapView &view)
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
         const MapScene::Waypoint &waypoint = *it->second;
         if (waypoint.labelWidth < 0)
-            waypoint.labelWidth = metrics.horizontalAdvance(QString::fromLatin1(waypoint.name));
+            waypoint.labelWidth = metrics.horizontalAdvance(Latin1(waypoint.name));
         const QRect box(it->first + QPoint(half + 2, -m_labelHeight / 2),
                         QSize(waypoint.labelWidth + 4, m_labelHeight));
         if (!claimLabel(box))
             continue;
         painter.fillRect(box, QColor::fromRgba(kLabelBox));
         painter.setPen(QColor::fromRgb(kLabelText));
-        painter.drawText(box.topLeft() + QPoint(2, m_labelAscent), QString::fromLatin1(waypoint.name));
+        painter.drawText(box.topLeft() + QPoint(2, m_labelAscent), Latin1(waypoint.name));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/kepexplorer/mapwidget.h"
 
 #include "platform/kepexplorer/kepexplorer.h"
+#include "stations/latin1.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -15,11 +16,6 @@ namespace kepaprs {
 namespace {
 
 constexpr double kPickRadius = 9; // pixels around a symbol that still count as a click on it
-
-QString Latin1(const std::string &text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString DescriptionText(const MapScene::Waypoint &waypoint)
 {
