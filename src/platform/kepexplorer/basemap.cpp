@@ -394,7 +394,7 @@ QString BaseMap::Data::load(const QByteArray &file)
     return {};
 }
 
-BaseMap::BaseMap() : m_data(new Data)
+BaseMap::BaseMap() : m_data(std::make_unique<Data>())
 {
     initBaseMapResource();
     QFile file(QStringLiteral(":/kepexplorer/world.bin"));
@@ -404,15 +404,12 @@ BaseMap::BaseMap() : m_data(new Data)
         m_data->error = QStringLiteral("The built-in base map is missing.");
 }
 
-BaseMap::BaseMap(const QByteArray &file) : m_data(new Data)
+BaseMap::BaseMap(const QByteArray &file) : m_data(std::make_unique<Data>())
 {
     m_data->read(file);
 }
 
-BaseMap::~BaseMap()
-{
-    delete m_data;
-}
+BaseMap::~BaseMap() = default;
 
 bool BaseMap::isLoaded() const
 {

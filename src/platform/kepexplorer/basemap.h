@@ -4,6 +4,8 @@
 #include <QRgb>
 #include <QString>
 
+#include <memory>
+
 class QPainter;
 
 namespace kepaprs {
@@ -40,7 +42,7 @@ public:
 
 private:
     struct Data;
-    Data *m_data;
+    std::unique_ptr<Data> m_data;
 };
 
 } // namespace kepaprs

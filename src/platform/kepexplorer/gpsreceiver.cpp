@@ -66,7 +66,7 @@ struct GpsReceiver::Data {
     quint64 session = 0;
 };
 
-GpsReceiver::GpsReceiver(QObject *parent) : QObject(parent), m_data(new Data)
+GpsReceiver::GpsReceiver(QObject *parent) : QObject(parent), m_data(std::make_unique<Data>())
 {
     m_data->line.reserve(kMaxLine);
     m_data->silence.setSingleShot(true);
@@ -82,7 +82,6 @@ GpsReceiver::GpsReceiver(QObject *parent) : QObject(parent), m_data(new Data)
 GpsReceiver::~GpsReceiver()
 {
     stop();
-    delete m_data;
 }
 
 bool GpsReceiver::start(const QString &portName, qint32 speed)

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 namespace kepaprs {
 
 // The map's own position from an NMEA 0183 receiver on a serial port.
@@ -34,7 +36,7 @@ private:
     void fail(const QString &message);
 
     struct Data;
-    Data *m_data;
+    std::unique_ptr<Data> m_data;
 };
 
 } // namespace kepaprs

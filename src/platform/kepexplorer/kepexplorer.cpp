@@ -116,10 +116,10 @@ std::int32_t KepExplorer::kepSendMMpositionON(PositionHandler handler)
     }
     // A bare number is a COM port number, named as the serial links name theirs.
     QString device = port;
-    if (static const QRegularExpression number(QStringLiteral("^(?:COM)?([0-9]+)$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-        number.match(port).hasMatch()) {
-        const int n = number.match(port).captured(1).toInt();
+    static const QRegularExpression comNumber(QStringLiteral("^(?:COM)?([0-9]+)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = comNumber.match(port); match.hasMatch()) {
+        const int n = match.captured(1).toInt();
         device =
             m_settings.value(QStringLiteral("ports/COM%1").arg(n), QStringLiteral("/dev/ttyS%1").arg(n - 1))
                 .toString();

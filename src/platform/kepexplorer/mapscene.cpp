@@ -33,7 +33,6 @@ std::int32_t MapScene::createWaypoint(std::string_view name, GeoPoint position, 
     waypoint.corner = corner;
     waypoint.labelWidth = -1;
     m_byName.emplace(waypoint.name, number);
-    ++m_revision;
     return number;
 }
 
@@ -49,10 +48,8 @@ int MapScene::deleteWaypoints(std::string_view name)
         waypoint.description.clear();
         ++removed;
     }
-    if (removed > 0) {
+    if (removed > 0)
         m_byName.erase(first, last);
-        ++m_revision;
-    }
     return removed;
 }
 
@@ -61,7 +58,6 @@ void MapScene::clearWaypoints()
     m_waypoints.clear();
     m_free = {};
     m_byName.clear();
-    ++m_revision;
 }
 
 const MapScene::Waypoint *MapScene::waypoint(std::int32_t number) const
@@ -113,7 +109,6 @@ MapScene::Track *MapScene::trackAt(int track)
 {
     if (track < 1 || track > kTracks)
         return nullptr;
-    ++m_revision;
     return &m_tracks[static_cast<std::size_t>(track - 1)];
 }
 
@@ -139,7 +134,6 @@ void MapScene::showAllTracks()
 {
     for (Track &t : m_tracks)
         t.shown = true;
-    ++m_revision;
 }
 
 void MapScene::clearAllTracks()
@@ -148,7 +142,6 @@ void MapScene::clearAllTracks()
         t.points.clear();
         t.bounds = QRectF();
     }
-    ++m_revision;
 }
 
 bool MapScene::setTrackDescription(int track, const QString &description)
@@ -190,7 +183,6 @@ bool MapScene::addTrackPoint(int track, GeoPoint position, double dateTime)
 void MapScene::setCursor(GeoPoint position, std::optional<double> course)
 {
     m_cursor = Cursor{position, MapView::toWorld(position), course};
-    ++m_revision;
 }
 
 } // namespace kepaprs

@@ -87,9 +87,6 @@ public:
     const std::optional<Cursor> &cursor() const { return m_cursor; }
     void setCursor(GeoPoint position, std::optional<double> course);
 
-    // Grows with every change, so a painter can tell whether its picture is still current.
-    std::uint64_t revision() const { return m_revision; }
-
 private:
     Track *trackAt(int track);
 
@@ -98,7 +95,6 @@ private:
     std::unordered_multimap<std::string, std::int32_t> m_byName;
     std::array<Track, kTracks> m_tracks;
     std::optional<Cursor> m_cursor;
-    std::uint64_t m_revision = 0;
 };
 
 } // namespace kepaprs

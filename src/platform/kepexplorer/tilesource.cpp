@@ -310,7 +310,6 @@ TileSource::~TileSource()
 {
     // Replies still running must not report to a source that is gone.
     m_data->cancelRequests();
-    delete m_data;
 }
 
 void TileSource::setUrlTemplate(const QString &urlTemplate)

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 #include <chrono>
 
 class QPainter;
@@ -42,7 +44,7 @@ signals:
 
 private:
     struct Data;
-    Data *m_data;
+    std::unique_ptr<Data> m_data;
 };
 
 } // namespace kepaprs
