@@ -34,6 +34,13 @@ namespace {
 constexpr int kWaitMs = 10000;
 const QRgb kBackground = qRgb(255, 0, 255);
 
+// A source keeping its tiles in `cacheFolder`, asking the server of `urlTemplate`.
+void pointAt(TileSource &source, const QString &cacheFolder, const QString &urlTemplate)
+{
+    source.setCacheFolder(cacheFolder);
+    source.setUrlTemplate(urlTemplate);
+}
+
 QImage blankCanvas(const MapView &view)
 {
     QImage canvas(view.size(), QImage::Format_RGB32);
@@ -105,8 +112,7 @@ TEST(TileSource, FetchesInTheBackgroundThenDrawsTilesInPlace)
     ASSERT_TRUE(server.listen());
     QTemporaryDir cache;
     TileSource source;
-    source.setCacheFolder(cache.path());
-    source.setUrlTemplate(server.urlTemplate());
+    pointAt(source, cache.path(), server.urlTemplate());
     QSignalSpy arrived(&source, &TileSource::tilesArrived);
 
     const MapView view = zoomOneView();
@@ -141,8 +147,7 @@ TEST(TileSource, AsksAtMostSixAtATimeAndOnlyForWhatIsStillVisible)
     ASSERT_TRUE(server.listen());
     QTemporaryDir cache;
     TileSource source;
-    source.setCacheFolder(cache.path());
-    source.setUrlTemplate(server.urlTemplate());
+    pointAt(source, cache.path(), server.urlTemplate());
     QNetworkAccessManager *network = networkOf(source);
     ASSERT_NE(network, nullptr);
     QSignalSpy done(network, &QNetworkAccessManager::finished);
@@ -177,8 +182,7 @@ TEST(TileSource, DiskCacheServesTilesWithoutTheServer)
     }
 
     TileSource source;
-    source.setCacheFolder(cache.path());
-    source.setUrlTemplate(urlTemplate);
+    pointAt(source, cache.path(), urlTemplate);
     const MapView view = zoomOneView();
     QImage canvas = blankCanvas(view);
     EXPECT_TRUE(paintOnto(canvas, source, view));
@@ -193,8 +197,7 @@ TEST(TileSource, DiskCacheServesTilesWithoutTheServer)
 
     // Another server's tiles are kept apart.
     TileSource other;
-    other.setCacheFolder(cache.path());
-    other.setUrlTemplate(urlTemplate + "?style=other");
+    pointAt(other, cache.path(), urlTemplate + "?style=other");
     QImage otherCanvas = blankCanvas(view);
     EXPECT_FALSE(paintOnto(otherCanvas, other, view));
     EXPECT_EQ(otherCanvas, blankCanvas(view));
@@ -207,8 +210,7 @@ TEST(TileSource, MonthOldTilesAreDrawnAndFetchedAgain)
     QTemporaryDir cache;
     {
         TileSource source;
-        source.setCacheFolder(cache.path());
-        source.setUrlTemplate(server.urlTemplate());
+        pointAt(source, cache.path(), server.urlTemplate());
         ASSERT_TRUE(fetchAll(source, zoomOneView()));
     }
     QString oldTile;
@@ -223,8 +225,7 @@ TEST(TileSource, MonthOldTilesAreDrawnAndFetchedAgain)
     file.close();
 
     TileSource source;
-    source.setCacheFolder(cache.path());
-    source.setUrlTemplate(server.urlTemplate());
+    pointAt(source, cache.path(), server.urlTemplate());
     QSignalSpy arrived(&source, &TileSource::tilesArrived);
     const MapView view = zoomOneView();
     QImage canvas = blankCanvas(view);
@@ -278,8 +279,7 @@ TEST_P(RefusedAnswer, IsNeitherDrawnNorCached)
     ASSERT_TRUE(server.listen());
     QTemporaryDir cache;
     TileSource source;
-    source.setCacheFolder(cache.path());
-    source.setUrlTemplate(server.urlTemplate());
+    pointAt(source, cache.path(), server.urlTemplate());
     QSignalSpy done(networkOf(source), &QNetworkAccessManager::finished);
 
     const MapView view = zoomOneView();
