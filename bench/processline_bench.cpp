@@ -4,9 +4,9 @@
 #include "allocationcounter.h"
 #include "app/appcore.h"
 #include "aprscorpus.h"
+#include "memorykepapi.h"
 #include "recording/prompts.h"
 #include "stations/clock.h"
-#include "stations/memorykepapi.h"
 
 #include <QGuiApplication>
 #include <QSettings>

@@ -285,14 +285,13 @@ void MapInteraction::mnuPopupObjectDisplay_Click()
 void MapInteraction::mnuTestClear_Click()
 {
     table().Clear();
-    if (KepConnected())
-        m_output.kepApi()->kepClearWPs();
+    m_output.ClearMap();
+    m_output.ClearPushpins();
 }
 
 void MapInteraction::mnuTestSync_Click()
 {
-    if (KepConnected())
-        m_output.kepApi()->kepClearWPs();
+    m_output.ClearMap();
     const bool monitoredOnly = m_output.mnuMonitorUpload()->isChecked();
     for (std::int32_t row = 1; row <= table().count(); ++row) {
         StationRow &station = table().row(row);

@@ -6,6 +6,7 @@
 #include "stations/kepapi.h"
 #include "stations/mappointoutput.h"
 #include "stations/movingmapsentences.h"
+#include "stations/namefold.h"
 #include "stations/stationtable.h"
 
 namespace kepaprs {
@@ -85,11 +86,8 @@ void MapOutput::PlotStation(std::int32_t number, bool immediate)
 
     std::int32_t id = 0;
     if (KepConnected()) {
-        const bool marker = IsFilterMarker(row.name);
-        m_api->kepDeleteWpByName(row.name);
-        id = m_api->kepCreateWP(row.name, -1, row.latitude, row.longitude,
-                                marker ? kNoAltitude : row.altitude, -1.0, -1, -1, -1, -1, row.color,
-                                marker ? 0 : -1, row.description(), -1, -1, -1);
+        putOnMap(row);
+        id = row.mapWaypoint;
     }
     if (row.kepExplorerId != id) {
         row.kepExplorerId = id;
@@ -103,6 +101,60 @@ void MapOutput::PlotStation(std::int32_t number, bool immediate)
     const StationRow &tracked = m_table.row(number);
     if (tracked.track)
         sendMovingMap(tracked);
+}
+
+void MapOutput::putOnMap(StationRow &row)
+{
+    // The station's own waypoint is replaced below, which frees its place.
+    if (m_roster.holds(row.mapWaypoint) && EqualFolded(m_roster.name(row.mapWaypoint), row.name))
+        m_roster.release(row.mapWaypoint);
+    if (m_roster.full())
+        makeRoom();
+    const bool marker = IsFilterMarker(row.name);
+    m_api->kepDeleteWpByName(row.name);
+    row.mapWaypoint =
+        m_api->kepCreateWP(row.name, -1, row.latitude, row.longitude, marker ? kNoAltitude : row.altitude,
+                           -1.0, -1, -1, -1, -1, row.color, marker ? 0 : -1, row.description(), -1, -1, -1);
+    m_roster.touch(row.mapWaypoint, row.name);
+}
+
+// Takes the waypoint updated longest ago off the map. The filter markers stay: they are passed
+// over as if just updated.
+void MapOutput::makeRoom()
+{
+    for (int markers = 0; markers <= 2 && m_roster.full(); ++markers) {
+        const std::int32_t oldest = m_roster.oldest();
+        const std::string &name = m_roster.name(oldest);
+        if (IsFilterMarker(name)) {
+            m_roster.moveToLatest(oldest);
+            continue;
+        }
+        m_api->kepDeleteWpByName(name);
+        if (const std::int32_t number = m_table.FindStationRow(name); number > 0) {
+            StationRow &row = m_table.row(number);
+            if (row.mapWaypoint == oldest) {
+                row.mapWaypoint = 0;
+                row.kepExplorerId = 0;
+                m_table.CellChanged(number, ColKepExplorerId);
+            }
+        }
+        m_roster.release(oldest);
+    }
+}
+
+void MapOutput::ClearMap()
+{
+    if (KepConnected())
+        m_api->kepClearWPs();
+    m_roster.clear();
+    for (std::int32_t number = 1; number <= m_table.count(); ++number)
+        m_table.row(number).mapWaypoint = 0;
+}
+
+void MapOutput::ClearPushpins()
+{
+    if (m_mapPointSwitch.isChecked() && m_mapPoint != nullptr)
+        m_mapPoint->DeleteAllPushpins();
 }
 
 void MapOutput::sendMovingMap(const StationRow &row)

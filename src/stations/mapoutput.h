@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stations/waypointroster.h"
+
 #include <QAction>
 #include <QObject>
 
@@ -50,12 +52,19 @@ public:
     void setSelectedCallsign(const std::string &callsign) { m_selectedCallsign = callsign; }
 
     void Upload(std::int32_t row, bool immediate);
+    // Removes every waypoint from the map program (when connected) and forgets them.
+    void ClearMap();
+    // Deletes every pushpin the program made, when the pushpin output is on.
+    void ClearPushpins();
+    const WaypointRoster &roster() const { return m_roster; }
 
 private:
     void PlotStation(std::int32_t row, bool immediate);
     bool outsideFilter(const StationRow &row) const;
     void logStation(const char *prefix, const StationRow &row);
     void sendMovingMap(const StationRow &row);
+    void putOnMap(StationRow &row);
+    void makeRoom();
 
     StationTable &m_table;
     LogFile &m_log;
@@ -67,6 +76,7 @@ private:
     MapPointOutput *m_mapPoint = nullptr;
     DetailWindows *m_details = nullptr;
     GeoFilter m_filter;
+    WaypointRoster m_roster;
     std::string m_selectedCallsign;
     std::string m_text; // reused for log descriptions and sentences
 };

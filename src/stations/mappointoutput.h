@@ -9,6 +9,7 @@ class MapPointOutput {
 public:
     virtual ~MapPointOutput() = default;
     virtual void PlotPushpin(std::int32_t row) = 0;
+    virtual void DeleteAllPushpins() = 0;
 };
 
 } // namespace kepaprs

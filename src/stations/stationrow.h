@@ -50,13 +50,16 @@ struct StationRow {
     std::string name; // the key, compared without regard to case
     std::int16_t symbolNumber = 0;
     bool hasSymbolNumber = false; // emptied each time the station is put on the map
-    double latitude = 0;          // signed decimal degrees, negative south
-    double longitude = 0;         // signed decimal degrees, negative west
-    double altitude = 0;          // feet
-    double speed = 0;             // knots
-    double heading = 0;           // degrees
-    double lastUpdated = 0;       // local date-time number; shown followed by " Local"
-    double dateSerial = 0;        // UTC date-time number of the last position
+    // The number of the station's waypoint on the map program, kept while the program is
+    // disconnected (the map keeps it too) and 0 once it is taken off.
+    std::int32_t mapWaypoint = 0;
+    double latitude = 0;    // signed decimal degrees, negative south
+    double longitude = 0;   // signed decimal degrees, negative west
+    double altitude = 0;    // feet
+    double speed = 0;       // knots
+    double heading = 0;     // degrees
+    double lastUpdated = 0; // local date-time number; shown followed by " Local"
+    double dateSerial = 0;  // UTC date-time number of the last position
     std::string dataSource;
     std::int32_t detail = 0; // 1-based details window number, 0 when none
     std::uint32_t color = 0;

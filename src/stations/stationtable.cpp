@@ -3,6 +3,7 @@
 #include "decode/numbertext.h"
 #include "stations/latin1.h"
 #include "stations/localtime.h"
+#include "stations/namefold.h"
 
 #include <QColor>
 #include <QMetaMethod>
@@ -19,15 +20,6 @@ const char *const kColumnCaptions[kColumnCount + 1] = {
 };
 
 namespace {
-
-// Letter case folding for names: ASCII and the Latin-1 letters.
-char UpperByte(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
-        return static_cast<char>(u - 0x20);
-    return c;
-}
 
 bool IsNumericColumn(int column)
 {
@@ -102,26 +94,6 @@ std::string_view TextOf(const StationRow &row, int column)
 
 constexpr std::size_t kTextsSlack = 24;
 
-// FNV-1a over the folded name.
-std::uint32_t FoldedHash(std::string_view name)
-{
-    std::uint32_t hash = 2166136261u;
-    for (const char c : name)
-        hash = (hash ^ static_cast<unsigned char>(UpperByte(c))) * 16777619u;
-    return hash;
-}
-
-bool EqualFolded(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] && UpperByte(a[i]) != UpperByte(b[i]))
-            return false;
-    }
-    return true;
-}
-
 int CompareText(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
@@ -161,87 +133,13 @@ StationTable::StationTable(const LocalTime &localTime, char decimalPoint, QObjec
 {
 }
 
-// Walks the index from the name's home slot to the first empty one; the first slot that
-// `match` accepts, or none.
-template <typename Match> const StationTable::Slot *StationTable::probe(std::uint32_t hash, Match match) const
-{
-    if (m_slots.empty())
-        return nullptr;
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = hash & mask; m_slots[i].row != 0; i = (i + 1) & mask) {
-        if (match(m_slots[i]))
-            return &m_slots[i];
-    }
-    return nullptr;
-}
-
-std::int32_t StationTable::FindStationRow(std::string_view callsign) const
-{
-    const std::uint32_t hash = FoldedHash(callsign);
-    const Slot *slot =
-        probe(hash, [&](const Slot &s) { return s.hash == hash && EqualFolded(row(s.row).name, callsign); });
-    return slot != nullptr ? slot->row : 0;
-}
-
-void StationTable::PrefetchName(std::string_view callsign) const
-{
-    if (!m_slots.empty())
-        __builtin_prefetch(&m_slots[FoldedHash(callsign) & (m_slots.size() - 1)]);
-}
-
-void StationTable::PrefetchNamedRow(std::string_view callsign) const
-{
-    // The name itself is not compared: that would wait for the row this is meant to fetch.
-    const std::uint32_t hash = FoldedHash(callsign);
-    const Slot *slot = probe(hash, [hash](const Slot &s) { return s.hash == hash; });
-    if (slot == nullptr)
-        return;
-    const auto *bytes = reinterpret_cast<const char *>(&m_rows[static_cast<std::size_t>(slot->row - 1)]);
-    for (std::size_t at = 0; at < sizeof(StationRow); at += 64)
-        __builtin_prefetch(bytes + at, 1);
-    // A stale address only wastes the prefetch: prefetching never faults.
-    for (int at = 0; at < 320; at += 64)
-        __builtin_prefetch(slot->texts + at, 1);
-}
-
-StationTable::Slot *StationTable::slotOf(std::int32_t number)
-{
-    const Slot *slot =
-        probe(FoldedHash(row(number).name), [number](const Slot &s) { return s.row == number; });
-    return const_cast<Slot *>(slot);
-}
-
-void StationTable::indexRow(std::int32_t number)
-{
-    if ((static_cast<std::size_t>(number) + 1) * 2 > m_slots.size()) {
-        rebuildIndex();
-        return;
-    }
-    const std::uint32_t hash = FoldedHash(row(number).name);
-    const std::size_t mask = m_slots.size() - 1;
-    std::size_t i = hash & mask;
-    while (m_slots[i].row != 0)
-        i = (i + 1) & mask;
-    m_slots[i] = {hash, number, row(number).texts()};
-}
-
-void StationTable::rebuildIndex()
-{
-    std::size_t size = 16;
-    while (size < (m_rows.size() + 1) * 2)
-        size *= 2;
-    m_slots.assign(size, Slot{});
-    for (std::int32_t number = 1; number <= count(); ++number)
-        indexRow(number);
-}
-
 std::int32_t StationTable::AddRow(std::string_view name)
 {
     const auto number = count() + 1;
     beginInsertRows({}, number - 1, number - 1);
     StationRow &added = m_rows.emplace_back();
     added.name.assign(name);
-    indexRow(number);
+    m_index.added(number);
     endInsertRows();
     return number;
 }
@@ -270,8 +168,7 @@ void StationTable::disconnectNotify(const QMetaMethod &signal)
 
 void StationTable::RowChanged(std::int32_t number)
 {
-    if (Slot *slot = slotOf(number))
-        slot->texts = row(number).texts();
+    m_index.textsMoved(number);
     if (watched())
         emit dataChanged(index(number - 1, 0), index(number - 1, kColumnCount - 1));
 }
@@ -288,7 +185,7 @@ void StationTable::Clear()
 {
     beginResetModel();
     m_rows.clear();
-    m_slots.clear();
+    m_index.rebuild();
     endResetModel();
 }
 
@@ -327,7 +224,7 @@ void StationTable::HeaderClicked(int column)
     for (const QModelIndex &old : before)
         after.append(index(static_cast<int>(newPosition[static_cast<std::size_t>(old.row())]), old.column()));
     changePersistentIndexList(before, after);
-    rebuildIndex();
+    m_index.rebuild();
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

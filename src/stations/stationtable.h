@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stations/stationindex.h"
 #include "stations/stationrow.h"
 
 #include <QAbstractTableModel>
@@ -16,9 +17,6 @@ class LocalTime;
 // The program's memory of every station heard since start, one row per name, shown in the main
 // window's grid. Rows are numbered from 1 as everywhere in the program (model row r is station
 // row r + 1). Single rows are never deleted; only Clear empties the table.
-//
-// Lookups go through an index of names folded to upper case, so finding a station costs the
-// same with a full internet feed as with ten stations.
 class StationTable : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -31,13 +29,10 @@ public:
     const StationRow &row(std::int32_t row) const { return m_rows[static_cast<std::size_t>(row - 1)]; }
 
     // The row whose Name equals the callsign ignoring letter case, 0 when there is none.
-    std::int32_t FindStationRow(std::string_view callsign) const;
-    // Starts fetching the index entry of a name that is about to be looked up, and later, once
-    // that entry has had time to arrive, the row and the texts it points to. With a full feed the
-    // index and the rows are far larger than the caches; asking early lets the memory work while
-    // the caller decodes the line and composes the station's texts.
-    void PrefetchName(std::string_view callsign) const;
-    void PrefetchNamedRow(std::string_view callsign) const;
+    std::int32_t FindStationRow(std::string_view callsign) const { return m_index.find(callsign); }
+    // See StationIndex: the index entry first, the row and its texts a little later.
+    void PrefetchName(std::string_view callsign) const { m_index.prefetchName(callsign); }
+    void PrefetchNamedRow(std::string_view callsign) const { m_index.prefetchNamedRow(callsign); }
     // Adds a row at the end with this name (KepExplorer ID 0, everything else empty) and returns
     // its number. The caller makes sure no row has the name yet.
     std::int32_t AddRow(std::string_view name);
@@ -70,25 +65,14 @@ signals:
     void ButtonClicked(int column, std::int32_t row);
 
 private:
-    // The name index: open addressing over row numbers, so a lookup costs one probe in the usual
-    // case and no copy of the name.
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::int32_t row = 0;        // 0: empty
-        const char *texts = nullptr; // where the row's texts were last seen, for prefetching
-    };
-    void indexRow(std::int32_t row);
-    template <typename Match> const Slot *probe(std::uint32_t hash, Match match) const;
-    Slot *slotOf(std::int32_t row);
     bool watched() const { return m_dataChangedReceivers > 0; }
     void connectNotify(const QMetaMethod &signal) override;
     void disconnectNotify(const QMetaMethod &signal) override;
-    void rebuildIndex();
 
     const LocalTime &m_localTime;
     char m_decimalPoint;
     std::vector<StationRow> m_rows;
-    std::vector<Slot> m_slots; // a power of two, at most half full
+    StationIndex m_index{m_rows};
     int m_dataChangedReceivers = 0;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

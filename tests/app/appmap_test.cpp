@@ -1,7 +1,7 @@
 #include "appfixture.h"
 
+#include "memorykepapi.h"
 #include "stations/lineforwarder.h"
-#include "stations/memorykepapi.h"
 
 #include <gtest/gtest.h>
 

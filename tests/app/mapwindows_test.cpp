@@ -3,7 +3,7 @@
 #include "app/frmsplash.h"
 #include "app/movewaypoint.h"
 #include "appfixture.h"
-#include "stations/memorykepapi.h"
+#include "memorykepapi.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -2,6 +2,7 @@
 
 #include "decode/packetdecoder.h"
 #include "fixedclock.h"
+#include "memorykepapi.h"
 #include "recording/logfile.h"
 #include "scriptedprompts.h"
 #include "stations/clock.h"
@@ -9,7 +10,6 @@
 #include "stations/localtime.h"
 #include "stations/mapoutput.h"
 #include "stations/mappointoutput.h"
-#include "stations/memorykepapi.h"
 #include "stations/packetprocessor.h"
 #include "stations/positionrecorder.h"
 #include "stations/stationrow.h"
@@ -42,7 +42,9 @@ public:
 class RecordingPushpins : public MapPointOutput {
 public:
     std::vector<std::int32_t> plotted;
+    int deletedAll = 0;
     void PlotPushpin(std::int32_t row) override { plotted.push_back(row); }
+    void DeleteAllPushpins() override { ++deletedAll; }
 };
 
 class RecordingDetailWindows : public DetailWindows {

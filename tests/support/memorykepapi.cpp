@@ -1,4 +1,4 @@
-#include "stations/memorykepapi.h"
+#include "memorykepapi.h"
 
 #include "decode/numbertext.h"
 

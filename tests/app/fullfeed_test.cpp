@@ -1,0 +1,69 @@
+// A full internet feed through the program and its real map program: a hundred thousand stations,
+// at most a thousand on the map, and none of them ever left behind at an old position.
+#include "appfixture.h"
+#include "platform/kepexplorer/kepexplorer.h"
+#include "stations/stationrow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <unordered_map>
+
+namespace kepaprs {
+namespace {
+
+using testing::AppFixture;
+
+TEST(FullFeed, TheMapShowsEveryStationItHoldsAtItsLatestPosition)
+{
+    AppFixture fixture;
+    KepExplorer map(*fixture.settings);
+    fixture.core = std::make_unique<AppCore>(*fixture.settings, fixture.prompts, fixture.clock);
+    AppCore &core = *fixture.core;
+    core.setKepApi(&map);
+    core.Start(QString(), QStringLiteral("kepaprs"));
+    ASSERT_TRUE(core.mapInteraction().KepConnected());
+
+    constexpr int kStations = 100000;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> anyStation(0, kStations - 1);
+    for (int line = 0; line < kStations + 20000; ++line) {
+        const int station = line < kStations ? line : anyStation(random);
+        // Line L stands at 10° + L/6000 and L%6000 hundredths of a minute north: always new.
+        char text[64];
+        std::snprintf(text, sizeof text, "S%d>APRS:!%02d%02d.%02dN/15100.00E>", station, 10 + line / 6000,
+                      line % 6000 / 100, line % 100);
+        std::string packet = text;
+        core.Processline(packet, "TCP Client");
+    }
+
+    const StationTable &table = core.table();
+    ASSERT_EQ(table.count(), kStations);
+    EXPECT_EQ(map.scene().waypointCount(), 1000u);
+    std::unordered_map<std::string, const MapScene::Waypoint *> shown;
+    for (const MapScene::Waypoint &waypoint : map.scene().waypointSlots()) {
+        if (waypoint.number == 0)
+            continue;
+        EXPECT_TRUE(shown.emplace(waypoint.name, &waypoint).second) << "twice on the map: " << waypoint.name;
+    }
+    int onMap = 0;
+    for (std::int32_t number = 1; number <= table.count(); ++number) {
+        const StationRow &row = table.row(number);
+        const auto found = shown.find(row.name);
+        if (row.kepExplorerId == 0) {
+            EXPECT_EQ(found, shown.end()) << row.name;
+            continue;
+        }
+        ++onMap;
+        ASSERT_NE(found, shown.end()) << row.name;
+        EXPECT_EQ(found->second->number, row.kepExplorerId);
+        EXPECT_NEAR(found->second->position.latitude, row.latitude, 1e-9) << row.name;
+        EXPECT_NEAR(found->second->position.longitude, row.longitude, 1e-9) << row.name;
+    }
+    EXPECT_EQ(onMap, 1000);
+}
+
+} // namespace
+} // namespace kepaprs
