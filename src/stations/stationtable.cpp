@@ -179,6 +179,11 @@ void StationTable::CellChanged(std::int32_t number, int column)
         return;
     const QModelIndex cell = index(number - 1, column - 1);
     emit dataChanged(cell, cell);
+    // The colour shows beside the name too.
+    if (column == ColColor) {
+        const QModelIndex name = index(number - 1, ColName - 1);
+        emit dataChanged(name, name, {Qt::DecorationRole});
+    }
 }
 
 void StationTable::Clear()

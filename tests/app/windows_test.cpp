@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,47 @@ TEST(frmMain, TypedLineUploadedFromTheToolsMenuAppearsInTheGridInItsColour)
     // Set KEPAPRS_SCREENSHOT to a file name to keep the picture for the README.
     if (const char *file = std::getenv("KEPAPRS_SCREENSHOT"))
         shot.save(QString::fromLocal8Bit(file));
+}
+
+// What is on the screen, not a fresh rendering: only what was repainted shows the change.
+QImage OnScreen(QWidget &widget)
+{
+    QScreen *screen = widget.screen();
+    return screen->grabWindow(widget.window()->winId()).toImage();
+}
+
+TEST(frmMain, ADecayTickRepaintsTheColoursOfTheShownTable)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start(QStringLiteral("decay"));
+    frmMain window(core, fixture.prompts);
+    // Both swatches in view: the one beside the name and the Color cell.
+    for (int column = ColSymbolNumber; column < ColColor; ++column)
+        window.vaSpread1->setColumnHidden(column - 1, true);
+    window.resize(1200, 420);
+    std::string line = "VK2TYP>APRS:!3400.00S/15100.00E-";
+    core.Processline(line, "TNC");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint offset = window.vaSpread1->viewport()->mapTo(&window, QPoint(0, 0));
+    const auto shown = [&](int column, const QColor &expected) {
+        const QRect rect = window.vaSpread1->visualRect(core.table().index(0, column - 1)).translated(offset);
+        const QImage image = OnScreen(window);
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (image.pixelColor(x, rect.center().y()) == expected)
+                return true;
+        }
+        return false;
+    };
+    const QColor yellow(255, 255, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(ColName, yellow) && shown(ColColor, yellow); }));
+    // Whatever the first showing still had to paint is done before the tick.
+    QTest::qWait(300);
+
+    core.store().DecayIcons();
+    const QColor faded(255, 255, 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(ColName, faded); })) << "the swatch beside the name";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(ColColor, faded); })) << "the Color cell";
 }
 
 TEST(frmMain, FrenchLayoutHidesColumnsAndTheRinoMenu)
