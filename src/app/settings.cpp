@@ -27,7 +27,6 @@ double Settings::readFilterEdge(const QString &key, double defaultValue) const
         value = QLocale().toDouble(text, &ok);
     if (!ok || !std::isfinite(value))
         return defaultValue;
-    value = std::nearbyint(value);
     if (value < std::numeric_limits<short>::min() || value > std::numeric_limits<short>::max())
         return defaultValue;
     return value;

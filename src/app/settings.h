@@ -15,8 +15,8 @@ public:
     QString read(const QString &section, const QString &key, const QString &defaultValue) const;
     void write(const QString &section, const QString &key, const QString &value);
 
-    // A filter edge in whole degrees: the stored text read as a 16-bit whole number (halves to
-    // even), or the default when it is not one.
+    // A filter edge in degrees as it was saved, or the default when the stored text is not a
+    // number within the range of a 16-bit whole number.
     double readFilterEdge(const QString &key, double defaultValue) const;
 
 private:

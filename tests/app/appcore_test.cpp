@@ -159,7 +159,7 @@ TEST(Settings, DefaultsWithAnEmptyStore)
               QStringLiteral("Connect to server : ") + core.serverName());
 }
 
-TEST(Settings, FilterEdgesAreWholeDegreesAndFallBackWhenNotNumbers)
+TEST(Settings, FilterEdgesAreReadAsSavedAndFallBackWhenNotNumbers)
 {
     AppFixture fixture;
     fixture.settings->setValue(QStringLiteral("Filter/FilterLa0"), QStringLiteral("45.5"));
@@ -167,10 +167,26 @@ TEST(Settings, FilterEdgesAreWholeDegreesAndFallBackWhenNotNumbers)
     fixture.settings->setValue(QStringLiteral("Filter/FilterLo0"), QStringLiteral("-7"));
     fixture.settings->setValue(QStringLiteral("Filter/FilterLo1"), QStringLiteral("99999"));
     const GeoFilter &filter = fixture.start().mapOutput().filter();
-    EXPECT_EQ(filter.FilterLa0, 46); // halves to even
+    EXPECT_EQ(filter.FilterLa0, 45.5);
     EXPECT_EQ(filter.FilterLa1, -90);
     EXPECT_EQ(filter.FilterLo0, -7);
     EXPECT_EQ(filter.FilterLo1, 180);
+}
+
+TEST(Settings, AFilterBoxSetOnTheMapIsTheSameAfterARestart)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    // A box of 0.2 degrees, its corners double-clicked on the map.
+    core.mapInteraction().MapDblClick(-33.8, 151.1);
+    core.action(QStringLiteral("mnuFilter(0)"))->trigger();
+    core.mapInteraction().MapDblClick(-34.0, 151.3);
+    core.action(QStringLiteral("mnuFilter(1)"))->trigger();
+    const GeoFilter &restored = fixture.restart().mapOutput().filter();
+    EXPECT_EQ(restored.FilterLa0, -33.8);
+    EXPECT_EQ(restored.FilterLo0, 151.1);
+    EXPECT_EQ(restored.FilterLa1, -34.0);
+    EXPECT_EQ(restored.FilterLo1, 151.3);
 }
 
 TEST(Settings, PromptsStoreTheirAnswersForTheNextRun)

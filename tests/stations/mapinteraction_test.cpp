@@ -444,7 +444,18 @@ TEST(MapInteraction, ClearEmptiesTheTableAndClearsTheMapWhenConnected)
         EXPECT_EQ(s.kep.calls(),
                   connected ? std::vector<std::string>{"kepClearWPs()"} : std::vector<std::string>{});
         EXPECT_EQ(s.kep.waypoints().empty(), connected);
+        EXPECT_EQ(s.pushpins.deletedAll, 0);
     }
+}
+
+TEST(MapInteraction, ClearDeletesThePushpinsWhenTheirOutputIsOn)
+{
+    Interaction s;
+    s.connectMap();
+    s.mnuInterfacesMapPoint.setChecked(true);
+    s.storeAt("VK2ABC", -33, 151);
+    s.interaction.mnuTestClear()->trigger();
+    EXPECT_EQ(s.pushpins.deletedAll, 1);
 }
 
 TEST(MapInteraction, SyncRedrawsEveryStationOrOnlyTheMonitoredOnes)
