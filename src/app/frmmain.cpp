@@ -234,9 +234,9 @@ void frmMain::BringToFront()
     activateWindow();
 }
 
-void frmMain::LaunchUrl(const QString &url)
+bool frmMain::LaunchUrl(const QString &url)
 {
-    QDesktopServices::openUrl(QUrl(url));
+    return QDesktopServices::openUrl(QUrl(url));
 }
 
 void frmMain::ShowMoveWaypoint(const QStringList &names)

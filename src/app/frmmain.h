@@ -46,7 +46,7 @@ public:
     void SplashFinished() override;
     void ShowPopup(const QString &menuName) override;
     void BringToFront() override;
-    void LaunchUrl(const QString &url) override;
+    bool LaunchUrl(const QString &url) override;
     void ShowMoveWaypoint(const QStringList &names) override;
     void OpenDetails(std::int32_t detail, const QString &callsign) override;
     void ShowDetails(std::int32_t detail, const DetailTexts &texts) override;

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kepaprs {
@@ -19,6 +20,21 @@ QString WithoutZone(QString format)
 {
     format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
     return format.trimmed();
+}
+
+// The text goes into station descriptions, which are bytes shown as Latin-1. A locale that spells
+// dates beyond Latin-1 (other scripts, other digits) gets a plain numeric reading there instead of
+// question marks; the table's own column shows the locale's text as it is.
+std::string DescriptionDate(const QString &general, double local)
+{
+    const bool latin1 =
+        std::all_of(general.cbegin(), general.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    if (latin1)
+        return general.toLatin1().toStdString();
+    return QLocale::c()
+        .toString(LocalTime::FromDateNumber(local), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        .toLatin1()
+        .toStdString();
 }
 
 } // namespace
@@ -40,7 +56,7 @@ const LocalTime::Now &LocalTime::now()
         const int offsetSeconds = m_zone.offsetFromUtc(utc);
         m_now.utcBias = -offsetSeconds / 60;
         m_now.local = kUnixEpochDays + static_cast<double>((second + offsetSeconds) * 1000) / kMSecsPerDay;
-        m_now.text = GeneralDate(m_now.local).toLatin1().toStdString();
+        m_now.text = DescriptionDate(GeneralDate(m_now.local), m_now.local);
     }
     return m_now;
 }

@@ -176,7 +176,8 @@ void MapInteraction::ObjectClick(std::string_view kind, std::string_view name)
         m_view->BringToFront();
     if (kind != "wp_click")
         return;
-    m_output.setSelectedCallsign(std::string(name));
+    m_clickedName.assign(name);
+    m_output.setSelectedCallsign(m_clickedName);
     m_popupCallsign.setText(Latin1(name));
     if (m_view != nullptr)
         m_view->ShowPopup(QStringLiteral("mnuPopupObject"));
@@ -260,22 +261,26 @@ void MapInteraction::storeFilterMarker(std::string_view name, double latitude, d
                          {}, kFilterColor, now.local, now.utcBias);
 }
 
+void MapInteraction::LaunchUrl(const QString &url)
+{
+    if (m_view != nullptr && !m_view->LaunchUrl(url))
+        m_prompts.MsgBox(
+            QStringLiteral("%1 could not be opened: no web browser was found to show it.").arg(url));
+}
+
 void MapInteraction::mnuLookupCallbook_Click()
 {
-    if (m_view != nullptr)
-        m_view->LaunchUrl(QString::fromLatin1(kCallbookAddress) +
-                          m_popupCallsign.text().section(QLatin1Char('-'), 0, 0));
+    LaunchUrl(QString::fromLatin1(kCallbookAddress) + m_popupCallsign.text().section(QLatin1Char('-'), 0, 0));
 }
 
 void MapInteraction::mnuLookupTracker_Click()
 {
-    if (m_view != nullptr)
-        m_view->LaunchUrl(QString::fromLatin1(kTrackerAddress) + m_popupCallsign.text());
+    LaunchUrl(QString::fromLatin1(kTrackerAddress) + m_popupCallsign.text());
 }
 
 void MapInteraction::mnuPopupObjectDisplay_Click()
 {
-    const std::int32_t row = table().FindStationRow(m_output.SelectedCallsign());
+    const std::int32_t row = table().FindStationRow(m_clickedName);
     if (row == 0)
         return;
     Display(row);

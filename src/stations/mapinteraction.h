@@ -97,6 +97,7 @@ private:
     void mnuPopupTest1_Click();
     void mnuPupUpObject_Click();
     void mnuFilter_Click(int index);
+    void LaunchUrl(const QString &url);
     void mnuLookupCallbook_Click();
     void mnuLookupTracker_Click();
     void mnuPopupObjectDisplay_Click();
@@ -121,6 +122,8 @@ private:
     std::function<std::string()> m_stationId;
     double m_clickLatitude = 0;
     double m_clickLongitude = 0;
+    // The station whose pop-up is open: uploads change the selected callsign meanwhile.
+    std::string m_clickedName;
     std::array<bool, kMaxDetailWindows> m_detailOpen{};
 
     QAction m_kep;

@@ -32,8 +32,8 @@ public:
     virtual void ShowPopup(const QString &menuName) = 0;
     // Brings the main window above the others, without moving or resizing it.
     virtual void BringToFront() = 0;
-    // Opens an address with the desktop's web browser.
-    virtual void LaunchUrl(const QString &url) = 0;
+    // Opens an address with the desktop's web browser; false when nothing could open it.
+    virtual bool LaunchUrl(const QString &url) = 0;
     // Shows the form that lists every station to be moved to the clicked point.
     virtual void ShowMoveWaypoint(const QStringList &names) = 0;
     // Opens the details window number `detail` (1 to 100) for a station.

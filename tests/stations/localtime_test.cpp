@@ -68,6 +68,36 @@ TEST(LocalTime, NowIsTakenToTheWholeSecondAndFollowsTheClock)
     EXPECT_EQ(time.UtcBias(), -120);
 }
 
+// The text goes into station descriptions, which are bytes shown as Latin-1: a locale that spells
+// dates with other letters must not turn them into question marks.
+TEST(LocalTime, NowTextKeepsTheLocaleWhereLatin1HoldsItAndIsNeverQuestionMarks)
+{
+    struct Case {
+        QLocale locale;
+        const char *expected; // empty: any text without question marks
+    };
+    const QLocale previous;
+    for (const auto &c : {
+             Case{QLocale(QLocale::German, QLocale::Germany), "14.07.24 14:34:56"},
+             Case{QLocale(QLocale::Russian, QLocale::Russia), "14.07.2024 14:34:56"},
+             Case{QLocale(QLocale::Chinese, QLocale::China), "2024/7/14 14:34:56"},
+             Case{QLocale(QLocale::Greek, QLocale::Greece), ""},
+             Case{QLocale(QLocale::Arabic, QLocale::Egypt), "2024-07-14 14:34:56"},
+         }) {
+        QLocale::setDefault(c.locale);
+        FixedClock clock;
+        LocalTime time(clock);
+        const std::string text = time.now().text;
+        SCOPED_TRACE(c.locale.name().toStdString() + ": " + text);
+        EXPECT_EQ(text.find('?'), std::string::npos);
+        EXPECT_NE(text.find("14"), std::string::npos);
+        if (*c.expected != 0) {
+            EXPECT_EQ(text, c.expected);
+        }
+    }
+    QLocale::setDefault(previous);
+}
+
 TEST(LocalTime, DateNumbersCountDaysFrom30December1899)
 {
     struct Case {

@@ -21,6 +21,7 @@ public:
     std::vector<QString> popups;
     int broughtToFront = 0;
     std::vector<QString> urls;
+    bool browser = true; // whether an address opens
     std::vector<QStringList> moveForms;
     std::vector<std::pair<std::int32_t, QString>> opened;
     std::map<std::int32_t, DetailTexts> shown; // the latest texts of each window
@@ -29,7 +30,11 @@ public:
     void SplashFinished() override { ++splashFinished; }
     void ShowPopup(const QString &menuName) override { popups.push_back(menuName); }
     void BringToFront() override { ++broughtToFront; }
-    void LaunchUrl(const QString &url) override { urls.push_back(url); }
+    bool LaunchUrl(const QString &url) override
+    {
+        urls.push_back(url);
+        return browser;
+    }
     void ShowMoveWaypoint(const QStringList &names) override { moveForms.push_back(names); }
     void OpenDetails(std::int32_t detail, const QString &callsign) override
     {
@@ -201,6 +206,18 @@ TEST(MapInteraction, LookupsOpenTheCallbookWithoutTheSsidAndTheTrackerWithIt)
     }
 }
 
+TEST(MapInteraction, ALookupNoBrowserCanOpenSaysSoWithTheAddress)
+{
+    Interaction s;
+    s.connectMap();
+    s.view.browser = false;
+    s.kep.objectClick("wp_click", "VK2ABC-9");
+    s.interaction.mnuLookupTracker()->trigger();
+    ASSERT_EQ(s.prompts.messages.size(), 1u);
+    EXPECT_TRUE(s.prompts.messages[0].contains(QStringLiteral("https://aprs.fi/VK2ABC-9")));
+    EXPECT_TRUE(s.prompts.messages[0].contains(QStringLiteral("could not be opened")));
+}
+
 TEST(MapInteraction, PositionLinesCarryTheTwoPositionTexts)
 {
     EXPECT_EQ(MapInteraction::PositionLine("TEST", -33.5, 151), "TEST>APRS:!3330.00S/15100.00E-");
@@ -330,6 +347,19 @@ TEST(MapInteraction, FilterCornersSetInTheWrongOrderAreSwapped)
     EXPECT_EQ(corner.corner, 0);
     EXPECT_EQ(corner.altitude, -777);
     EXPECT_EQ(corner.color, RGB(64, 64, 255));
+}
+
+TEST(MapInteraction, DynamicDisplayShowsTheClickedStationWhateverWasUploadedSince)
+{
+    Interaction s;
+    s.connectMap();
+    s.store.mnuDecay()->setChecked(true);
+    s.storeAt("VK2AAA", -33, 151);
+    s.kep.objectClick("wp_click", "VK2AAA");
+    s.storeAt("VK2BBB", -34, 151);
+    s.store.DecayIcons();
+    s.interaction.mnuPopupObjectDisplay()->trigger();
+    EXPECT_EQ(s.view.opened, (std::vector<std::pair<std::int32_t, QString>>{{1, "VK2AAA"}}));
 }
 
 TEST(MapInteraction, DynamicDisplayOpensOneWindowPerStationAndFillsIt)
