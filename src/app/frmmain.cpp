@@ -193,6 +193,10 @@ void frmMain::closeEvent(QCloseEvent *event)
         m_move->close();
     if (m_splash != nullptr)
         m_splash->close();
+    // The map is a window of its own; left open, it would keep the program running without its
+    // main window.
+    if (m_companion != nullptr)
+        m_companion->close();
     event->accept();
 }
 

@@ -36,6 +36,10 @@ public:
     QLineEdit *Text1;      // last callsign heard, or the position line last sent
     QPushButton *Command3; // hidden: registers the map's object click again
 
+    // A top-level window that closes with this one (the map), so that closing the main window
+    // ends the program.
+    void setCompanion(QWidget *window) { m_companion = window; }
+
     // The two pop-up menus of the map, by name ("mnuPopup", "mnuPopupObject").
     QMenu *popupMenu(const QString &name) const { return m_popups.value(name); }
     frmSplash *splash() const;
@@ -68,6 +72,7 @@ private:
     QPointer<QWidget> m_about;
     QPointer<frmSplash> m_splash;
     QPointer<MoveWaypoint> m_move;
+    QPointer<QWidget> m_companion;
     std::array<QPointer<frmDetails>, MapInteraction::kMaxDetailWindows> m_details;
     bool m_text2Pending = false;
 };

@@ -26,6 +26,7 @@ int main(int argc, char **argv)
     core.setKepApi(&map);
     kepaprs::frmMain window(core, prompts);
     prompts.setParentWidget(&window);
+    window.setCompanion(&mapWindow);
     QObject::connect(&core.mapInteraction(), &kepaprs::MapInteraction::kepConnectedChanged, &mapWindow,
                      [&mapWindow](bool connected) {
                          if (connected)

@@ -7,6 +7,7 @@
 #include "platform/kepexplorer/mapwidget.h"
 #include "stations/stationrow.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QTest>
 
@@ -31,6 +32,7 @@ protected:
                              if (connected)
                                  mapWindow.show();
                          });
+        window->setCompanion(&mapWindow);
         core().Start(QString(), QStringLiteral("kepaprs"));
         window->show();
         mapWindow.resize(700, 500);
@@ -126,6 +128,16 @@ TEST_F(MapProgramTest, AClickOnAStationOffersItsLookupsAndDetails)
     popup->hide();
     core().action(QStringLiteral("mnuPopupObjectDisplay"))->trigger();
     EXPECT_EQ(row("VK2XYZ").detail, 1);
+}
+
+TEST_F(MapProgramTest, ClosingTheMainWindowClosesTheMapAndEndsTheProgram)
+{
+    ASSERT_TRUE(mapWindow.isVisible());
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(mapWindow.isVisible());
+    // With no window left the application's event loop ends.
+    for (const QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << widget->objectName().toStdString();
 }
 
 } // namespace
