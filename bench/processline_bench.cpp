@@ -1,10 +1,12 @@
 // Lines per second through Processline end to end (decoder, station table, map output into an
-// in-memory map program, log closed) on mixed traffic from 100,000 distinct stations, and the heap
-// memory the program holds per station once every station is in the table.
+// in-memory map program or the real one without its window, log closed) on mixed traffic from
+// 100,000 distinct stations, and the heap memory the program holds per station once every
+// station is in the table.
 #include "allocationcounter.h"
 #include "app/appcore.h"
 #include "aprscorpus.h"
 #include "memorykepapi.h"
+#include "platform/kepexplorer/kepexplorer.h"
 #include "recording/prompts.h"
 #include "stations/clock.h"
 
@@ -116,6 +118,36 @@ void BM_ProcesslineEndToEnd(benchmark::State &state)
 // Argument 0: the map program only numbers the waypoints, so the figure is the program's own;
 // argument 1: it also keeps every waypoint in a hash table of its own.
 BENCHMARK(BM_ProcesslineEndToEnd)->ArgName("mapKeepsWaypoints")->Arg(0)->Arg(1);
+
+// The same through the map program itself (no window): at most a thousand waypoints, the one
+// updated longest ago taken off for each new one.
+void BM_ProcesslineThroughTheMapProgram(benchmark::State &state)
+{
+    const auto &lines = stream().lines;
+    Program program(false, false);
+    kepaprs::KepExplorer map(program.settings);
+    program.core.mapOutput().setKepApi(&map);
+    program.core.mapOutput().setKepConnected(true);
+    std::string line;
+    for (const auto &text : lines) {
+        line.assign(text);
+        program.core.Processline(line, "TCP Client");
+    }
+    std::size_t next = 0;
+    const long before = kepaprs::testing::AllocationCount();
+    for (auto _ : state) {
+        line.assign(lines[next]);
+        next = next + 1 == lines.size() ? 0 : next + 1;
+        benchmark::DoNotOptimize(program.core.Processline(line, "TCP Client"));
+    }
+    const long allocations = kepaprs::testing::AllocationCount() - before;
+    state.SetItemsProcessed(state.iterations());
+    state.counters["stations"] = program.core.table().count();
+    state.counters["waypoints"] = static_cast<double>(map.scene().waypointCount());
+    state.counters["allocs_per_line"] =
+        static_cast<double>(allocations) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_ProcesslineThroughTheMapProgram);
 
 // Heap held per station: the program alone (map program not connected), and with the in-memory
 // map program holding a waypoint per station as well.
