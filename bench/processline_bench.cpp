@@ -93,12 +93,12 @@ std::size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-void BM_ProcesslineEndToEnd(benchmark::State &state)
+// Every station into the table first, working texts grown; then the timed lines, over and over.
+void RunLines(benchmark::State &state, Program &program)
 {
     const auto &lines = stream().lines;
-    Program program(true, state.range(0) != 0);
     std::string line;
-    for (const auto &text : lines) { // every station into the table, working texts grown
+    for (const auto &text : lines) {
         line.assign(text);
         program.core.Processline(line, "TCP Client");
     }
@@ -115,6 +115,12 @@ void BM_ProcesslineEndToEnd(benchmark::State &state)
     state.counters["allocs_per_line"] =
         static_cast<double>(allocations) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
 }
+
+void BM_ProcesslineEndToEnd(benchmark::State &state)
+{
+    Program program(true, state.range(0) != 0);
+    RunLines(state, program);
+}
 // Argument 0: the map program only numbers the waypoints, so the figure is the program's own;
 // argument 1: it also keeps every waypoint in a hash table of its own.
 BENCHMARK(BM_ProcesslineEndToEnd)->ArgName("mapKeepsWaypoints")->Arg(0)->Arg(1);
@@ -123,29 +129,12 @@ BENCHMARK(BM_ProcesslineEndToEnd)->ArgName("mapKeepsWaypoints")->Arg(0)->Arg(1);
 // updated longest ago taken off for each new one.
 void BM_ProcesslineThroughTheMapProgram(benchmark::State &state)
 {
-    const auto &lines = stream().lines;
     Program program(false, false);
     kepaprs::KepExplorer map(program.settings);
     program.core.mapOutput().setKepApi(&map);
     program.core.mapOutput().setKepConnected(true);
-    std::string line;
-    for (const auto &text : lines) {
-        line.assign(text);
-        program.core.Processline(line, "TCP Client");
-    }
-    std::size_t next = 0;
-    const long before = kepaprs::testing::AllocationCount();
-    for (auto _ : state) {
-        line.assign(lines[next]);
-        next = next + 1 == lines.size() ? 0 : next + 1;
-        benchmark::DoNotOptimize(program.core.Processline(line, "TCP Client"));
-    }
-    const long allocations = kepaprs::testing::AllocationCount() - before;
-    state.SetItemsProcessed(state.iterations());
-    state.counters["stations"] = program.core.table().count();
+    RunLines(state, program);
     state.counters["waypoints"] = static_cast<double>(map.scene().waypointCount());
-    state.counters["allocs_per_line"] =
-        static_cast<double>(allocations) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_ProcesslineThroughTheMapProgram);
 
