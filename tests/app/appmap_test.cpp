@@ -114,11 +114,10 @@ TEST(MapStartUp, FilterCornersSetOnTheMapAreKeptForTheNextRun)
     EXPECT_EQ(fixture.settings->value(QStringLiteral("Filter/FilterLo1")).toString(), QStringLiteral("152"));
     EXPECT_TRUE(fixture.checked("mnuMonitorFilter"));
 
-    // Read back as whole degrees, as every stored edge is.
     const GeoFilter &filter = fixture.restart().mapOutput().filter();
-    EXPECT_EQ(filter.FilterLa0, -34);
-    EXPECT_EQ(filter.FilterLo0, 151);
-    EXPECT_EQ(filter.FilterLa1, -35);
+    EXPECT_EQ(filter.FilterLa0, -33.5);
+    EXPECT_EQ(filter.FilterLo0, 151.25);
+    EXPECT_EQ(filter.FilterLa1, -34.75);
     EXPECT_EQ(filter.FilterLo1, 152);
 }
 

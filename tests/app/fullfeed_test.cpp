@@ -10,20 +10,27 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace kepaprs {
 namespace {
 
 using testing::AppFixture;
 
-TEST(FullFeed, TheMapShowsEveryStationItHoldsAtItsLatestPosition)
+AppCore &StartWithTheMapProgram(AppFixture &fixture, KepExplorer &map)
 {
-    AppFixture fixture;
-    KepExplorer map(*fixture.settings);
     fixture.core = std::make_unique<AppCore>(*fixture.settings, fixture.prompts, fixture.clock);
     AppCore &core = *fixture.core;
     core.setKepApi(&map);
     core.Start(QString(), QStringLiteral("kepaprs"));
+    return core;
+}
+
+TEST(FullFeed, TheMapShowsEveryStationItHoldsAtItsLatestPosition)
+{
+    AppFixture fixture;
+    KepExplorer map(*fixture.settings);
+    AppCore &core = StartWithTheMapProgram(fixture, map);
     ASSERT_TRUE(core.mapInteraction().KepConnected());
 
     constexpr int kStations = 100000;
@@ -63,6 +70,35 @@ TEST(FullFeed, TheMapShowsEveryStationItHoldsAtItsLatestPosition)
         EXPECT_NEAR(found->second->position.longitude, row.longitude, 1e-9) << row.name;
     }
     EXPECT_EQ(onMap, 1000);
+}
+
+// The table finds a station without regard to case and by its whole name; the map must find its
+// waypoint by the same rule, or every report leaves one more behind.
+TEST(FullFeed, OneStationIsOneWaypointWhateverItsNameLooksLike)
+{
+    const std::string longName(300, 'X');
+    const struct {
+        const char *what;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"letter case", {"n0call", "N0CALL", "N0call"}},
+        {"Latin-1 letters", {"\xe9t\xe9", "\xc9T\xc9"}},
+        {"a name longer than the map keeps", {longName, longName, longName, longName, longName}},
+    };
+    for (const auto &c : cases) {
+        AppFixture fixture;
+        KepExplorer map(*fixture.settings);
+        AppCore &core = StartWithTheMapProgram(fixture, map);
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            std::string packet = c.names[i] + ">APRS:!4" + std::to_string(i) + "00.00N/00100.00E>";
+            core.Processline(packet, "TCP Client");
+        }
+        EXPECT_EQ(core.table().count(), 1) << c.what;
+        EXPECT_EQ(map.scene().waypointCount(), 1u) << c.what;
+        const MapScene::Waypoint *shown = map.scene().waypoint(core.table().row(1).kepExplorerId);
+        ASSERT_NE(shown, nullptr) << c.what;
+        EXPECT_NEAR(shown->position.latitude, 40 + c.names.size() - 1, 1e-9) << c.what;
+    }
 }
 
 } // namespace

@@ -42,11 +42,12 @@ TEST_F(KepExplorerTest, WaypointNumbersAreTheLowestFree)
     EXPECT_EQ(CreateStation(*explorer, "C", 3, 3, 0), 3);
     EXPECT_EQ(explorer->kepDeleteWpByName("B"), 1);
     EXPECT_EQ(explorer->kepDeleteWpByName("B"), 0); // none left: no error
-    EXPECT_EQ(explorer->kepDeleteWpByName("c"), 0); // names are exact
     // A station re-plotted (deleted, then made again) keeps its number.
     EXPECT_EQ(CreateStation(*explorer, "B", 2.5, 2.5, 0), 2);
     EXPECT_EQ(explorer->scene().waypointCount(), 3u);
     EXPECT_DOUBLE_EQ(explorer->scene().waypoint(2)->position.latitude, 2.5);
+    EXPECT_EQ(explorer->kepDeleteWpByName("c"), 1); // found without regard to case, as stations are
+    EXPECT_EQ(explorer->scene().waypointCount(), 2u);
     explorer->kepClearWPs();
     EXPECT_EQ(explorer->scene().waypointCount(), 0u);
     EXPECT_EQ(CreateStation(*explorer, "D", 4, 4, 0), 1);
@@ -149,6 +150,13 @@ TEST_F(KepExplorerTest, TheMovingMapCursorFollowsSentencesAndStaysInView)
     // Empty coordinates move nothing, and nothing appears at 0,0.
     EXPECT_EQ(explorer->kepSendMMstring("$GPGGA,000000.000,,,,,1,04,24.4,00000.00,M,,,,0000"), 0);
     EXPECT_NEAR(explorer->scene().cursor()->position.latitude, -33.86166666, 1e-6);
+
+    // Clearing the waypoints takes the arrow away too; the next sentence brings it back.
+    explorer->kepClearWPs();
+    EXPECT_FALSE(explorer->scene().cursor());
+    EXPECT_NE(render().pixel(p.toPoint() + QPoint(9, 0)), qRgb(230, 30, 30));
+    EXPECT_EQ(explorer->kepSendMMstring(rmc), 1);
+    EXPECT_TRUE(explorer->scene().cursor());
 }
 
 TEST_F(KepExplorerTest, ZoomToAllStationsFramesEveryOne)

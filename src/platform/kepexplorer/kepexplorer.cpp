@@ -219,7 +219,9 @@ std::int32_t KepExplorer::kepCreateWP(std::string_view name, std::int32_t, doubl
 
 std::int32_t KepExplorer::kepClearWPs()
 {
+    // Clearing the map leaves nothing of the stations on it, the tracked one's arrow included.
     m_scene.clearWaypoints();
+    m_scene.clearCursor();
     emit changed();
     return 1;
 }

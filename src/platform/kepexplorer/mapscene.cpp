@@ -38,7 +38,7 @@ std::int32_t MapScene::createWaypoint(std::string_view name, GeoPoint position, 
 
 int MapScene::deleteWaypoints(std::string_view name)
 {
-    const auto [first, last] = m_byName.equal_range(std::string(name));
+    const auto [first, last] = m_byName.equal_range(std::string(name.substr(0, kNameLimit)));
     int removed = 0;
     for (auto it = first; it != last; ++it) {
         Waypoint &waypoint = m_waypoints[static_cast<std::size_t>(it->second - 1)];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/kepexplorer/mapview.h"
+#include "stations/namefold.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -62,7 +63,8 @@ public:
     // Returns the new waypoint's number: the lowest one free, from 1.
     std::int32_t createWaypoint(std::string_view name, GeoPoint position, double altitude, QRgb colour,
                                 bool corner, std::string_view description);
-    // Removes every waypoint of that name; returns how many.
+    // Removes every waypoint of that name; returns how many. Names are found as they were stored:
+    // cut to kNameLimit and without regard to letter case, so one station is one waypoint.
     int deleteWaypoints(std::string_view name);
     void clearWaypoints();
     const Waypoint *waypoint(std::int32_t number) const;
@@ -86,13 +88,21 @@ public:
 
     const std::optional<Cursor> &cursor() const { return m_cursor; }
     void setCursor(GeoPoint position, std::optional<double> course);
+    void clearCursor() { m_cursor.reset(); }
 
 private:
+    struct FoldedNameHash {
+        std::size_t operator()(const std::string &name) const { return FoldedHash(name); }
+    };
+    struct FoldedNameEqual {
+        bool operator()(const std::string &a, const std::string &b) const { return EqualFolded(a, b); }
+    };
+
     Track *trackAt(int track);
 
     std::vector<Waypoint> m_waypoints; // slot n-1 holds number n
     std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> m_free;
-    std::unordered_multimap<std::string, std::int32_t> m_byName;
+    std::unordered_multimap<std::string, std::int32_t, FoldedNameHash, FoldedNameEqual> m_byName;
     std::array<Track, kTracks> m_tracks;
     std::optional<Cursor> m_cursor;
 };
