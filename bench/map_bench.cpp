@@ -5,6 +5,7 @@
 #include "platform/kepexplorer/kepexplorer.h"
 #include "platform/kepexplorer/kepexplorerwindow.h"
 #include "platform/kepexplorer/maprenderer.h"
+#include "stations/clock.h"
 #include "stations/stationrow.h"
 
 #include <QApplication>
@@ -26,7 +27,9 @@ constexpr int kTrackPoints = 1000;
 const QSize kFrame(1280, 800);
 
 struct Map {
-    Map() : settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat), explorer(settings)
+    Map()
+        : settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat),
+          explorer(settings, clock)
     {
         // Europe at a regional zoom: every station and every track point is in the frame.
         explorer.view() = kepaprs::MapView(kFrame, {50, 10}, 4.5);
@@ -55,6 +58,7 @@ struct Map {
 
     QTemporaryDir dir;
     QSettings settings;
+    kepaprs::SystemClock clock;
     kepaprs::KepExplorer explorer;
     std::vector<std::string> names;
 };

@@ -130,7 +130,7 @@ BENCHMARK(BM_ProcesslineEndToEnd)->ArgName("mapKeepsWaypoints")->Arg(0)->Arg(1);
 void BM_ProcesslineThroughTheMapProgram(benchmark::State &state)
 {
     Program program(false, false);
-    kepaprs::KepExplorer map(program.settings);
+    kepaprs::KepExplorer map(program.settings, program.clock);
     program.core.mapOutput().setKepApi(&map);
     program.core.mapOutput().setKepConnected(true);
     RunLines(state, program);

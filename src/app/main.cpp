@@ -19,7 +19,7 @@ int main(int argc, char **argv)
     kepaprs::SystemClock clock;
     kepaprs::WidgetPrompts prompts;
     // The map outlives the core: the core's click and position procedures stay registered with it.
-    kepaprs::KepExplorer map(settings);
+    kepaprs::KepExplorer map(settings, clock);
     map.tiles().setUserAgent(QStringLiteral("KepAPRS/") + QString::fromLatin1(kepaprs::AppCore::kVersion));
     kepaprs::KepExplorerWindow mapWindow(map);
     kepaprs::AppCore core(settings, prompts, clock);

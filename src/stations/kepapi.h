@@ -16,6 +16,7 @@ public:
     using DoubleClickHandler = std::function<void(double latitude, double longitude)>;
     using ObjectClickHandler = std::function<void(std::string_view kind, std::string_view name)>;
     using PositionHandler = std::function<void(double latitude, double longitude)>;
+    using StoppedHandler = std::function<void()>;
 
     virtual ~KepApi() = default;
 
@@ -25,7 +26,9 @@ public:
     virtual std::int32_t kepMapDblClickON(DoubleClickHandler handler) = 0;
     // A click on a waypoint gives the kind "wp_click" and the waypoint's name.
     virtual std::int32_t kepObjectClickON(ObjectClickHandler handler) = 0;
-    virtual std::int32_t kepSendMMpositionON(PositionHandler handler) = 0;
+    // Position reports from the map's own GPS until kepSendMMpositionOFF; `stopped` is told when
+    // they stop on their own (the receiver failed), so the caller's switch can show it.
+    virtual std::int32_t kepSendMMpositionON(PositionHandler handler, StoppedHandler stopped) = 0;
     virtual std::int32_t kepSendMMpositionOFF() = 0;
     virtual std::int32_t kepStartMMapi() = 0;
     virtual std::int32_t kepSendMMstring(std::string_view sentence) = 0;

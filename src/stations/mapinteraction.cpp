@@ -310,13 +310,21 @@ void MapInteraction::mnuTestSync_Click()
 
 void MapInteraction::mnuNMEAOpen_Click()
 {
-    if (!KepConnected())
+    KepApi *api = m_output.kepApi();
+    if (!m_nmeaOpen.isChecked()) {
+        // Stopped whether or not the map is connected now: it may have gone away with the GPS open.
+        if (api != nullptr)
+            api->kepSendMMpositionOFF();
         return;
-    if (m_nmeaOpen.isChecked())
-        m_output.kepApi()->kepSendMMpositionON(
-            [this](double latitude, double longitude) { PositionReport(latitude, longitude); });
-    else
-        m_output.kepApi()->kepSendMMpositionOFF();
+    }
+    const bool started = KepConnected() && api->kepSendMMpositionON(
+                                               [this](double latitude, double longitude) {
+                                                   PositionReport(latitude, longitude);
+                                               },
+                                               [this] { m_nmeaOpen.setChecked(false); }) != 0;
+    // The mark says whether reports are going out.
+    if (!started)
+        m_nmeaOpen.setChecked(false);
 }
 
 void MapInteraction::Display(std::int32_t row)

@@ -29,7 +29,7 @@ AppCore &StartWithTheMapProgram(AppFixture &fixture, KepExplorer &map)
 TEST(FullFeed, TheMapShowsEveryStationItHoldsAtItsLatestPosition)
 {
     AppFixture fixture;
-    KepExplorer map(*fixture.settings);
+    KepExplorer map(*fixture.settings, fixture.clock);
     AppCore &core = StartWithTheMapProgram(fixture, map);
     ASSERT_TRUE(core.mapInteraction().KepConnected());
 
@@ -87,7 +87,7 @@ TEST(FullFeed, OneStationIsOneWaypointWhateverItsNameLooksLike)
     };
     for (const auto &c : cases) {
         AppFixture fixture;
-        KepExplorer map(*fixture.settings);
+        KepExplorer map(*fixture.settings, fixture.clock);
         AppCore &core = StartWithTheMapProgram(fixture, map);
         for (std::size_t i = 0; i < c.names.size(); ++i) {
             std::string packet = c.names[i] + ">APRS:!4" + std::to_string(i) + "00.00N/00100.00E>";

@@ -57,7 +57,7 @@ protected:
     QPoint at(GeoPoint point) const { return map.view().toScreen(point).toPoint(); }
 
     AppFixture fixture;
-    KepExplorer map{*fixture.settings};
+    KepExplorer map{*fixture.settings, fixture.clock};
     KepExplorerWindow mapWindow{map};
     std::unique_ptr<frmMain> window;
 };

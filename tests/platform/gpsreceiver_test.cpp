@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,25 @@ class GpsReceiverTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(gps.start(pty.name(), 4800)) << gps.errorText().toStdString(); }
 
-    // Lets a wrong signal show itself: nothing a test waits for can prove that none will come.
-    static void GiveTimeForStraySignals() { QTest::qWait(300); }
+    // Sends bytes to a receiver that must not be reading, and waits until they lie unread at the
+    // port: had anything read them, they would never all be there.
+    bool sentAndLeftUnread(PseudoTerminal &device, const QByteArray &bytes)
+    {
+        const qsizetype before = device.unreadByPort();
+        device.write(bytes);
+        return QTest::qWaitFor([&] { return device.unreadByPort() == before + bytes.size(); }, kTimeout);
+    }
+
+    // Qt fires timers in the order of their deadlines, so once this one has fired, a timer of the
+    // receiver's that was still running with a shorter limit would have fired first.
+    static bool OutlastTimersOf(int milliseconds)
+    {
+        QTimer later;
+        later.setSingleShot(true);
+        QSignalSpy fired(&later, &QTimer::timeout);
+        later.start(milliseconds + 50);
+        return fired.wait(kTimeout);
+    }
 
     std::pair<double, double> positionAt(qsizetype i) const
     {
@@ -170,8 +188,8 @@ TEST_F(GpsReceiverTest, SilenceEndsItWithAClearMessage)
     EXPECT_FALSE(gps.isRunning());
     EXPECT_EQ(gps.errorText(), message);
 
-    pty.write(Rmc("1000.000,N", "01000.000,E"));
-    GiveTimeForStraySignals();
+    ASSERT_TRUE(sentAndLeftUnread(pty, Rmc("1000.000,N", "01000.000,E")));
+    ASSERT_TRUE(OutlastTimersOf(300));
     EXPECT_EQ(positions.size(), 1);
     EXPECT_EQ(failures.size(), 1);
 }
@@ -186,7 +204,9 @@ TEST_F(GpsReceiverTest, AnUnpluggedDeviceEndsIt)
     EXPECT_TRUE(message.contains(pty.name())) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("unplugged"))) << message.toStdString();
     EXPECT_FALSE(gps.isRunning());
-    GiveTimeForStraySignals();
+    // No silence failure follows the hang-up.
+    gps.setSilenceLimit(100);
+    ASSERT_TRUE(OutlastTimersOf(100));
     EXPECT_EQ(failures.size(), 1);
 }
 
@@ -197,8 +217,8 @@ TEST_F(GpsReceiverTest, StopEndsEverySignal)
     ASSERT_TRUE(WaitForCount(positions, 1));
     gps.stop();
     EXPECT_FALSE(gps.isRunning());
-    pty.write(Rmc("1000.000,N", "01000.000,E"));
-    GiveTimeForStraySignals();
+    ASSERT_TRUE(sentAndLeftUnread(pty, Rmc("1000.000,N", "01000.000,E")));
+    ASSERT_TRUE(OutlastTimersOf(100));
     EXPECT_EQ(positions.size(), 1);
     EXPECT_TRUE(failures.isEmpty());
 }
@@ -208,7 +228,10 @@ TEST_F(GpsReceiverTest, StopFromASlotDropsTheRestOfTheRead)
     QObject::connect(&gps, &GpsReceiver::position, &gps, [this] { gps.stop(); });
     pty.write(Rmc("1000.000,N", "01000.000,E") + Rmc("2000.000,N", "02000.000,E"));
     ASSERT_TRUE(WaitForCount(positions, 1));
-    GiveTimeForStraySignals();
+    // The second sentence came in the same read, so it would have been given by now; and the
+    // port is no longer read.
+    EXPECT_EQ(positions.size(), 1);
+    ASSERT_TRUE(sentAndLeftUnread(pty, Rmc("3000.000,N", "03000.000,E")));
     EXPECT_EQ(positions.size(), 1);
 }
 
@@ -216,11 +239,11 @@ TEST_F(GpsReceiverTest, StartingAgainMovesToTheNewPort)
 {
     PseudoTerminal other;
     ASSERT_TRUE(gps.start(other.name(), 9600)) << gps.errorText().toStdString();
-    pty.write(Rmc("1000.000,N", "01000.000,E"));
+    ASSERT_TRUE(sentAndLeftUnread(pty, Rmc("1000.000,N", "01000.000,E")));
     other.write(Rmc("2000.000,N", "02000.000,E"));
     ASSERT_TRUE(WaitForCount(positions, 1));
     EXPECT_EQ(positionAt(0), std::make_pair(20.0, 20.0));
-    GiveTimeForStraySignals();
+    EXPECT_EQ(pty.unreadByPort(), Rmc("1000.000,N", "01000.000,E").size());
     EXPECT_EQ(positions.size(), 1);
 }
 

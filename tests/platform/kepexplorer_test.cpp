@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace kepaprs {
@@ -206,11 +207,11 @@ TEST_F(KepExplorerTest, OwnPositionWithoutAUsablePortSaysSoAndStaysOff)
 {
     int reports = 0;
     const auto handler = [&](double, double) { ++reports; };
-    EXPECT_EQ(explorer->kepSendMMpositionON(handler), 0);
+    EXPECT_EQ(explorer->kepSendMMpositionON(handler, {}), 0);
     EXPECT_TRUE(explorer->statusText().contains(QStringLiteral("No GPS port")))
         << explorer->statusText().toStdString();
     settings->setValue(QStringLiteral("gps/port"), dir.filePath(QStringLiteral("no-such-port")));
-    EXPECT_EQ(explorer->kepSendMMpositionON(handler), 0);
+    EXPECT_EQ(explorer->kepSendMMpositionON(handler, {}), 0);
     EXPECT_TRUE(explorer->statusText().contains(QStringLiteral("no-such-port")));
     EXPECT_TRUE(explorer->statusText().contains(QStringLiteral("off")));
     EXPECT_EQ(reports, 0);
@@ -223,7 +224,8 @@ TEST(KepExplorerTiles, WithATileServerSetTheMapShowsItsTiles)
     QTemporaryDir dir;
     QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     settings.setValue(QStringLiteral("map/tileurl"), server.urlTemplate());
-    KepExplorer explorer(settings);
+    testing::FixedClock clock;
+    KepExplorer explorer(settings, clock);
     explorer.tiles().setCacheFolder(dir.filePath(QStringLiteral("tiles")));
     explorer.view() = MapView(QSize(512, 512), {0, 0}, 1);
     MapRenderer renderer(explorer.scene(), explorer.baseMap(), &explorer.tiles());
@@ -252,33 +254,71 @@ QByteArray WithChecksum(const QByteArray &body)
     return "$" + body + "*" + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper() + "\r\n";
 }
 
-TEST_F(KepExplorerTest, OwnPositionComesFromTheGpsOnItsSerialPort)
+TEST_F(KepExplorerTest, OwnPositionComesFromTheGpsOnItsSerialPortAtMostAsOftenAsTheNetworkWants)
 {
     testing::PseudoTerminal gps;
     settings->setValue(QStringLiteral("gps/port"), gps.name());
     settings->setValue(QStringLiteral("gps/speed"), 9600);
     std::vector<GeoPoint> reports;
-    ASSERT_EQ(explorer->kepSendMMpositionON([&](double lat, double lon) {
-        reports.push_back({lat, lon});
-    }),
+    int stops = 0;
+    ASSERT_EQ(explorer->kepSendMMpositionON(
+                  [&](double lat, double lon) {
+                      reports.push_back({lat, lon});
+                  },
+                  [&] { ++stops; }),
               1);
     EXPECT_TRUE(explorer->statusText().contains(gps.name()));
+    QSignalSpy fixes(&explorer->gps(), &GpsReceiver::position);
 
-    gps.write(WithChecksum("GPRMC,101500.000,V,,,,,,,140724,,"));
-    gps.write(WithChecksum("GPRMC,101501.000,A,3351.600,S,15112.000,E,0.0,0.0,140724,,"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, 10000));
-    EXPECT_NEAR(reports[0].latitude, -33.86, 1e-9);
+    // 0.001' of latitude is under 2 m; 0.100' about 185 m.
+    const struct {
+        int seconds; // since the first fix
+        const char *latitude;
+        bool reported;
+    } steps[] = {
+        {0, "3351.600", true},    // the first fix goes out at once
+        {1, "3351.601", false},   // a second later, barely moved
+        {20, "3351.700", false},  // moved, but within the reporting interval
+        {31, "3351.700", true},   // moved, and the interval is over
+        {300, "3351.700", false}, // standing still: quiet for ten minutes
+        {632, "3351.700", true},  // ten minutes after the last report
+        {633, "3351.800", false}, // moved, a second after a report
+    };
+    const qint64 start = clock.msecs;
+    std::size_t expected = 0;
+    for (const auto &step : steps) {
+        clock.msecs = start + step.seconds * 1000;
+        const qsizetype before = fixes.size();
+        gps.write(WithChecksum(QByteArray("GPRMC,101500.000,A,") + step.latitude +
+                               ",S,15112.000,E,0.0,0.0,140724,,"));
+        // Each fix is read before the clock moves on; whether it was passed on shows at once.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fixes.size() > before; }, 10000)) << step.seconds;
+        expected += step.reported;
+        ASSERT_EQ(reports.size(), expected) << "at " << step.seconds << " s";
+        if (step.reported) {
+            EXPECT_NEAR(reports.back().latitude, -(33 + std::atof(step.latitude + 2) / 60), 1e-9);
+        }
+    }
     EXPECT_NEAR(reports[0].longitude, 151.2, 1e-9);
     EXPECT_TRUE(explorer->statusText().isEmpty());
 
-    // The receiver's next fixes a second later are not passed on: the network hears of the
-    // station again only after it moved or some time went by.
-    gps.write(WithChecksum("GPGGA,101502.000,3351.601,S,15112.001,E,1,08,0.9,20.0,M,,,,"));
-    QTest::qWait(300);
-    EXPECT_EQ(reports.size(), 1u);
-
     explorer->kepSendMMpositionOFF();
     EXPECT_FALSE(explorer->gps().isRunning());
+    EXPECT_EQ(stops, 0); // switched off, not failed
+}
+
+TEST_F(KepExplorerTest, AFailingGpsTellsTheCallerThatReportsStopped)
+{
+    testing::PseudoTerminal gps;
+    settings->setValue(QStringLiteral("gps/port"), gps.name());
+    int stops = 0;
+    ASSERT_EQ(explorer->kepSendMMpositionON([](double, double) {}, [&] { ++stops; }), 1);
+    gps.hangUp();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stops > 0; }, 10000));
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(explorer->gps().isRunning());
+    EXPECT_TRUE(explorer->statusText().contains(QStringLiteral("off")))
+        << explorer->statusText().toStdString();
 }
 
 } // namespace

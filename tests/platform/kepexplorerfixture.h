@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fixedclock.h"
 #include "platform/kepexplorer/kepexplorer.h"
 #include "platform/kepexplorer/maprenderer.h"
 
@@ -55,7 +56,8 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<QSettings> settings =
         std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    std::unique_ptr<KepExplorer> explorer = std::make_unique<KepExplorer>(*settings);
+    FixedClock clock;
+    std::unique_ptr<KepExplorer> explorer = std::make_unique<KepExplorer>(*settings, clock);
     MapRenderer renderer{explorer->scene(), explorer->baseMap(), &explorer->tiles()};
 };
 

@@ -1,3 +1,4 @@
+#include "fixedclock.h"
 #include "platform/kepexplorer/kepexplorer.h"
 #include "platform/kepexplorer/kepexplorerwindow.h"
 #include "platform/kepexplorer/mapwidget.h"
@@ -44,7 +45,8 @@ protected:
 
     QTemporaryDir dir;
     QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    KepExplorer explorer{settings};
+    testing::FixedClock clock;
+    KepExplorer explorer{settings, clock};
     KepExplorerWindow window{explorer};
     MapWidget *map = nullptr;
 };
@@ -122,7 +124,7 @@ TEST_F(KepExplorerWindowTest, ZoomToAllStationsFramesThem)
 TEST_F(KepExplorerWindowTest, AGpsThatCannotBeReadIsSaidInTheWindow)
 {
     settings.setValue(QStringLiteral("gps/port"), dir.filePath(QStringLiteral("missing")));
-    explorer.kepSendMMpositionON([](double, double) {});
+    explorer.kepSendMMpositionON([](double, double) {}, {});
     EXPECT_TRUE(window.status()->isVisible());
     EXPECT_TRUE(window.status()->text().contains(QStringLiteral("missing")));
     explorer.kepSendMMpositionOFF();

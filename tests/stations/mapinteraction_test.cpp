@@ -538,14 +538,46 @@ TEST(MapInteraction, NmeaOpenSendsTheMapsOwnPositionsAsThisStationsReports)
     EXPECT_EQ(s.forwarder.lines.size(), 2u);
 }
 
-TEST(MapInteraction, NmeaOpenOnlyTurnsItsMarkWhileDisconnected)
+// The check mark says whether own-position reports are going out, whatever happened meanwhile.
+TEST(MapInteraction, NmeaOpenIsCheckedExactlyWhileReportsGoOut)
 {
-    Interaction s;
-    s.interaction.mnuNMEAOpen()->trigger();
-    s.interaction.mnuNMEAOpen()->trigger();
-    s.interaction.mnuNMEAOpen()->trigger();
-    EXPECT_TRUE(s.interaction.mnuNMEAOpen()->isChecked());
-    EXPECT_TRUE(s.kep.calls().empty());
+    {
+        Interaction s; // switched off after the map was disconnected: the GPS still stops
+        s.connectMap();
+        s.interaction.mnuNMEAOpen()->trigger();
+        s.interaction.mnuKep()->trigger();
+        ASSERT_FALSE(s.interaction.KepConnected());
+        s.interaction.mnuNMEAOpen()->trigger();
+        EXPECT_FALSE(s.interaction.mnuNMEAOpen()->isChecked());
+        EXPECT_FALSE(s.kep.positionReportsOn());
+        s.kep.reportPosition(-34, 150);
+        EXPECT_TRUE(s.forwarder.lines.empty());
+    }
+    {
+        Interaction s; // the GPS fails
+        s.connectMap();
+        s.interaction.mnuNMEAOpen()->trigger();
+        ASSERT_TRUE(s.interaction.mnuNMEAOpen()->isChecked());
+        s.kep.failPosition();
+        EXPECT_FALSE(s.interaction.mnuNMEAOpen()->isChecked());
+        // Checked again, it tries again.
+        s.interaction.mnuNMEAOpen()->trigger();
+        EXPECT_TRUE(s.interaction.mnuNMEAOpen()->isChecked());
+        EXPECT_TRUE(s.kep.positionReportsOn());
+    }
+    {
+        Interaction s; // the GPS cannot be started
+        s.connectMap();
+        s.kep.setPositionAvailable(false);
+        s.interaction.mnuNMEAOpen()->trigger();
+        EXPECT_FALSE(s.interaction.mnuNMEAOpen()->isChecked());
+    }
+    {
+        Interaction s; // no map to read a position from
+        s.interaction.mnuNMEAOpen()->trigger();
+        EXPECT_FALSE(s.interaction.mnuNMEAOpen()->isChecked());
+        EXPECT_TRUE(s.kep.calls().empty());
+    }
 }
 
 TEST(MapInteraction, Command3RegistersTheObjectClickAgainWhileConnected)

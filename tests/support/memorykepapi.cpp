@@ -3,6 +3,7 @@
 #include "decode/numbertext.h"
 
 #include <initializer_list>
+#include <utility>
 #include <variant>
 
 namespace kepaprs {
@@ -90,17 +91,28 @@ std::int32_t MemoryKepApi::kepObjectClickON(ObjectClickHandler handler)
     return 1;
 }
 
-std::int32_t MemoryKepApi::kepSendMMpositionON(PositionHandler handler)
+std::int32_t MemoryKepApi::kepSendMMpositionON(PositionHandler handler, StoppedHandler stopped)
 {
     log(CallText("kepSendMMpositionON", {}));
+    if (!m_positionAvailable)
+        return 0;
     m_position = std::move(handler);
+    m_positionStopped = std::move(stopped);
     return 1;
+}
+
+void MemoryKepApi::failPosition()
+{
+    m_position = nullptr;
+    if (const StoppedHandler stopped = std::exchange(m_positionStopped, nullptr))
+        stopped();
 }
 
 std::int32_t MemoryKepApi::kepSendMMpositionOFF()
 {
     log(CallText("kepSendMMpositionOFF", {}));
     m_position = nullptr;
+    m_positionStopped = nullptr;
     return 1;
 }
 

@@ -46,12 +46,17 @@ public:
     void doubleClick(double latitude, double longitude);
     void objectClick(std::string_view kind, std::string_view name);
     void reportPosition(double latitude, double longitude);
+    // The map's GPS fails: reports stop and the caller is told.
+    void failPosition();
+    bool positionReportsOn() const { return static_cast<bool>(m_position); }
+    // Whether kepSendMMpositionON succeeds.
+    void setPositionAvailable(bool available) { m_positionAvailable = available; }
 
     std::int32_t kepGetApiVersion(std::string &version, std::int32_t &number) override;
     std::int32_t kepGetKepVersion(std::string &version, std::int32_t &number) override;
     std::int32_t kepMapDblClickON(DoubleClickHandler handler) override;
     std::int32_t kepObjectClickON(ObjectClickHandler handler) override;
-    std::int32_t kepSendMMpositionON(PositionHandler handler) override;
+    std::int32_t kepSendMMpositionON(PositionHandler handler, StoppedHandler stopped) override;
     std::int32_t kepSendMMpositionOFF() override;
     std::int32_t kepStartMMapi() override;
     std::int32_t kepSendMMstring(std::string_view sentence) override;
@@ -90,6 +95,8 @@ private:
     DoubleClickHandler m_doubleClick;
     ObjectClickHandler m_objectClick;
     PositionHandler m_position;
+    StoppedHandler m_positionStopped;
+    bool m_positionAvailable = true;
     std::int32_t m_nextWrapped = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <system_error>
 #include <termios.h>
 #include <unistd.h>
@@ -104,6 +105,12 @@ void PseudoTerminal::readMaster()
     }
     if (any)
         emit received();
+}
+
+qsizetype PseudoTerminal::unreadByPort() const
+{
+    int count = 0;
+    return ::ioctl(m_slave, FIONREAD, &count) == 0 ? count : -1;
 }
 
 QByteArray PseudoTerminal::takeReceived()

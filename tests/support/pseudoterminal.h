@@ -27,6 +27,8 @@ public:
     // a test can send more than the terminal buffers without blocking the loop that reads it.
     void write(QByteArrayView bytes);
     qsizetype bytesToWrite() const { return m_outgoing.size(); }
+    // Bytes that reached the port's side and nobody there has read yet.
+    qsizetype unreadByPort() const;
 
     // What the port has sent so far and not been taken; only the newest bytes beyond
     // kReceiveLimit are kept.

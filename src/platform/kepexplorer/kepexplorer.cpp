@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace kepaprs {
 
@@ -35,8 +36,8 @@ std::int32_t VersionNumber(const char *text)
 
 } // namespace
 
-KepExplorer::KepExplorer(QSettings &settings, QObject *parent)
-    : QObject(parent), m_settings(settings), m_view(QSize(900, 650), {20, 0}, 1.5)
+KepExplorer::KepExplorer(QSettings &settings, const Clock &clock, QObject *parent)
+    : QObject(parent), m_settings(settings), m_clock(clock), m_view(QSize(900, 650), {20, 0}, 1.5)
 {
     m_tiles.setUrlTemplate(m_settings.value(QStringLiteral("map/tileurl")).toString().trimmed());
     connect(&m_tiles, &TileSource::tilesArrived, this, &KepExplorer::backgroundChanged);
@@ -44,6 +45,8 @@ KepExplorer::KepExplorer(QSettings &settings, QObject *parent)
     connect(&m_gps, &GpsReceiver::failed, this, [this](const QString &message) {
         m_position = nullptr;
         setStatus(message + QStringLiteral(" Own-position reports are off."));
+        if (const StoppedHandler stopped = std::exchange(m_positionStopped, nullptr))
+            stopped();
     });
 }
 
@@ -104,7 +107,7 @@ std::int32_t KepExplorer::kepObjectClickON(ObjectClickHandler handler)
     return 1;
 }
 
-std::int32_t KepExplorer::kepSendMMpositionON(PositionHandler handler)
+std::int32_t KepExplorer::kepSendMMpositionON(PositionHandler handler, StoppedHandler stopped)
 {
     const QString port = m_settings.value(QStringLiteral("gps/port")).toString().trimmed();
     bool speedOk = false;
@@ -126,11 +129,13 @@ std::int32_t KepExplorer::kepSendMMpositionON(PositionHandler handler)
     }
     if (!m_gps.start(device, speedOk && speed > 0 ? speed : kDefaultGpsSpeed)) {
         m_position = nullptr;
+        m_positionStopped = nullptr;
         setStatus(m_gps.errorText() + QStringLiteral(" Own-position reports are off."));
         return 0;
     }
     m_position = std::move(handler);
-    m_lastReportTime = QDateTime();
+    m_positionStopped = std::move(stopped);
+    m_lastReportTime.reset();
     setStatus(QStringLiteral("Reading the GPS on %1.").arg(device));
     return 1;
 }
@@ -139,6 +144,7 @@ std::int32_t KepExplorer::kepSendMMpositionOFF()
 {
     m_gps.stop();
     m_position = nullptr;
+    m_positionStopped = nullptr;
     setStatus(QString());
     return 1;
 }
@@ -150,9 +156,9 @@ void KepExplorer::gpsPosition(double latitude, double longitude)
     if (m_status.startsWith(QStringLiteral("Reading the GPS")))
         setStatus(QString());
     const GeoPoint here{latitude, longitude};
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (m_lastReportTime.isValid()) {
-        const qint64 seconds = m_lastReportTime.secsTo(now);
+    const qint64 now = m_clock.currentMSecsSinceEpoch();
+    if (m_lastReportTime) {
+        const qint64 seconds = (now - *m_lastReportTime) / 1000;
         const bool moved = DistanceMetres(here, m_lastReport) >= kMovedMetres;
         if (seconds < (moved ? kReportIntervalSeconds : kQuietIntervalSeconds))
             return;

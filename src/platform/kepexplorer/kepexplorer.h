@@ -5,11 +5,14 @@
 #include "platform/kepexplorer/mapscene.h"
 #include "platform/kepexplorer/mapview.h"
 #include "platform/kepexplorer/tilesource.h"
+#include "stations/clock.h"
 #include "stations/kepapi.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QSettings>
+
+#include <optional>
 
 namespace kepaprs {
 
@@ -28,7 +31,8 @@ public:
     static constexpr int kQuietIntervalSeconds = 600;
     static constexpr double kMovedMetres = 50;
 
-    explicit KepExplorer(QSettings &settings, QObject *parent = nullptr);
+    // `clock` times the own-position reports.
+    KepExplorer(QSettings &settings, const Clock &clock, QObject *parent = nullptr);
     ~KepExplorer() override;
 
     MapScene &scene() { return m_scene; }
@@ -51,7 +55,7 @@ public:
     std::int32_t kepGetKepVersion(std::string &version, std::int32_t &number) override;
     std::int32_t kepMapDblClickON(DoubleClickHandler handler) override;
     std::int32_t kepObjectClickON(ObjectClickHandler handler) override;
-    std::int32_t kepSendMMpositionON(PositionHandler handler) override;
+    std::int32_t kepSendMMpositionON(PositionHandler handler, StoppedHandler stopped) override;
     std::int32_t kepSendMMpositionOFF() override;
     std::int32_t kepStartMMapi() override;
     std::int32_t kepSendMMstring(std::string_view sentence) override;
@@ -86,6 +90,7 @@ private:
     void keepCursorInView();
 
     QSettings &m_settings;
+    const Clock &m_clock;
     MapScene m_scene;
     MapView m_view;
     BaseMap m_baseMap;
@@ -94,9 +99,10 @@ private:
     DoubleClickHandler m_doubleClick;
     ObjectClickHandler m_objectClick;
     PositionHandler m_position;
+    StoppedHandler m_positionStopped;
     bool m_movingMap = false;
     QString m_status;
-    QDateTime m_lastReportTime;
+    std::optional<qint64> m_lastReportTime; // milliseconds since the epoch
     GeoPoint m_lastReport;
 };
 
