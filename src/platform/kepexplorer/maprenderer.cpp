@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -153,6 +154,8 @@ void MapRenderer::paintTracks(QPainter &painter, const MapView &view)
     const double scale = view.worldSize();
     const QRectF visible = view.visibleWorld().adjusted(0, -margin / scale, 0, margin / scale);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // Each copy is drawn from this, so the shifts leave no rounding behind in the painter.
+    const QTransform original = painter.transform();
     for (int number = 1; number <= MapScene::kTracks; ++number) {
         const MapScene::Track &track = m_scene.track(number);
         if (!track.shown || track.points.empty() || track.bounds.top() > visible.bottom() ||
@@ -180,19 +183,19 @@ void MapRenderer::paintTracks(QPainter &painter, const MapView &view)
         QPen pen(colour, 1);
         pen.setCosmetic(true);
         for (int shift = shifts.first; shift <= shifts.last; ++shift) {
-            const QPointF copy(shift * scale, 0);
-            painter.translate(copy);
+            const double copy = shift * scale;
+            painter.setTransform(QTransform(original).translate(copy, 0));
             painter.setPen(pen);
             painter.drawPolyline(m_trackPoints);
-            painter.translate(0.8, 0.8);
+            painter.setTransform(QTransform(original).translate(copy + 0.8, 0.8));
             painter.drawPolyline(m_trackPoints);
-            painter.translate(-0.8, -0.8);
+            painter.setTransform(QTransform(original).translate(copy, 0));
             painter.setPen(QPen(Qt::white, 1.5));
             painter.setBrush(colour);
             painter.drawEllipse(end, 4, 4);
-            painter.translate(-copy);
         }
     }
+    painter.setTransform(original);
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
 

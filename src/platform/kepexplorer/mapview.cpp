@@ -87,7 +87,9 @@ MapView::Shifts MapView::shiftsFor(double left, double right, double marginPixel
     const double halfWidth = (m_size.width() / 2.0 + marginPixels) / scale;
     const double west = m_centre.x() - halfWidth;
     const double east = m_centre.x() + halfWidth;
-    if (!std::isfinite(left) || !std::isfinite(right))
+    // Nothing on the map lies anywhere near a million worlds away; the bound keeps the casts defined.
+    constexpr double kFar = 1e6;
+    if (!(std::abs(left) < kFar) || !(std::abs(right) < kFar))
         return {};
     return {static_cast<int>(std::ceil(west - right)), static_cast<int>(std::floor(east - left))};
 }

@@ -38,9 +38,8 @@ public:
     // Pixels across the whole world at this zoom.
     double worldSize() const;
 
-    // The copies of the world, as whole-world shifts east (west first), that bring something spanning
-    // world x from `left` to `right` into the window widened by `marginPixels` on each side. Empty
-    // (first > last) when no copy does.
+    // Copies of the world, counted in whole worlds east of the first, from `first` to `last`; empty
+    // when first > last.
     struct Shifts {
         int first = 0;
         int last = -1;
@@ -57,6 +56,9 @@ public:
     GeoPoint toGeo(QPointF screen) const { return fromWorld(screenToWorld(screen)); }
     // The part of the world the window shows, in world coordinates (may reach beyond 0..1).
     QRectF visibleWorld() const;
+    // The copies that bring something spanning world x from `left` to `right` into the window,
+    // widened by `marginPixels` on each side: usually one, none when it is out of sight, several
+    // when zoomed out until the world is narrower than the window.
     Shifts shiftsFor(double left, double right, double marginPixels = 0) const;
     // Where `world` is drawn on the copy of the world nearest the middle of the window.
     QPointF nearestScreen(QPointF world) const;
