@@ -1,12 +1,13 @@
 // The moving map under load: a full frame with 10,000 stations and 75 tracks of 1,000 points
-// each, painted offscreen (with the background kept, and with it painted again as while
-// panning), and waypoints replaced (deleted and made again, as every station report does) while
-// the map window is shown and repainting.
+// each, painted offscreen (with the background kept, with it painted again as while panning,
+// and zoomed out so that the world repeats in the window), and waypoints replaced (deleted and made again, as
+// every station report does) while the map window is shown and repainting.
 #include "platform/kepexplorer/kepexplorer.h"
 #include "platform/kepexplorer/kepexplorerwindow.h"
 #include "platform/kepexplorer/maprenderer.h"
 #include "stations/clock.h"
 #include "stations/stationrow.h"
+#include "stations/waypointroster.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -22,7 +23,8 @@
 
 namespace {
 
-constexpr int kStations = 10000;
+// A full map: the program keeps at most this many stations on it.
+constexpr int kStations = kepaprs::WaypointRoster::kLimit;
 constexpr int kTrackPoints = 1000;
 const QSize kFrame(1280, 800);
 
@@ -69,10 +71,12 @@ void BM_RenderFrame(benchmark::State &state)
     kepaprs::MapRenderer renderer(map.explorer.scene(), map.explorer.baseMap(), nullptr);
     QImage image(kFrame, QImage::Format_ARGB32_Premultiplied);
     const auto motion = state.range(0);
+    if (motion == 3) // zoomed out: the window holds the world two and a half times over
+        map.explorer.view() = kepaprs::MapView(kFrame, {50, 180}, 1);
     double direction = 1;
     int frame = 0;
     for (auto _ : state) {
-        if (motion == 1) // dragged a few pixels each frame, back and forth across the screen
+        if (motion == 1 || motion == 3) // dragged a few pixels each frame, back and forth
             map.explorer.view().panBy(QPointF(direction * 5, 0));
         if (motion == 1 && ++frame % 200 == 0)
             direction = -direction;
@@ -87,12 +91,15 @@ void BM_RenderFrame(benchmark::State &state)
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 // Argument 0: the view stands still; 1: it is dragged 5 pixels a frame (the background picture is
-// moved, and painted again when its margin runs out); 2: every frame zooms (all painted afresh).
+// moved, and painted again when its margin runs out); 2: every frame zooms (all painted afresh);
+// 3: zoomed out over the date line and dragged, every station and track drawn on each copy of the
+// world in the window.
 BENCHMARK(BM_RenderFrame)
     ->ArgName("motion")
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace kepaprs {
@@ -27,9 +28,12 @@ struct Painted {
         map.paint(painter, view);
     }
 
+    // On the copy of the world nearest the middle of the window.
     QRgb at(GeoPoint place) const
     {
-        const QPoint pixel = view.toScreen(place).toPoint();
+        const QPointF p = view.toScreen(place);
+        const double copy = std::round((view.size().width() / 2.0 - p.x()) / view.worldSize());
+        const QPoint pixel = (p + QPointF(copy * view.worldSize(), 0)).toPoint();
         EXPECT_TRUE(image.rect().contains(pixel)) << "off the window";
         return image.pixel(pixel);
     }
@@ -128,6 +132,45 @@ TEST(BaseMap, PaintsSeaBeyondTheSquareWorld)
     const Painted painted(map, {0, 0}, 0, QSize(640, 480));
     for (const QPoint corner : {QPoint(0, 0), QPoint(639, 0), QPoint(0, 479), QPoint(639, 479)})
         EXPECT_EQ(painted.image.pixel(corner), BaseMap::kSeaColour);
+}
+
+TEST(BaseMap, RepeatsAcrossTheDateLine)
+{
+    const BaseMap map;
+    const PlaceCase cases[] = {
+        {"Viti Levu, west of the line", {-17.8, 178.0}, 6, BaseMap::kLandColour},
+        {"Savai'i, east of the line", {-13.6, -172.4}, 6, BaseMap::kLandColour},
+        {"the sea south of Fiji", {-25, 178}, 6, BaseMap::kSeaColour},
+        {"North Island, west of the line", {-38.5, 176.0}, 5, BaseMap::kLandColour},
+        {"Alaska, east of the line", {64, -150}, 4, BaseMap::kLandColour},
+        {"Siberia, west of the line", {65, 160}, 4, BaseMap::kLandColour},
+    };
+    // Seen from either side of the line: the place is on the copy of the world next to the centre.
+    for (const double centre : {179.0, -179.0}) {
+        for (const PlaceCase &c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (centre > 0 ? ", seen from the west" : ", seen from the east"));
+            const Painted painted(map, {c.place.latitude, centre}, c.zoom);
+            EXPECT_EQ(painted.at(c.place), c.colour);
+        }
+    }
+}
+
+TEST(BaseMap, ZoomedOutTheWorldRepeatsSideBySide)
+{
+    const BaseMap map;
+    // A world 256 pixels wide in a window five times as wide: Australia is there on every copy.
+    const Painted painted(map, {0, 10}, 0, QSize(1280, 400));
+    const QPointF australia = painted.view.toScreen({-25, 134});
+    int copies = 0;
+    for (int shift = -6; shift <= 6; ++shift) {
+        const QPoint pixel = (australia + QPointF(shift * 256.0, 0)).toPoint();
+        if (!painted.image.rect().contains(pixel))
+            continue;
+        ++copies;
+        EXPECT_EQ(painted.image.pixel(pixel), BaseMap::kLandColour) << shift;
+    }
+    EXPECT_EQ(copies, 5);
 }
 
 struct CrossingCase {

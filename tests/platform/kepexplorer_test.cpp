@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -158,6 +159,125 @@ TEST_F(KepExplorerTest, TheMovingMapCursorFollowsSentencesAndStaysInView)
     EXPECT_NE(render().pixel(p.toPoint() + QPoint(9, 0)), qRgb(230, 30, 30));
     EXPECT_EQ(explorer->kepSendMMstring(rmc), 1);
     EXPECT_TRUE(explorer->scene().cursor());
+}
+
+// Where a place shows on the copy of the world nearest the middle of the window.
+QPointF OnNearestCopy(const MapView &view, GeoPoint place)
+{
+    const QPointF p = view.toScreen(place);
+    const double period = view.worldSize();
+    return p - QPointF(std::round((p.x() - view.size().width() / 2.0) / period) * period, 0);
+}
+
+// Dark pixels (name text) in the box to the right of a station symbol at `p`.
+int NamePixels(const QImage &image, QPointF p)
+{
+    int dark = 0;
+    for (int x = int(p.x()) + 10; x < int(p.x()) + 60; ++x)
+        for (int y = int(p.y()) - 6; y < int(p.y()) + 6; ++y)
+            dark += image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 90;
+    return dark;
+}
+
+TEST_F(KepExplorerTest, StationsAcrossTheDateLineAreDrawnWithTheirNames)
+{
+    struct Case {
+        const char *name;
+        GeoPoint centre;
+        GeoPoint station;
+    };
+    const Case cases[] = {
+        {"east of the line, seen from the west", {-17, 179.5}, {-17, -179.9}},
+        {"west of the line, seen from the east", {-17, -179.5}, {-17, 179.9}},
+        {"on the line, seen from the east", {-17, -179.5}, {-17, 180}},
+        {"just west of the line, seen from the line", {-17, 180}, {-17, 179.8}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        explorer->kepClearWPs();
+        explorer->view() = MapView(QSize(600, 300), c.centre, 8);
+        CreateStation(*explorer, "ZL1ABC-9", c.station.latitude, c.station.longitude, RGB(255, 0, 255));
+        const QImage image = render();
+        const QPointF p = OnNearestCopy(explorer->view(), c.station);
+        ASSERT_TRUE(QRectF(0, 0, 600, 300).contains(p));
+        EXPECT_EQ(image.pixel(p.toPoint()), qRgb(255, 0, 255));
+        EXPECT_GT(NamePixels(image, p), 10);
+    }
+}
+
+TEST_F(KepExplorerTest, ZoomedOutTheStationsRepeatWithTheWorld)
+{
+    // A world 256 pixels wide in a window five times as wide.
+    explorer->view() = MapView(QSize(1280, 400), {0, 10}, 0);
+    CreateStation(*explorer, "VK2ABC-9", -33.86, 151.2, RGB(255, 0, 255));
+    const QImage image = render();
+    const QPointF first = explorer->view().toScreen({-33.86, 151.2});
+    int copies = 0;
+    for (int shift = -6; shift <= 6; ++shift) {
+        const QPointF p = first + QPointF(shift * 256.0, 0);
+        if (!QRectF(0, 0, 1280, 400).contains(p))
+            continue;
+        ++copies;
+        EXPECT_TRUE(testing::NearColour(image, p, qRgb(255, 0, 255), 0, 0)) << shift;
+    }
+    EXPECT_EQ(copies, 5);
+}
+
+TEST_F(KepExplorerTest, ATrackAcrossTheDateLineGoesTheShortWay)
+{
+    ASSERT_EQ(explorer->kepSetTrackColor(1, RGB(0, 0, 255)), 1);
+    for (const double longitude : {179.5, 179.8, -179.9, -179.5})
+        explorer->kepCreateTrackPoint(1, 0, -17, longitude, -777, 45000);
+    // Along a parallel the hairlines fall between two rows of pixels, each half covered: any pixel
+    // well on the way to blue counts.
+    constexpr int kHalfCovered = 250;
+    // Close up on the line: one short stretch across it.
+    explorer->view() = MapView(QSize(600, 300), {-17, 180}, 7);
+    QImage image = render();
+    for (const double longitude : {179.6, 180.0, -179.7})
+        EXPECT_TRUE(testing::NearColour(image, OnNearestCopy(explorer->view(), {-17, longitude}),
+                                        qRgb(0, 0, 255), 1, kHalfCovered))
+            << longitude;
+    // The whole world: nothing runs back across it.
+    explorer->view() = MapView(QSize(600, 300), {-17, 0}, 1);
+    image = render();
+    for (const double longitude : {-150.0, -90.0, 0.0, 90.0, 150.0})
+        EXPECT_FALSE(testing::NearColour(image, explorer->view().toScreen({-17, longitude}), qRgb(0, 0, 255),
+                                         1, kHalfCovered))
+            << longitude;
+}
+
+TEST_F(KepExplorerTest, TheFilterBoxIsDrawnOnTheCopyOfTheWorldInView)
+{
+    // The box lies west of the line; the window looks at it from the east.
+    explorer->view() = MapView(QSize(600, 400), {-17, -178}, 5);
+    const std::uint32_t blue = RGB(64, 64, 255);
+    CreateStation(*explorer, "FILTER-1", -12, 170, blue, 0);
+    CreateStation(*explorer, "FILTER-2", -22, 178, blue, 0);
+    const QImage image = render();
+    const QPointF topLeft = OnNearestCopy(explorer->view(), {-12, 170});
+    const QPointF bottomRight = OnNearestCopy(explorer->view(), {-22, 178});
+    ASSERT_TRUE(QRectF(0, 0, 600, 400).contains(topLeft));
+    ASSERT_TRUE(QRectF(0, 0, 600, 400).contains(bottomRight));
+    EXPECT_EQ(image.pixel((topLeft + QPointF(10, 0)).toPoint()), qRgb(64, 64, 255));
+    EXPECT_EQ(image.pixel((topLeft + QPointF(0, 10)).toPoint()), qRgb(64, 64, 255));
+    EXPECT_EQ(image.pixel((bottomRight - QPointF(10, 0)).toPoint()), qRgb(64, 64, 255));
+    EXPECT_EQ(image.pixel((bottomRight - QPointF(0, 10)).toPoint()), qRgb(64, 64, 255));
+}
+
+TEST_F(KepExplorerTest, TheCursorAcrossTheDateLineIsDrawnWithoutMovingTheMap)
+{
+    explorer->view() = MapView(QSize(400, 300), {-17, -179.8}, 8);
+    explorer->kepStartMMapi();
+    // 17°S 179.9°E, heading east: just west of the line, in the window's left half.
+    EXPECT_EQ(explorer->kepSendMMstring("$GPRMC,123456.000,A,1700.000,S,17954.000,E,12.5,90,140724,,\r\n"),
+              1);
+    EXPECT_NEAR(explorer->view().centre().longitude, -179.8, 1e-9);
+    const QImage image = render();
+    const QPointF p = OnNearestCopy(explorer->view(), {-17, 179.9});
+    ASSERT_TRUE(QRectF(0, 0, 400, 300).contains(p));
+    EXPECT_EQ(image.pixel(p.toPoint()), qRgb(230, 30, 30));
+    EXPECT_EQ(image.pixel(p.toPoint() + QPoint(9, 0)), qRgb(230, 30, 30));
 }
 
 TEST_F(KepExplorerTest, ZoomToAllStationsFramesEveryOne)

@@ -1,4 +1,5 @@
 #include "fixedclock.h"
+#include "platform/kepexplorer/basemap.h"
 #include "platform/kepexplorer/kepexplorer.h"
 #include "platform/kepexplorer/kepexplorerwindow.h"
 #include "platform/kepexplorer/mapwidget.h"
@@ -110,6 +111,48 @@ TEST_F(KepExplorerWindowTest, DragPansWheelZoomsAroundThePointerKeysDoBoth)
     EXPECT_LE((screenOf(place) - before - QPoint(MapWidget::kPanStep, 0)).manhattanLength(), 1);
     QTest::keyClick(map, Qt::Key_Minus);
     EXPECT_DOUBLE_EQ(explorer.view().zoom(), 9);
+}
+
+TEST_F(KepExplorerWindowTest, PanningOnAndOnEastKeepsShowingTheMap)
+{
+    explorer.view().setZoom(3);
+    explorer.view().setCentre({-25, 134});
+    // 512 steps of 120 pixels: thirty times round a world 2048 pixels wide, back to Australia.
+    for (int step = 0; step < 512; ++step)
+        QTest::keyClick(map, Qt::Key_Right);
+    EXPECT_NEAR(explorer.view().centre().longitude, 134, 1e-6);
+    EXPECT_GE(explorer.view().worldCentre().x(), 0);
+    EXPECT_LE(explorer.view().worldCentre().x(), 1);
+    const QImage shot = map->grab().toImage();
+    EXPECT_EQ(shot.pixel(map->width() / 2, map->height() / 2), BaseMap::kLandColour);
+    // Where the pointer read-out looks, east of the date line at the window's right edge too.
+    QTest::keyClick(map, Qt::Key_Right);
+    QTest::keyClick(map, Qt::Key_Right);
+    const QPointF west(0, map->height() / 2);
+    const QPointF east(map->width() - 1, map->height() / 2);
+    for (const QPointF pointer : {west, east}) {
+        const GeoPoint place = explorer.view().toGeo(pointer);
+        EXPECT_GE(place.longitude, -180);
+        EXPECT_LT(place.longitude, 180);
+    }
+    EXPECT_LT(explorer.view().toGeo(east).longitude, 0);
+}
+
+TEST_F(KepExplorerWindowTest, AStationAcrossTheDateLineCanBeClicked)
+{
+    std::vector<std::string> clicks;
+    explorer.kepObjectClickON([&](std::string_view kind, std::string_view name) {
+        clicks.push_back(std::string(kind) + " " + std::string(name));
+    });
+    explorer.view().setZoom(8);
+    explorer.view().setCentre({-17, 179.5});
+    addStation("ZL1ABC-9", {-17, -179.9}, "Across the line");
+    // 0.6 degrees east of the middle at 2^16 pixels a world.
+    const QPoint at = QPoint(map->width() / 2, map->height() / 2) + QPoint(qRound(0.6 / 360 * 65536), 0);
+    QTest::mouseClick(map, Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicks, std::vector<std::string>{"wp_click ZL1ABC-9"});
+    if (QWidget *popup = map->descriptionPopup())
+        popup->close();
 }
 
 TEST_F(KepExplorerWindowTest, ZoomToAllStationsFramesThem)

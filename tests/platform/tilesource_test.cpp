@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -162,6 +163,52 @@ TEST(TileSource, AsksAtMostSixAtATimeAndOnlyForWhatIsStillVisible)
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.size() >= 10; }, kWaitMs));
     EXPECT_EQ(server.requests.size(), 10u);
     EXPECT_EQ(filesIn(cache.path()), 10);
+}
+
+TEST(TileSource, ColumnsWrapRoundTheWorld)
+{
+    TileServer server;
+    ASSERT_TRUE(server.listen());
+    QTemporaryDir cache;
+    TileSource source;
+    pointAt(source, cache.path(), server.urlTemplate());
+    struct Case {
+        const char *name;
+        MapView view;
+        QPoint pixel;
+        int x; // the tile column expected there
+        int y;
+    };
+    // Zoom 2: four columns of 256 pixels, the window on rows 1 and 2. Zoom 0: one tile, 256 pixels, in a
+    // window four wide.
+    const Case cases[] = {
+        {"west of the date line", MapView(QSize(512, 256), {0, 180}, 2), {128, 64}, 3, 1},
+        {"east of the date line", MapView(QSize(512, 256), {0, 180}, 2), {384, 64}, 0, 1},
+        {"east of the line, seen from the east", MapView(QSize(512, 256), {0, -150}, 2), {40, 64}, 3, 1},
+        {"zoomed out, the west copy", MapView(QSize(1024, 256), {0, 0}, 0), {100, 128}, 0, 0},
+        {"zoomed out, the east copy", MapView(QSize(1024, 256), {0, 0}, 0), {1000, 128}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fetchAll(source, c.view));
+        QImage canvas = blankCanvas(c.view);
+        EXPECT_TRUE(paintOnto(canvas, source, c.view));
+        EXPECT_EQ(canvas.pixel(c.pixel), tileColour(int(c.view.zoom()), c.x, c.y));
+    }
+    // Only tiles that exist were asked for, each once.
+    std::vector<QByteArray> paths;
+    for (const TileServer::Request &request : server.requests)
+        paths.push_back(request.path);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(std::adjacent_find(paths.begin(), paths.end()), paths.end());
+    for (const QByteArray &path : paths) {
+        const QList<QByteArray> parts = path.split('/');
+        ASSERT_EQ(parts.size(), 4) << path.constData();
+        const int n = 1 << parts[1].toInt();
+        EXPECT_GE(parts[2].toInt(), 0) << path.constData();
+        EXPECT_LT(parts[2].toInt(), n) << path.constData();
+    }
+    EXPECT_NE(std::find(paths.begin(), paths.end(), QByteArray("/2/0/1.png")), paths.end());
 }
 
 TEST(TileSource, DiskCacheServesTilesWithoutTheServer)

@@ -261,15 +261,17 @@ bool cutSegment(QPointF &a, QPointF &b, const QRectF &clip)
     return true;
 }
 
-// The work of one paint: the view's scale and offset, the rectangle rings are cut to, and
-// buffers kept from ring to ring.
+// The work of painting one copy of the world: the view's scale and the copy's offset, the
+// rectangle rings are cut to, and buffers kept from ring to ring.
 class RingPainter {
 public:
-    explicit RingPainter(const MapView &view)
-        : m_scale(view.worldSize()), m_offset(view.worldToScreen(QPointF(0, 0))),
+    // `shift`: which copy, in whole worlds east of the first.
+    RingPainter(const MapView &view, int shift)
+        : m_scale(view.worldSize()), m_offset(view.worldToScreen(QPointF(shift, 0))),
           m_clip(
               QRectF(QPointF(0, 0), view.size()).adjusted(-kCutMargin, -kCutMargin, kCutMargin, kCutMargin)),
-          m_visible(view.screenToWorld(m_clip.topLeft()), view.screenToWorld(m_clip.bottomRight()))
+          m_visible(view.screenToWorld(m_clip.topLeft()) - QPointF(shift, 0),
+                    view.screenToWorld(m_clip.bottomRight()) - QPointF(shift, 0))
     {
     }
 
@@ -427,32 +429,37 @@ void BaseMap::paint(QPainter &painter, const MapView &view) const
     if (!isLoaded())
         return;
     const Level &level = m_data->levels[view.zoom() < kDetailZoom ? 0 : 1];
-    RingPainter rings(view);
-    const auto fill = [&](const Layer &layer, const Ring &ring) {
-        if (rings.isVisible(ring))
-            rings.fillRing(layer, ring, painter);
-    };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    // Ring by ring rather than as one path with holes: the antialiased rasterizer is several
-    // times faster on many small shapes than on one that covers the window.
-    painter.setBrush(QColor(kLandColour));
-    for (const Ring &ring : level.land().rings)
-        fill(level.land(), ring);
-    painter.setBrush(QColor(kSeaColour));
-    for (const Ring &ring : level.water().rings)
-        fill(level.water(), ring);
-    painter.setBrush(QColor(kLandColour));
-    for (const qsizetype island : level.islands)
-        fill(level.land(), level.land().rings[size_t(island)]);
     QPen border{QColor(kBorderColour), 1};
     border.setCosmetic(true);
-    painter.setPen(border);
-    painter.setBrush(Qt::NoBrush);
-    for (const Ring &ring : level.borders().rings) {
-        if (rings.isVisible(ring))
-            rings.drawLine(level.borders(), ring, painter);
+    // The rings end at the date line; each copy of the world that meets the window is painted,
+    // and within it only the rings that do.
+    const MapView::Shifts shifts = view.shiftsFor(0, 1, kCutMargin);
+    for (int shift = shifts.first; shift <= shifts.last; ++shift) {
+        RingPainter rings(view, shift);
+        const auto fill = [&](const Layer &layer, const Ring &ring) {
+            if (rings.isVisible(ring))
+                rings.fillRing(layer, ring, painter);
+        };
+        painter.setPen(Qt::NoPen);
+        // Ring by ring rather than as one path with holes: the antialiased rasterizer is several
+        // times faster on many small shapes than on one that covers the window.
+        painter.setBrush(QColor(kLandColour));
+        for (const Ring &ring : level.land().rings)
+            fill(level.land(), ring);
+        painter.setBrush(QColor(kSeaColour));
+        for (const Ring &ring : level.water().rings)
+            fill(level.water(), ring);
+        painter.setBrush(QColor(kLandColour));
+        for (const qsizetype island : level.islands)
+            fill(level.land(), level.land().rings[size_t(island)]);
+        painter.setPen(border);
+        painter.setBrush(Qt::NoBrush);
+        for (const Ring &ring : level.borders().rings) {
+            if (rings.isVisible(ring))
+                rings.drawLine(level.borders(), ring, painter);
+        }
     }
     painter.restore();
 }

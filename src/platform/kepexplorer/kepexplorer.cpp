@@ -193,7 +193,7 @@ std::int32_t KepExplorer::kepSendMMstring(std::string_view sentence)
 
 void KepExplorer::keepCursorInView()
 {
-    const QPointF p = m_view.worldToScreen(m_scene.cursor()->world);
+    const QPointF p = m_view.nearestScreen(m_scene.cursor()->world);
     const QSize size = m_view.size();
     const double marginX = size.width() * kCursorMarginFraction;
     const double marginY = size.height() * kCursorMarginFraction;

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -84,8 +85,12 @@ void MapRenderer::paint(QPainter &painter, const MapView &view, std::optional<QP
 
 void MapRenderer::paintBackground(QPainter &painter, const MapView &view)
 {
-    const auto offsetIn = [&view](const MapView &background) {
-        const QPointF p = background.worldToScreen(view.screenToWorld(QPointF(0, 0)));
+    const auto offsetIn = [this, &view](const MapView &background) {
+        QPointF p = background.worldToScreen(view.screenToWorld(QPointF(0, 0)));
+        // The picture repeats as the world does, so a view that went round the world (its centre
+        // wrapped) still finds its place in it.
+        const double period = background.worldSize();
+        p.rx() -= std::round((p.x() - m_backgroundMargin) / period) * period;
         return QPoint(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y())));
     };
     QPoint offset = offsetIn(m_backgroundView);
@@ -127,9 +132,12 @@ void MapRenderer::paintGraticule(QPainter &painter, const MapView &view) const
     painter.setPen(QPen(QColor::fromRgba(kGraticule), 0));
     const double width = view.size().width();
     const double height = view.size().height();
-    for (double lon = std::ceil(std::max(-180.0, northWest.longitude) / step) * step;
-         lon <= std::min(180.0, southEast.longitude); lon += step) {
-        const double x = view.toScreen({0, lon}).x();
+    // Counted along the world's x rather than in longitudes, so every copy of the world in the
+    // window gets its meridians.
+    const double west = world.left() * 360 - 180;
+    const double east = world.right() * 360 - 180;
+    for (auto i = static_cast<long long>(std::ceil(west / step)); i * step <= east; ++i) {
+        const double x = view.worldToScreen(QPointF((i * step + 180) / 360, 0)).x();
         painter.drawLine(QPointF(x, 0), QPointF(x, height));
     }
     const double top = std::min(MapView::kMaxLatitude, northWest.latitude);
@@ -142,13 +150,19 @@ void MapRenderer::paintGraticule(QPainter &painter, const MapView &view) const
 
 void MapRenderer::paintTracks(QPainter &painter, const MapView &view)
 {
+    constexpr double margin = 8;
     const double scale = view.worldSize();
-    const QRectF visible = view.visibleWorld().adjusted(-8 / scale, -8 / scale, 8 / scale, 8 / scale);
+    const QRectF visible = view.visibleWorld().adjusted(0, -margin / scale, 0, margin / scale);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // Each copy is drawn from this, so the shifts leave no rounding behind in the painter.
+    const QTransform original = painter.transform();
     for (int number = 1; number <= MapScene::kTracks; ++number) {
         const MapScene::Track &track = m_scene.track(number);
-        if (!track.shown || track.points.empty() ||
-            !visible.intersects(track.bounds.adjusted(0, 0, 1e-12, 1e-12)))
+        if (!track.shown || track.points.empty() || track.bounds.top() > visible.bottom() ||
+            track.bounds.bottom() < visible.top())
+            continue;
+        const MapView::Shifts shifts = view.shiftsFor(track.bounds.left(), track.bounds.right(), margin);
+        if (shifts.first > shifts.last)
             continue;
         // Points closer than a pixel to the last one kept add nothing to the line.
         m_trackPoints.clear();
@@ -168,15 +182,20 @@ void MapRenderer::paintTracks(QPainter &painter, const MapView &view)
         // hairlines a pixel apart look the same and take the fast line drawer.
         QPen pen(colour, 1);
         pen.setCosmetic(true);
-        painter.setPen(pen);
-        painter.drawPolyline(m_trackPoints);
-        painter.translate(0.8, 0.8);
-        painter.drawPolyline(m_trackPoints);
-        painter.translate(-0.8, -0.8);
-        painter.setPen(QPen(Qt::white, 1.5));
-        painter.setBrush(colour);
-        painter.drawEllipse(end, 4, 4);
+        for (int shift = shifts.first; shift <= shifts.last; ++shift) {
+            const double copy = shift * scale;
+            painter.setTransform(QTransform(original).translate(copy, 0));
+            painter.setPen(pen);
+            painter.drawPolyline(m_trackPoints);
+            painter.setTransform(QTransform(original).translate(copy + 0.8, 0.8));
+            painter.drawPolyline(m_trackPoints);
+            painter.setTransform(QTransform(original).translate(copy, 0));
+            painter.setPen(QPen(Qt::white, 1.5));
+            painter.setBrush(colour);
+            painter.drawEllipse(end, 4, 4);
+        }
     }
+    painter.setTransform(original);
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
@@ -189,26 +208,39 @@ void MapRenderer::paintCorners(QPainter &painter, const MapView &view) const
     if (corners.empty())
         return;
     constexpr double arm = 14;
-    if (corners.size() == 2) {
-        // Two corners make the filter's box: show its outline and point each mark inwards.
-        const QPointF a = view.worldToScreen(corners[0]->world);
-        const QPointF b = view.worldToScreen(corners[1]->world);
-        painter.setPen(QPen(QColor::fromRgb(corners[0]->colour), 1, Qt::DashLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(a, b).normalized());
-    }
+    // The box is the one the filter applies, from the western corner to the eastern one as the
+    // longitudes read; it is drawn on every copy of the world in the window.
+    double west = corners.front()->world.x();
+    double east = west;
     for (const MapScene::Waypoint *corner : corners) {
-        const QPointF p = view.worldToScreen(corner->world);
-        double dx = 1;
-        double dy = 1;
+        west = std::min(west, corner->world.x());
+        east = std::max(east, corner->world.x());
+    }
+    const MapView::Shifts shifts = view.shiftsFor(west, east, arm + 4);
+    for (int shift = shifts.first; shift <= shifts.last; ++shift) {
+        const QPointF copy(shift * view.worldSize(), 0);
         if (corners.size() == 2) {
-            const QPointF other = view.worldToScreen((corner == corners[0] ? corners[1] : corners[0])->world);
-            dx = other.x() >= p.x() ? 1 : -1;
-            dy = other.y() >= p.y() ? 1 : -1;
+            // Two corners make the filter's box: show its outline and point each mark inwards.
+            const QPointF a = view.worldToScreen(corners[0]->world) + copy;
+            const QPointF b = view.worldToScreen(corners[1]->world) + copy;
+            painter.setPen(QPen(QColor::fromRgb(corners[0]->colour), 1, Qt::DashLine));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(a, b).normalized());
         }
-        painter.setPen(QPen(QColor::fromRgb(corner->colour), 4, Qt::SolidLine, Qt::SquareCap));
-        painter.drawLine(p, p + QPointF(dx * arm, 0));
-        painter.drawLine(p, p + QPointF(0, dy * arm));
+        for (const MapScene::Waypoint *corner : corners) {
+            const QPointF p = view.worldToScreen(corner->world) + copy;
+            double dx = 1;
+            double dy = 1;
+            if (corners.size() == 2) {
+                const QPointF other =
+                    view.worldToScreen((corner == corners[0] ? corners[1] : corners[0])->world) + copy;
+                dx = other.x() >= p.x() ? 1 : -1;
+                dy = other.y() >= p.y() ? 1 : -1;
+            }
+            painter.setPen(QPen(QColor::fromRgb(corner->colour), 4, Qt::SolidLine, Qt::SquareCap));
+            painter.drawLine(p, p + QPointF(dx * arm, 0));
+            painter.drawLine(p, p + QPointF(0, dy * arm));
+        }
     }
 }
 
@@ -254,7 +286,8 @@ void MapRenderer::paintWaypoints(QPainter &painter, const MapView &view)
     m_cellColumns = size.width() / kLabelCell + 1;
     m_cellRows = size.height() / kLabelCell + 1;
     m_labelCells.assign(static_cast<std::size_t>(m_cellColumns * m_cellRows), 0);
-    const QRectF area = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-8, -8, 8, 8);
+    constexpr double margin = 8;
+    const double scale = view.worldSize();
     const int half = static_cast<int>(kSymbolRadius) + 1;
     const QFontMetrics metrics(m_labelFont);
     painter.setFont(m_labelFont);
@@ -265,12 +298,17 @@ void MapRenderer::paintWaypoints(QPainter &painter, const MapView &view)
         if (waypoint.number == 0 || waypoint.corner)
             continue;
         const QPointF p = view.worldToScreen(waypoint.world);
-        if (!area.contains(p))
+        if (p.y() < -margin || p.y() > size.height() + margin)
             continue;
-        const QPoint at(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y())));
-        painter.drawImage(at - QPoint(half, half), symbol(waypoint.colour));
-        shown.emplace_back(at, &waypoint);
-        claimLabel(QRect(at - QPoint(2, 2), QSize(4, 4)));
+        // Usually one copy of the world holds the station; zoomed far out, several do.
+        const MapView::Shifts shifts = view.shiftsFor(waypoint.world.x(), waypoint.world.x(), margin);
+        for (int shift = shifts.first; shift <= shifts.last; ++shift) {
+            const QPoint at(static_cast<int>(std::lround(p.x() + shift * scale)),
+                            static_cast<int>(std::lround(p.y())));
+            painter.drawImage(at - QPoint(half, half), symbol(waypoint.colour));
+            shown.emplace_back(at, &waypoint);
+            claimLabel(QRect(at - QPoint(2, 2), QSize(4, 4)));
+        }
     }
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
         const MapScene::Waypoint &waypoint = *it->second;
@@ -292,19 +330,22 @@ void MapRenderer::paintCursor(QPainter &painter, const MapView &view) const
     if (!cursor)
         return;
     const QPointF p = view.worldToScreen(cursor->world);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.translate(p);
-    painter.setPen(QPen(Qt::white, 2));
-    painter.setBrush(QColor::fromRgb(kCursorFill));
-    if (cursor->course) {
-        painter.rotate(*cursor->course);
-        const QPointF arrow[] = {{0, -16}, {10, 11}, {0, 5}, {-10, 11}};
-        painter.drawPolygon(arrow, 4);
-    } else {
-        painter.drawEllipse(QPointF(0, 0), 9, 9);
+    const MapView::Shifts shifts = view.shiftsFor(cursor->world.x(), cursor->world.x(), 20);
+    for (int shift = shifts.first; shift <= shifts.last; ++shift) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.translate(p + QPointF(shift * view.worldSize(), 0));
+        painter.setPen(QPen(Qt::white, 2));
+        painter.setBrush(QColor::fromRgb(kCursorFill));
+        if (cursor->course) {
+            painter.rotate(*cursor->course);
+            const QPointF arrow[] = {{0, -16}, {10, 11}, {0, 5}, {-10, 11}};
+            painter.drawPolygon(arrow, 4);
+        } else {
+            painter.drawEllipse(QPointF(0, 0), 9, 9);
+        }
+        painter.restore();
     }
-    painter.restore();
 }
 
 void MapRenderer::paintScaleBar(QPainter &painter, const MapView &view) const

@@ -72,11 +72,13 @@ const MapScene::Waypoint *MapScene::waypointAt(const MapView &view, QPointF scre
 {
     const Waypoint *nearest = nullptr;
     double best = radius * radius;
+    const double period = view.worldSize();
     // Later numbers are drawn on top, so they win a tie.
     for (const Waypoint &waypoint : m_waypoints) {
         if (waypoint.number == 0)
             continue;
-        const QPointF d = view.worldToScreen(waypoint.world) - screen;
+        QPointF d = view.worldToScreen(waypoint.world) - screen;
+        d.rx() -= std::round(d.x() / period) * period; // the copy of the world nearest the click
         const double distance = d.x() * d.x() + d.y() * d.y();
         if (distance <= best) {
             best = distance;
@@ -168,7 +170,11 @@ bool MapScene::addTrackPoint(int track, GeoPoint position, double dateTime)
     if (t->points.size() >= kTrackPointLimit)
         t->points.erase(t->points.begin(),
                         t->points.begin() + static_cast<std::ptrdiff_t>(kTrackPointLimit / 10));
-    const QPointF world = MapView::toWorld(position);
+    QPointF world = MapView::toWorld(position);
+    // Each step goes the short way round, so a track across the date line runs on past the edge of
+    // the world instead of back across all of it.
+    if (!t->points.empty())
+        world.rx() += std::round(t->points.back().world.x() - world.x());
     t->points.push_back({world, dateTime});
     // QRectF::united() skips boxes of no size, so a track's first points are handled by hand.
     if (t->points.size() == 1)

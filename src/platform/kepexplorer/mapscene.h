@@ -35,7 +35,7 @@ public:
         mutable int labelWidth = -1; // pixels, measured when first drawn
     };
     struct TrackPoint {
-        QPointF world;
+        QPointF world;       // x may leave 0..1: each point is within half a world of the one before
         double dateTime = 0; // days since 30 December 1899, as the program passes it
     };
     struct Track {

@@ -50,10 +50,16 @@ QPointF MapView::toWorld(GeoPoint point)
 
 GeoPoint MapView::fromWorld(QPointF world)
 {
-    const double longitude = world.x() * 360 - 180;
     const double latitude =
         std::atan(std::sinh(std::numbers::pi * (1 - 2 * world.y()))) * 180 / std::numbers::pi;
-    return {latitude, longitude};
+    return {latitude, normalLongitude(world.x() * 360 - 180)};
+}
+
+double MapView::normalLongitude(double longitude)
+{
+    const double normal = longitude - 360 * std::floor((longitude + 180) / 360);
+    // Rounding can leave exactly 180 from a hair below -180.
+    return normal >= 180 ? normal - 360 : normal;
 }
 
 QPointF MapView::worldToScreen(QPointF world) const
@@ -73,6 +79,27 @@ QPointF MapView::screenToWorld(QPointF screen) const
 QRectF MapView::visibleWorld() const
 {
     return QRectF(screenToWorld(QPointF(0, 0)), screenToWorld(QPointF(m_size.width(), m_size.height())));
+}
+
+MapView::Shifts MapView::shiftsFor(double left, double right, double marginPixels) const
+{
+    const double scale = worldSize();
+    const double halfWidth = (m_size.width() / 2.0 + marginPixels) / scale;
+    const double west = m_centre.x() - halfWidth;
+    const double east = m_centre.x() + halfWidth;
+    // Nothing on the map lies anywhere near a million worlds away; the bound keeps the casts defined.
+    constexpr double kFar = 1e6;
+    if (!(std::abs(left) < kFar) || !(std::abs(right) < kFar))
+        return {};
+    return {static_cast<int>(std::ceil(west - right)), static_cast<int>(std::floor(east - left))};
+}
+
+QPointF MapView::nearestScreen(QPointF world) const
+{
+    const QPointF screen = worldToScreen(world);
+    const double scale = worldSize();
+    const double shift = std::round((m_size.width() / 2.0 - screen.x()) / scale);
+    return {screen.x() + shift * scale, screen.y()};
 }
 
 void MapView::panBy(QPointF pixels)
@@ -118,7 +145,12 @@ double MapView::metresPerPixel() const
 
 void MapView::clampCentre()
 {
-    m_centre.setX(std::clamp(m_centre.x(), 0.0, 1.0));
+    // East and west have no end, but the centre stays on the first copy of the world so that its
+    // numbers keep their precision however long the map is dragged one way.
+    if (std::isfinite(m_centre.x()))
+        m_centre.setX(m_centre.x() - std::floor(m_centre.x()));
+    else
+        m_centre.setX(0.5);
     m_centre.setY(std::clamp(m_centre.y(), 0.0, 1.0));
 }
 

@@ -15,7 +15,8 @@ struct GeoPoint {
 // What part of the earth a map window shows: the spherical Mercator projection that XYZ tile
 // servers use, a centre, a zoom level (the world is 256 * 2^zoom pixels wide) and the size of the
 // window in pixels. "World" coordinates run from 0 to 1 across the whole projected earth, west to
-// east and north to south, so they do not depend on the zoom.
+// east and north to south, so they do not depend on the zoom. The world repeats east and west: world
+// x and x + 1 are the same place, and the window shows as many copies of the world as meet it.
 class MapView {
 public:
     static constexpr double kMaxLatitude = 85.0511287798066; // where the square world ends
@@ -37,8 +38,17 @@ public:
     // Pixels across the whole world at this zoom.
     double worldSize() const;
 
+    // Copies of the world, counted in whole worlds east of the first, from `first` to `last`; empty
+    // when first > last.
+    struct Shifts {
+        int first = 0;
+        int last = -1;
+    };
+
     static QPointF toWorld(GeoPoint point);
+    // The longitude comes back between -180 and 180, whichever copy of the world `world` is on.
     static GeoPoint fromWorld(QPointF world);
+    static double normalLongitude(double longitude);
 
     QPointF toScreen(GeoPoint point) const { return worldToScreen(toWorld(point)); }
     QPointF worldToScreen(QPointF world) const;
@@ -46,6 +56,12 @@ public:
     GeoPoint toGeo(QPointF screen) const { return fromWorld(screenToWorld(screen)); }
     // The part of the world the window shows, in world coordinates (may reach beyond 0..1).
     QRectF visibleWorld() const;
+    // The copies that bring something spanning world x from `left` to `right` into the window,
+    // widened by `marginPixels` on each side: usually one, none when it is out of sight, several
+    // when zoomed out until the world is narrower than the window.
+    Shifts shiftsFor(double left, double right, double marginPixels = 0) const;
+    // Where `world` is drawn on the copy of the world nearest the middle of the window.
+    QPointF nearestScreen(QPointF world) const;
 
     // Moves the map with the pointer: the content follows a drag of `pixels`.
     void panBy(QPointF pixels);
@@ -61,7 +77,7 @@ private:
     void clampCentre();
 
     QSize m_size{800, 600};
-    QPointF m_centre{0.5, 0.5}; // world coordinates
+    QPointF m_centre{0.5, 0.5}; // world coordinates, x kept in 0..1 however far the map is panned
     double m_zoom = 2;
 };
 

@@ -355,8 +355,10 @@ bool TileSource::paint(QPainter &painter, const MapView &view)
     const int z = std::clamp(int(std::lround(view.zoom())), 0, kMaxTileZoom);
     const int n = 1 << z;
     const QRectF world = view.visibleWorld();
-    const int left = std::clamp(int(std::floor(world.left() * n)), 0, n - 1);
-    const int right = std::clamp(int(std::ceil(world.right() * n)) - 1, 0, n - 1);
+    // Columns run on past the world's edges: column x shows tile x modulo n, so the map repeats
+    // east and west. The view's centre stays on the first copy, so these stay small.
+    const int left = int(std::floor(world.left() * n));
+    const int right = int(std::ceil(world.right() * n)) - 1;
     const int top = std::clamp(int(std::floor(world.top() * n)), 0, n - 1);
     const int bottom = std::clamp(int(std::ceil(world.bottom() * n)) - 1, 0, n - 1);
 
@@ -366,23 +368,28 @@ bool TileSource::paint(QPainter &painter, const MapView &view)
     QList<TileKey> stale;
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
-            const TileKey key = keyOf(z, x, y);
+            const int column = ((x % n) + n) % n;
+            const TileKey key = keyOf(z, column, y);
             const QRect target = screenRect(view, z, x, y);
+            // Zoomed far out, the window shows a tile more than once; it is asked for once.
+            const bool first = x - left < n;
             if (const Data::Tile *tile = d.find(key)) {
                 painter.drawImage(target, tile->image);
-                if (tile->stale)
+                if (tile->stale && first)
                     stale.append(key);
             } else {
-                d.drawAncestor(painter, target, z, x, y);
-                missing.append(key);
+                d.drawAncestor(painter, target, z, column, y);
+                if (first)
+                    missing.append(key);
             }
         }
     }
     painter.restore();
 
     const QPointF centre = view.screenToWorld(QPointF(view.size().width(), view.size().height()) / 2) * n;
-    const auto distance = [centre](TileKey key) {
-        return std::hypot(xOf(key) + 0.5 - centre.x(), yOf(key) + 0.5 - centre.y());
+    const auto distance = [centre, n](TileKey key) {
+        const double across = std::abs(xOf(key) + 0.5 - centre.x());
+        return std::hypot(std::min(across, n - across), yOf(key) + 0.5 - centre.y());
     };
     std::sort(missing.begin(), missing.end(),
               [&distance](TileKey a, TileKey b) { return distance(a) < distance(b); });
