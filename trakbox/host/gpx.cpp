@@ -5,6 +5,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cmath>
+
 namespace trakboxhost {
 
 bool ReadGpx(const QString &fileName, QList<GpxWaypoint> &waypoints, QString &error)
@@ -27,7 +29,9 @@ bool ReadGpx(const QString &fileName, QList<GpxWaypoint> &waypoints, QString &er
                 bool lonOk = false;
                 current.latitude = xml.attributes().value(QLatin1String("lat")).toDouble(&latOk);
                 current.longitude = xml.attributes().value(QLatin1String("lon")).toDouble(&lonOk);
-                if (!latOk || !lonOk) {
+                // The ranges of the format itself; further out is a damaged file, not a place.
+                if (!latOk || !lonOk || !(std::fabs(current.latitude) <= 90) ||
+                    !(std::fabs(current.longitude) <= 180)) {
                     error = QStringLiteral("%1, line %2: a waypoint without a valid lat and lon")
                                 .arg(fileName)
                                 .arg(xml.lineNumber());
@@ -37,7 +41,7 @@ bool ReadGpx(const QString &fileName, QList<GpxWaypoint> &waypoints, QString &er
             } else if (inWaypoint && name == QLatin1String("ele")) {
                 bool ok = false;
                 const double metres = xml.readElementText().trimmed().toDouble(&ok);
-                if (ok)
+                if (ok && std::isfinite(metres))
                     current.elevationMetres = metres;
             } else if (inWaypoint && name == QLatin1String("name")) {
                 current.name = xml.readElementText().trimmed();

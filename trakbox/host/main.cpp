@@ -8,11 +8,16 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -24,6 +29,8 @@ constexpr double kFeetPerMetre = 1 / 0.3048;
 class Session : public QObject {
     Q_OBJECT
 public:
+    explicit Session(const QObject &control) : m_control(control) {}
+
     QString lastStatus;
     int exitCode = 1;
 
@@ -33,12 +40,20 @@ public slots:
         // Progress texts rewrite one line, as they grow dot by dot.
         const bool progress = text.startsWith(QLatin1String("Writing waypoints")) ||
                               text.startsWith(QLatin1String("Reading waypoints"));
+        QString line = text;
+        // The control's text names the port by number only; which device that was and why it
+        // would not open is what the person at the keyboard can act on.
+        if (text.startsWith(QLatin1String("Could not open COM"))) {
+            const QString reason = m_control.property("PortError").toString();
+            if (!reason.isEmpty())
+                line += QStringLiteral(" (%1)").arg(reason);
+        }
         if (progress)
-            std::fprintf(stderr, "\r%-24s", qPrintable(text));
+            std::fprintf(stderr, "\r%-24s", qPrintable(line));
         else
-            std::fprintf(stderr, "%s%s\n", m_onProgressLine ? "\n" : "", qPrintable(text));
+            std::fprintf(stderr, "%s%s\n", m_onProgressLine ? "\n" : "", qPrintable(line));
         m_onProgressLine = progress;
-        lastStatus = text;
+        lastStatus = line;
     }
     void finished(int count)
     {
@@ -49,6 +64,7 @@ public slots:
     }
 
 private:
+    const QObject &m_control;
     bool m_onProgressLine = false;
 };
 
@@ -58,39 +74,89 @@ QString Clean(QString text)
     return text.replace(QLatin1Char(','), QLatin1Char(' '));
 }
 
+// What is wrong with a waypoint text, or nothing: the control reads any text (a field that is no
+// number reads as 0), so a mistyped line would reach the receiver at 0,0.
+QString CheckWaypointText(const QString &text)
+{
+    const QStringList fields = text.split(QLatin1Char(','));
+    const auto number = [&fields](int index, double limit, const char *what, std::optional<double> &value) {
+        bool ok = false;
+        const double v = fields.value(index).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            return QStringLiteral("the %1 \"%2\" is no number").arg(QLatin1String(what), fields.value(index));
+        if (std::fabs(v) > limit)
+            return QStringLiteral("the %1 %2 is beyond %3")
+                .arg(QLatin1String(what), fields.value(index))
+                .arg(limit);
+        value = v;
+        return QString();
+    };
+    std::optional<double> value;
+    if (QString e = number(0, 90, "latitude", value); !e.isEmpty())
+        return e;
+    if (QString e = number(1, 180, "longitude", value); !e.isEmpty())
+        return e;
+    if (!fields.value(2).trimmed().isEmpty())
+        return number(2, std::numeric_limits<double>::max(), "altitude", value);
+    return {};
+}
+
+// The texts of the file, or an error naming the file (and the line) and what is wrong.
 QStringList ReadWaypointTexts(const QString &fileName, QString &error)
 {
     QStringList texts;
+    if (QFileInfo(fileName).isDir()) {
+        error = QStringLiteral("%1: is a directory, not a file of waypoints").arg(fileName);
+        return {};
+    }
     if (fileName.endsWith(QLatin1String(".gpx"), Qt::CaseInsensitive)) {
         QList<GpxWaypoint> waypoints;
         if (!trakboxhost::ReadGpx(fileName, waypoints, error))
             return {};
         for (const GpxWaypoint &w : waypoints) {
-            const long feet = w.elevationMetres ? std::lround(*w.elevationMetres * kFeetPerMetre) : 0;
+            // Whole feet; what an int cannot hold is held at its ends, as the control does.
+            const long long feet = w.elevationMetres
+                                       ? std::llround(std::clamp(*w.elevationMetres * kFeetPerMetre,
+                                                                 -2147483648.0, 2147483647.0))
+                                       : 0;
             texts << QStringLiteral("%1,%2,%3,%4,%5")
                          .arg(QString::number(w.latitude, 'f', 6), QString::number(w.longitude, 'f', 6))
                          .arg(feet)
                          .arg(Clean(w.name), Clean(w.comment));
         }
-        return texts;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = QStringLiteral("%1: %2").arg(fileName, file.errorString());
-        return {};
-    }
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+    } else {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            error = QStringLiteral("%1: %2").arg(fileName, file.errorString());
+            return {};
+        }
+        QTextStream in(&file);
+        for (int number = 1; !in.atEnd(); ++number) {
+            const QString line = in.readLine().trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                continue;
+            if (const QString problem = CheckWaypointText(line); !problem.isEmpty()) {
+                error = QStringLiteral("%1, line %2: %3").arg(fileName).arg(number).arg(problem);
+                return {};
+            }
             texts << line;
+        }
     }
+    if (texts.isEmpty())
+        error = QStringLiteral("%1: no waypoints in it").arg(fileName);
     return texts;
 }
 
 int Fail(const QString &message)
 {
     std::fprintf(stderr, "trakbox: %s\n", qPrintable(message));
+    return 2;
+}
+
+// Arguments the program cannot follow: what is wrong, then how to call it.
+int Usage(const QCommandLineParser &parser, const QString &message)
+{
+    std::fprintf(stderr, "trakbox: %s\n\n%s", qPrintable(message), qPrintable(parser.helpText()));
     return 2;
 }
 
@@ -106,8 +172,10 @@ int main(int argc, char **argv)
         "  trakbox download [--gpx FILE]   print the receiver's waypoints, or write them as GPX\n"
         "  trakbox upload FILE             send waypoints from a GPX file or a text file\n\n"
         "A waypoint text is latitude,longitude,altitude in feet,name,comment.\n"
-        "Status goes to standard error; the exit status is 0 on success."));
-    parser.addHelpOption();
+        "Status goes to standard error. Exit status: 0 on success, 1 when the transfer failed\n"
+        "or the file holds more waypoints than the list takes, 2 for arguments or a file\n"
+        "that cannot be used."));
+    const QCommandLineOption help = parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("download or upload"));
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("for upload: the waypoints to send"));
     const QCommandLineOption mask(QStringLiteral("mask"),
@@ -120,19 +188,38 @@ int main(int argc, char **argv)
                                   QStringLiteral("name the device of a port, e.g. COM1=/dev/ttyUSB0"),
                                   QStringLiteral("COMn=DEVICE"));
     parser.addOptions({mask, gpx, port});
-    parser.process(app);
+    // parse() rather than process(): an unknown option is a usage error like any other here.
+    if (!parser.parse(QCoreApplication::arguments()))
+        return Usage(parser, parser.errorText());
+    if (parser.isSet(help))
+        parser.showHelp(0);
 
     const QStringList arguments = parser.positionalArguments();
     const QString command = arguments.value(0);
     if (command != QLatin1String("download") && command != QLatin1String("upload"))
-        return Fail(QStringLiteral("say download or upload (see --help)"));
+        return Usage(parser, command.isEmpty() ? QStringLiteral("say download or upload")
+                                               : QStringLiteral("unknown command \"%1\"").arg(command));
     const bool upload = command == QLatin1String("upload");
     if (upload && arguments.size() < 2)
-        return Fail(QStringLiteral("upload needs a file of waypoints"));
+        return Usage(parser, QStringLiteral("upload needs a file of waypoints"));
+    if (arguments.size() > (upload ? 2 : 1))
+        return Usage(parser, QStringLiteral("unexpected argument \"%1\"").arg(arguments.at(upload ? 2 : 1)));
+    if (upload && parser.isSet(gpx))
+        return Usage(parser,
+                     QStringLiteral("--gpx is for download; upload reads its file's kind from its name"));
+
+    // The file is checked before any port is searched: a search takes seconds per port.
+    QStringList texts;
+    if (upload) {
+        QString error;
+        texts = ReadWaypointTexts(arguments.at(1), error);
+        if (!error.isEmpty())
+            return Fail(error);
+    }
 
     trakbox::Trakbox control;
     QObject *object = &control;
-    Session session;
+    Session session(control);
     QObject::connect(object, SIGNAL(WaypointStatus(QString)), &session, SLOT(status(QString)));
     QObject::connect(object, upload ? SIGNAL(WaypointsUploaded(int)) : SIGNAL(WaypointsDownloaded(int)),
                      &session, SLOT(finished(int)));
@@ -156,12 +243,18 @@ int main(int argc, char **argv)
 
     object->setProperty("Mode", upload ? 1 : 0);
     if (upload) {
-        QString error;
-        const QStringList texts = ReadWaypointTexts(arguments.at(1), error);
-        if (!error.isEmpty())
-            return Fail(error);
         for (const QString &text : texts)
             QMetaObject::invokeMethod(object, "AddWaypoint", Q_ARG(QString, text));
+        // The control's list stops growing at its capacity; sending the front of the file alone
+        // would look like success on the receiver.
+        const int held = object->property("WaypointCount").toInt();
+        if (held < texts.size()) {
+            std::fprintf(stderr,
+                         "trakbox: %s holds %lld waypoints, the list only %d: %lld dropped, nothing sent\n",
+                         qPrintable(arguments.at(1)), static_cast<long long>(texts.size()), held,
+                         static_cast<long long>(texts.size() - held));
+            return 1;
+        }
     }
     QMetaObject::invokeMethod(object, "Go");
     if (QCoreApplication::exec() != 0) {
@@ -182,7 +275,9 @@ int main(int argc, char **argv)
             GpxWaypoint w;
             w.latitude = object->property("WayLatitude").toDouble();
             w.longitude = object->property("WayLongitude").toDouble();
-            w.elevationMetres = object->property("WayAltitude").toInt() / kFeetPerMetre;
+            // A record without an altitude reads as 0 ft, which is a place at sea level.
+            if (object->property("WayHasAltitude").toBool())
+                w.elevationMetres = object->property("WayAltitude").toInt() / kFeetPerMetre;
             w.name = object->property("WayName").toString();
             w.comment = object->property("WayComment").toString();
             waypoints << w;

@@ -54,6 +54,9 @@ int GarminProtocol::receive(QByteArray &packet)
     packet.append(static_cast<char>(first));
     if (first != kDle)
         return NoLeadingDle;
+    // Once begun, the whole packet (at most 518 bytes, half a second at 9600 baud) comes within a
+    // wait.
+    const SerialLine::Deadline whole(m_line, SerialLine::kPolls);
     // A byte that may be doubled: size, data and checksum.
     const auto undoubled = [this](int &value) {
         value = m_line.readByte();
@@ -158,6 +161,9 @@ int GarminProtocol::tableType(int product, int version)
 
 int GarminProtocol::detect(int &kind, QString &description)
 {
+    // A unit answers in a second; one that keeps sending (extended product data without end) is
+    // given three waits in all.
+    const SerialLine::Deadline whole(m_line, 3 * SerialLine::kPolls);
     send(ProductRequest, {});
     QByteArray packet;
     if (receive(packet) != Ok || Byte(packet, 1) != Ack)

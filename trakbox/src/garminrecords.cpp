@@ -1,5 +1,7 @@
 #include "garminrecords.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -58,9 +60,17 @@ private:
     QByteArray m_bytes;
 };
 
+// The field ends at 32767 m, about 107,500 ft, which a balloon passes: it is held at the end
+// rather than wrapped round to a depth.
 std::int16_t Metres16(double feet)
 {
-    return static_cast<std::int16_t>(std::trunc(feet * kMetresPerFoot));
+    return static_cast<std::int16_t>(std::clamp(std::trunc(feet * kMetresPerFoot), -32768.0, 32767.0));
+}
+
+// Nothing a text can say is too large for a double, but it can be for a float.
+float MetresF32(double feet)
+{
+    return static_cast<float>(std::clamp(feet * kMetresPerFoot, -double(FLT_MAX), double(FLT_MAX)));
 }
 
 // D100 and the types that extend it.
@@ -95,7 +105,7 @@ Record D108Part(int size, const WaypointText &w)
     r.u16(4, 18);
     r.fill(12, 12, '\xFF');
     r.position(24, w);
-    r.f32(32, static_cast<float>(w.altitudeFeet * kMetresPerFoot));
+    r.f32(32, MetresF32(w.altitudeFeet));
     r.fill(44, 4, ' ');
     return r;
 }
@@ -169,7 +179,12 @@ QByteArray ZeroText(const QByteArray &data, int at, int *next = nullptr)
 
 std::int32_t ToSemicircles(double degrees)
 {
-    return static_cast<std::int32_t>(std::trunc(degrees * 11930464.711111112 + 0.5));
+    // Longitude 180 is 2^31 semicircles, one past the field's end: it becomes the last value the
+    // field holds, a centimetre short, as does anything further out (held at either end).
+    const double semicircles = std::trunc(degrees * 11930464.711111112 + 0.5);
+    if (std::isnan(semicircles))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp(semicircles, -2147483648.0, 2147483647.0));
 }
 
 double FromSemicircles(std::int32_t semicircles)

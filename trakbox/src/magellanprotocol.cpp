@@ -3,6 +3,7 @@
 #include "serialline.h"
 #include "waypointtext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -37,7 +38,8 @@ double Coordinate(std::string_view text, std::string_view hemisphere, char negat
 // hemisphere: the letter of the positive side only for a value above zero.
 QByteArray CoordinateText(double value, int degreeDigits, const char *positive, const char *negative)
 {
-    const double magnitude = std::fabs(value);
+    // Held within what the digits can write: a hair under 100 or 1000 degrees.
+    const double magnitude = std::min(std::fabs(value), std::pow(10.0, degreeDigits) - 1.0e-6);
     const int degrees = static_cast<int>(magnitude);
     const double minutes = (magnitude - degrees) * 60;
     const int wholeMinutes = static_cast<int>(minutes);
@@ -77,10 +79,15 @@ void MagellanProtocol::send(std::string_view body)
 int MagellanProtocol::readLine(QByteArray &line)
 {
     line.clear();
+    // Once begun, the line (at most 511 characters, about a second at 4800 baud) comes within a
+    // wait: a device that sends without ever ending a line is not listened to for ever.
+    std::optional<SerialLine::Deadline> whole;
     for (;;) {
         const int byte = m_line.readByte();
         if (byte < 0)
             return -1;
+        if (!whole)
+            whole.emplace(m_line, SerialLine::kPolls);
         if (line.size() < kMaxLine || byte == '\n')
             line.append(static_cast<char>(byte));
         if (byte == '\n')
@@ -103,6 +110,8 @@ int MagellanProtocol::acknowledge(const QByteArray &line)
 
 int MagellanProtocol::detect(int &kind, QString &description)
 {
+    // Three waits in all, as many as the three lines take from a silent port.
+    const SerialLine::Deadline whole(m_line, 3 * SerialLine::kPolls);
     QByteArray line;
     send("PMGNCMD,HANDON");
     readLine(line);
@@ -127,7 +136,7 @@ QByteArray MagellanProtocol::WaypointBody(std::string_view text)
     QByteArray body = "PMGNWPL,";
     body += CoordinateText(DecimalValue(fields[0]), 2, "N,", "S,");
     body += CoordinateText(DecimalValue(fields[1]), 3, "E,", "W,");
-    body += QByteArray::number(static_cast<long long>(DecimalValue(fields[2]))) + ",F,";
+    body += QByteArray::number(WholeFeet(DecimalValue(fields[2]))) + ",F,";
     body += QByteArray(fields[3].data(), qsizetype(fields[3].size())) + ',' +
             QByteArray(fields[4].data(), qsizetype(fields[4].size())) + ",a";
     return body;

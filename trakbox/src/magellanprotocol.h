@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace trakbox {
@@ -55,7 +56,7 @@ struct MagellanWaypoint {
     QByteArray comment;
     double latitude = 0;
     double longitude = 0;
-    double altitudeMetres = 0;
+    std::optional<double> altitudeMetres; // none in the short form
 };
 MagellanWaypoint DecodeMagellanWaypoint(const QByteArray &sentence);
 

@@ -1,7 +1,5 @@
 #include "serialline.h"
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 
 namespace trakbox {
@@ -10,13 +8,17 @@ bool SerialLine::open(const QString &device, int baud)
 {
     close();
     m_port.setPortName(device);
-    if (!m_port.open(QIODevice::ReadWrite))
+    m_openError.clear();
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_openError = m_port.errorString();
         return false;
+    }
     const bool configured = m_port.setBaudRate(baud) && m_port.setDataBits(QSerialPort::Data8) &&
                             m_port.setParity(QSerialPort::NoParity) &&
                             m_port.setStopBits(QSerialPort::OneStop) &&
                             m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
+        m_openError = m_port.errorString();
         m_port.close();
         return false;
     }
@@ -24,6 +26,7 @@ bool SerialLine::open(const QString &device, int baud)
     // the receiver needs neither, so a refusal is not a failure.
     m_port.setDataTerminalReady(false);
     m_port.setRequestToSend(false);
+    m_port.setReadBufferSize(kReadBuffer);
     m_port.clearError();
     m_port.clear();
     return true;
@@ -39,11 +42,12 @@ bool SerialLine::waitFor(std::size_t count)
 {
     if (!m_port.isOpen())
         return false;
-    QElapsedTimer waited;
-    waited.start();
-    const qint64 limit = static_cast<qint64>(kPolls) * m_periodMs;
+    if (m_deadline.hasExpired())
+        return false;
+    const QDeadlineTimer limit =
+        std::min(m_deadline, QDeadlineTimer(static_cast<qint64>(kPolls) * m_periodMs));
     while (static_cast<std::size_t>(m_port.bytesAvailable()) < count) {
-        const qint64 left = limit - waited.elapsed();
+        const qint64 left = limit.remainingTime();
         if (left <= 0)
             return false;
         // Returns as soon as bytes arrive, so a transfer runs at the receiver's pace.
@@ -93,9 +97,12 @@ void SerialLine::discardInput()
 {
     if (!m_port.isOpen())
         return;
+    const QDeadlineTimer limit =
+        std::min(m_deadline, QDeadlineTimer(static_cast<qint64>(kPolls) * m_periodMs));
     do {
         m_port.readAll();
-    } while (m_port.waitForReadyRead(m_periodMs));
+    } while (!limit.hasExpired() &&
+             m_port.waitForReadyRead(static_cast<int>(std::min<qint64>(limit.remainingTime(), m_periodMs))));
     m_port.clearError();
 }
 

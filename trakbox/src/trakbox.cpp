@@ -90,6 +90,16 @@ int Trakbox::WayAltitude() const
     return d->read().altitude;
 }
 
+bool Trakbox::WayHasAltitude() const
+{
+    return d->read().hasAltitude;
+}
+
+QString Trakbox::PortError() const
+{
+    return d->portError;
+}
+
 QString Trakbox::waypoint() const
 {
     const TrakboxPrivate::Reading r = d->read();
@@ -186,7 +196,8 @@ TrakboxPrivate::Reading TrakboxPrivate::read() const
         r.comment = text.comment;
         r.latitude = text.latitude;
         r.longitude = text.longitude;
-        r.altitude = static_cast<int>(std::clamp(std::trunc(text.altitudeFeet), -2147483648.0, 2147483647.0));
+        r.altitude = WholeFeet(text.altitudeFeet);
+        r.hasAltitude = !Trimmed(SplitFields(View(record))[2]).empty();
         return r;
     }
     std::optional<double> metres;
@@ -206,8 +217,11 @@ TrakboxPrivate::Reading TrakboxPrivate::read() const
         r.longitude = w.longitude;
         metres = w.altitudeMetres;
     }
-    if (metres && std::fabs(*metres) < 1.0e7)
+    // Beyond ten thousand kilometres a number is no altitude but a marker or damage.
+    if (metres && std::fabs(*metres) < 1.0e7) {
         r.altitude = FeetFromMetres(*metres);
+        r.hasAltitude = true;
+    }
     return r;
 }
 

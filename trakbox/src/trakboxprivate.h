@@ -44,6 +44,7 @@ public:
         double latitude = 0;
         double longitude = 0;
         int altitude = 0;
+        bool hasAltitude = false;
     };
     Reading read() const;
 
@@ -60,6 +61,7 @@ public:
     int portIndex = 0;
     SerialLine line;
     QString status;
+    QString portError; // device and reason of the last port that would not open
     QString receiverDescription;
     QHash<int, QString> portNames; // named by the host, before the resolver is asked
     std::function<QString(int)> resolver;

@@ -63,7 +63,14 @@ QString TrakboxPrivate::portName(int comNumber) const
 
 bool TrakboxPrivate::openPort(int baud)
 {
-    return line.open(portName(portIndex + 1), baud);
+    const QString device = portName(portIndex + 1);
+    if (line.open(device, baud)) {
+        portError.clear();
+        return true;
+    }
+    // Set before the status that announces it, so a host can read it from that event.
+    portError = device + QStringLiteral(": ") + line.errorString();
+    return false;
 }
 
 void TrakboxPrivate::setStatus(const QString &text)

@@ -1,5 +1,6 @@
 #include "waypointtext.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -47,7 +48,23 @@ double DecimalValue(std::string_view text)
 
 int FeetFromMetres(double metres)
 {
-    return static_cast<int>(std::trunc(metres * 39.3700787401575 * (1.0 / 12) + 0.5));
+    return WholeFeet(metres * 39.3700787401575 * (1.0 / 12) + 0.5);
+}
+
+int WholeFeet(double feet)
+{
+    if (std::isnan(feet))
+        return 0;
+    return static_cast<int>(std::clamp(std::trunc(feet), -2147483648.0, 2147483647.0));
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
 }
 
 QString UpperAscii(const QByteArray &text)

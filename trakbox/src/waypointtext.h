@@ -34,9 +34,14 @@ double DecimalValue(std::string_view text);
 
 // Metres to whole feet, rounded half up as the receivers' own displays do.
 int FeetFromMetres(double metres);
+// Feet to whole feet, truncated toward zero. Both hold what is beyond an int at its ends.
+int WholeFeet(double feet);
 
 // Letters a to z raised; every other byte kept.
 QString UpperAscii(const QByteArray &text);
+
+// Without the blanks and tabs around it.
+std::string_view Trimmed(std::string_view text);
 
 inline std::string_view View(const QByteArray &bytes)
 {

@@ -51,6 +51,8 @@ class TRAKBOX_EXPORT Trakbox : public QObject {
     Q_CLASSINFO("WayAltitude", "Category2")
     Q_CLASSINFO("waypoint", "Category2")
     Q_CLASSINFO("WaypointCount", "Category2")
+    Q_CLASSINFO("WayHasAltitude", "Category2")
+    Q_CLASSINFO("PortError", "Category1")
 
     // 0 = download from the receiver, 1 = upload to it. A change empties the list.
     Q_PROPERTY(int Mode READ Mode WRITE setMode)
@@ -65,6 +67,13 @@ class TRAKBOX_EXPORT Trakbox : public QObject {
     Q_PROPERTY(int WayAltitude READ WayAltitude)
     Q_PROPERTY(QString waypoint READ waypoint)
     Q_PROPERTY(int WaypointCount READ WaypointCount)
+    // False when the indexed waypoint carries no altitude (WayAltitude then reads 0): Garmin
+    // records D100 to D107, a D108 or D109 whose altitude the receiver marks unknown, the short
+    // Magellan sentence, a waypoint text with an empty altitude field.
+    Q_PROPERTY(bool WayHasAltitude READ WayHasAltitude)
+    // The device and the system's reason when the last port tried could not be opened (the status
+    // then says "Could not open COMn"); empty once a port opens.
+    Q_PROPERTY(QString PortError READ PortError)
 
 public:
     explicit Trakbox(QObject *parent = nullptr);
@@ -86,6 +95,8 @@ public:
     int WayAltitude() const;
     QString waypoint() const;
     int WaypointCount() const;
+    bool WayHasAltitude() const;
+    QString PortError() const;
 
     // Adds a waypoint text to the upload list (upload mode only).
     Q_INVOKABLE void AddWaypoint(const QString &waypoint);

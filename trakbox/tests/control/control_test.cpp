@@ -70,11 +70,39 @@ TEST(Trakbox, UploadTextReadsBackUpperCasedWithTruncatedAltitude)
     EXPECT_EQ(control.waypoint(), QStringLiteral("-33.500000,151.250000,120,HOME,MY HOUSE"));
 }
 
+// An upload text says whether it has an altitude by its third field; numbers no property can
+// hold are held at its ends.
+TEST(Trakbox, UploadTextsAtTheEdges)
+{
+    struct Case {
+        const char *text;
+        int altitude;
+        bool hasAltitude;
+    };
+    const Case cases[] = {
+        {"1,2,,A,B", 0, false},
+        {"1,2, ,A,B", 0, false},
+        {"1,2,0,A,B", 0, true},
+        {"1,2,1e300,A,B", 2147483647, true},
+        {"1,2,-1e300,A,B", -2147483647 - 1, true},
+        {"1,2", 0, false},
+    };
+    for (const Case &c : cases) {
+        Trakbox control;
+        control.setMode(1);
+        control.AddWaypoint(QString::fromLatin1(c.text));
+        EXPECT_EQ(control.WayAltitude(), c.altitude) << c.text;
+        EXPECT_EQ(control.WayHasAltitude(), c.hasAltitude) << c.text;
+        EXPECT_EQ(control.property("WayHasAltitude").toBool(), c.hasAltitude) << c.text;
+    }
+}
+
 TEST(Trakbox, EmptyListReadsEmpty)
 {
     Trakbox control;
     EXPECT_EQ(control.WayName(), QString());
     EXPECT_EQ(control.WayAltitude(), 0);
+    EXPECT_FALSE(control.WayHasAltitude());
     EXPECT_EQ(control.waypoint(), QStringLiteral("0.000000,0.000000,0,,"));
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
 namespace trakbox {
@@ -40,6 +42,63 @@ TEST(GarminRecords, SemicirclesRoundHalfUpTowardZero)
     EXPECT_EQ(ToSemicircles(45.0), 536870912);
     EXPECT_EQ(ToSemicircles(-45.0), -536870911);
     EXPECT_DOUBLE_EQ(FromSemicircles(536870912), 45.0);
+}
+
+// Values no int32 holds are held at its ends: longitude 180 (2^31 semicircles) as much as a
+// number no receiver would send.
+TEST(GarminRecords, SemicirclesBeyondTheFieldAreHeldAtItsEnds)
+{
+    struct Case {
+        double degrees;
+        std::int32_t semicircles;
+    };
+    const Case cases[] = {
+        {180.0, 2147483647},   {-180.0, -2147483647},       {179.99999999, 2147483647},
+        {1.0e300, 2147483647}, {-1.0e300, -2147483647 - 1}, {std::nan(""), 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ToSemicircles(c.degrees), c.semicircles) << c.degrees;
+}
+
+TEST(GarminRecords, AltitudesBeyondTheFieldAreHeldAtItsEnds)
+{
+    struct Case {
+        int type;
+        const char *feet;
+        double metres;
+    };
+    const Case cases[] = {
+        // Up to about 107,500 ft the field holds the altitude; a balloon goes higher.
+        {150, "107503", 32766},   {150, "110000", 32767},
+        {151, "1e300", 32767},    {152, "-1e300", -32768},
+        {154, "-110000", -32768}, {155, "110000", 32767},
+        {108, "110000", 33528},   {109, "-1e300", -double(FLT_MAX)},
+    };
+    for (const Case &c : cases) {
+        const auto record =
+            EncodeGarminWaypoint(c.type, ReadWaypointText(std::string("0,180,") + c.feet + ",B,"));
+        ASSERT_TRUE(record) << c.type;
+        const ReceivedWaypoint back = DecodeGarminWaypoint(c.type, *record);
+        EXPECT_NEAR(back.longitude, 180, 1e-6) << c.type << ' ' << c.feet;
+        if (c.metres < -1.0e7) {
+            // The float field holds what a float can; the reader takes that for no altitude.
+            float metres = 0;
+            std::memcpy(&metres, record->constData() + 32, sizeof metres);
+            EXPECT_FLOAT_EQ(metres, static_cast<float>(c.metres)) << c.type;
+        } else {
+            ASSERT_TRUE(back.altitudeMetres) << c.type << ' ' << c.feet;
+            EXPECT_NEAR(*back.altitudeMetres, c.metres, 0.01) << c.type << ' ' << c.feet;
+        }
+    }
+}
+
+TEST(WaypointTexts, FeetBeyondAnIntAreHeldAtItsEnds)
+{
+    EXPECT_EQ(FeetFromMetres(1.0e300), 2147483647);
+    EXPECT_EQ(FeetFromMetres(-1.0e300), -2147483647 - 1);
+    EXPECT_EQ(FeetFromMetres(100), 328);
+    EXPECT_EQ(WholeFeet(-12.9), -12);
+    EXPECT_EQ(WholeFeet(1.0e300), 2147483647);
 }
 
 TEST(GarminRecords, EveryTypeHasItsSizeAndReadsBack)
@@ -144,6 +203,9 @@ TEST(MagellanSentences, WaypointBodyTruncatesMinutes)
         {"0,0,0,Z,", "PMGNWPL,0000.0000,S,00000.0000,W,0,F,Z,,a"},
         // 0.86 and 0.2 of a degree are a hair below 51.6 and 12 minutes in binary: truncation shows it.
         {"-33.86,151.2,12.9,SYD,", "PMGNWPL,3351.5999,S,15111.9999,E,12,F,SYD,,a"},
+        {"0,180,110000,B,", "PMGNWPL,0000.0000,S,18000.0000,E,110000,F,B,,a"},
+        // What the digits and a whole number of feet can write, at most.
+        {"1e300,-1e300,-1e300,X,", "PMGNWPL,9959.9999,N,99959.9999,W,-2147483648,F,X,,a"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(MagellanProtocol::WaypointBody(c.text), c.body) << c.text;
@@ -156,15 +218,15 @@ TEST(MagellanSentences, ReceivedWaypointsWithAndWithoutAltitude)
     EXPECT_DOUBLE_EQ(a.longitude, -0.25);
     EXPECT_EQ(a.name, "A");
     EXPECT_EQ(a.comment, "B");
-    EXPECT_EQ(FeetFromMetres(DecodeMagellanWaypoint("$PMGNWPL,1,N,1,E,328,F,A,B*00\r\n").altitudeMetres),
+    EXPECT_EQ(FeetFromMetres(*DecodeMagellanWaypoint("$PMGNWPL,1,N,1,E,328,F,A,B*00\r\n").altitudeMetres),
               328);
-    EXPECT_EQ(FeetFromMetres(DecodeMagellanWaypoint("$PMGNWPL,1,N,1,E,100,M,A,B*00\r\n").altitudeMetres),
+    EXPECT_EQ(FeetFromMetres(*DecodeMagellanWaypoint("$PMGNWPL,1,N,1,E,100,M,A,B*00\r\n").altitudeMetres),
               328);
     const MagellanWaypoint b = DecodeMagellanWaypoint("$PMGNWPL,4830.000,S,01115.000,E,NAME,COMMENT*00\r\n");
     EXPECT_EQ(b.name, "NAME");
     EXPECT_EQ(b.comment, "COMMENT");
     EXPECT_DOUBLE_EQ(b.latitude, -48.5);
-    EXPECT_DOUBLE_EQ(b.altitudeMetres, 0);
+    EXPECT_FALSE(b.altitudeMetres);
 }
 
 TEST(WaypointTexts, SplitIntoAtMostTenFields)

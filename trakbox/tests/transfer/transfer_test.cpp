@@ -2,6 +2,8 @@
 // waypoint type both ways, faults and the texts and events a host sees.
 #include "trakboxsim/garminsimulator.h"
 #include "trakboxsim/magellansimulator.h"
+#include "trakboxsim/streamingdevice.h"
+#include "trakboxsim/watchdog.h"
 
 #include <trakbox/trakbox.h>
 
@@ -19,6 +21,7 @@ using trakboxsim::GarminConfig;
 using trakboxsim::GarminSimulator;
 using trakboxsim::MagellanConfig;
 using trakboxsim::MagellanSimulator;
+using trakboxsim::StreamingDevice;
 using trakboxsim::Waypoint;
 
 // Ticks of 10 ms instead of 100 ms: the sequence is the same, only faster, and a wait (21 ticks)
@@ -108,6 +111,9 @@ TEST_P(GarminTypes, DownloadReadsEveryWaypoint)
         if (c.altitude && w.altitude) {
             EXPECT_NEAR(host.control.WayAltitude(), *w.altitude / 0.3048, 1.0) << c.type;
         }
+        // D108 and D109 mark an altitude the receiver does not know; the other types have none.
+        EXPECT_EQ(host.control.WayHasAltitude(), c.altitude && (w.altitude || c.type < 108 || c.type > 109))
+            << c.type << ' ' << i;
     }
     EXPECT_EQ(host.texts().last(), QStringLiteral("Done (3 found)"));
 }
@@ -142,6 +148,44 @@ TEST_P(GarminTypes, UploadWritesEveryWaypoint)
         EXPECT_NEAR(*received[1]->altitude, 328 * 0.3048, 1.0);
     }
 }
+
+struct EdgeCase {
+    int type;
+    double altitudeMetres; // what the record carries for 110,000 ft
+};
+
+class GarminEdges : public ::testing::TestWithParam<EdgeCase> {};
+
+// Longitude 180 is one past the last semicircle, and a balloon above 107,500 ft is beyond a 16-bit
+// count of metres: both arrive as the nearest value the field holds.
+TEST_P(GarminEdges, ValuesAtTheEdgeArriveHeldWithinTheirField)
+{
+    const EdgeCase c = GetParam();
+    GarminConfig config;
+    config.waypointType = c.type;
+    config.protocols = trakboxsim::garminProtocolsFor(c.type);
+    GarminSimulator device(config);
+    Host host(device.portName());
+    host.control.setMode(1);
+    host.control.AddWaypoint(QStringLiteral("-90,180,110000,BALLON,"));
+    ASSERT_EQ(host.run(), 1) << host.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(device.waitFor([](const GarminSimulator &d) { return d.completedUploads() == 1; },
+                               std::chrono::seconds(5)));
+    const auto received = device.receivedWaypoints();
+    ASSERT_EQ(received.size(), 1u);
+    ASSERT_TRUE(received[0]);
+    EXPECT_NEAR(received[0]->latitude, -90, 1e-6);
+    EXPECT_NEAR(received[0]->longitude, 180, 1e-6);
+    ASSERT_TRUE(received[0]->altitude);
+    EXPECT_NEAR(*received[0]->altitude, c.altitudeMetres, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, GarminEdges,
+                         ::testing::Values(EdgeCase{108, 33528.0}, EdgeCase{150, 32767}, EdgeCase{151, 32767},
+                                           EdgeCase{155, 32767}),
+                         [](const ::testing::TestParamInfo<EdgeCase> &param) {
+                             return "D" + std::to_string(param.param.type);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(EveryType, GarminTypes, ::testing::ValuesIn(kTypes),
                          [](const ::testing::TestParamInfo<TypeCase> &param) {
@@ -329,6 +373,23 @@ TEST(PortSearch, PortThatCannotBeOpenedIsReported)
     ASSERT_EQ(status.size(), 2);
     EXPECT_EQ(status.at(0).at(0).toString(), QStringLiteral("Could not open COM2"));
     EXPECT_EQ(status.at(1).at(0).toString(), QStringLiteral("No GPS Found"));
+    // The device and the system's reason, for a host to show.
+    EXPECT_TRUE(control.PortError().startsWith(QStringLiteral("/nonexistent/port: ")))
+        << control.PortError().toStdString();
+    EXPECT_GT(control.PortError().size(), QStringLiteral("/nonexistent/port: ").size());
+}
+
+// A device that sends without end and never a line or a packet: both detections give it up, and
+// the search ends as on a port where nothing answers.
+TEST(PortSearch, DeviceThatNeverStopsTalkingIsGivenUp)
+{
+    StreamingDevice device("", "NOT A SENTENCE ");
+    Host host(device.portName());
+    const trakboxsim::Watchdog dog(std::chrono::seconds(60), "the search of a streaming port");
+    EXPECT_EQ(host.run(), -1);
+    EXPECT_EQ(host.texts(),
+              QStringList({QStringLiteral("Searching COM1..."), QStringLiteral("No GPS Found")}));
+    EXPECT_GT(device.bytesSent(), 0u);
 }
 
 TEST(Progress, UploadOf36WaypointsCyclesTheDots)
@@ -410,6 +471,7 @@ TEST(Magellan, ShortFormWaypointsHaveNoAltitude)
     ASSERT_EQ(host.run(), 1);
     EXPECT_EQ(host.control.WayName(), QStringLiteral("HOME"));
     EXPECT_EQ(host.control.WayAltitude(), 0);
+    EXPECT_FALSE(host.control.WayHasAltitude());
 }
 
 } // namespace

@@ -102,4 +102,24 @@ bool PseudoTerminal::write(std::string_view text)
     return write(std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
 }
 
+std::size_t PseudoTerminal::writeSome(std::string_view text)
+{
+    for (;;) {
+        const ssize_t n = ::write(master_, text.data(), text.size());
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            throwErrno("write to pty");
+        return 0;
+    }
+}
+
+bool PseudoTerminal::waitWritable(std::chrono::milliseconds timeout)
+{
+    pollfd p{master_, POLLOUT, 0};
+    return ::poll(&p, 1, static_cast<int>(timeout.count())) > 0;
+}
+
 } // namespace trakboxsim

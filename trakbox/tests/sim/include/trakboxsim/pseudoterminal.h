@@ -26,6 +26,10 @@ public:
     // False when the host has not taken the bytes within about two seconds.
     bool write(std::span<const std::uint8_t> bytes);
     bool write(std::string_view text);
+    // Whatever of the bytes the slave's queue takes now, without waiting; how many that was.
+    std::size_t writeSome(std::string_view text);
+    // True as soon as the slave's queue has room again, false after `timeout`.
+    bool waitWritable(std::chrono::milliseconds timeout);
 
 private:
     int master_ = -1;
