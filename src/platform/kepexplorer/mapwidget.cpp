@@ -186,9 +186,9 @@ void MapWidget::showDescription(const MapScene::Waypoint &waypoint, QPoint at)
 {
     closeDescription();
     // Not a Qt::Popup: the program answers the same click with a pop-up menu, and of two popups
-    // the one left behind when the menu closed kept the pointer and keyboard grabbed. This window
-    // grabs nothing and takes no focus; the map closes it on the next press, key or wheel turn
-    // anywhere in the program, and when a pop-up menu closes (see eventFilter).
+    // the one left when the menu closes takes the pointer and keyboard grab back and keeps it.
+    // This window grabs nothing and takes no focus; the map closes it on the next press, key or
+    // wheel turn anywhere in the program, and when a pop-up menu closes (see eventFilter).
     auto *popup = new QLabel(DescriptionText(waypoint), this, Qt::ToolTip);
     popup->setObjectName(QStringLiteral("description"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
