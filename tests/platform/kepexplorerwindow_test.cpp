@@ -5,7 +5,9 @@
 #include "platform/kepexplorer/mapwidget.h"
 #include "stations/stationrow.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -16,8 +18,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kepaprs {
@@ -77,6 +81,42 @@ TEST_F(KepExplorerWindowTest, AClickOnAStationTellsTheProgramAndShowsItsDescript
     EXPECT_TRUE(popup->text().contains(QStringLiteral("Mobile in Sydney")));
     EXPECT_TRUE(popup->text().contains(QStringLiteral("120 ft")));
     popup->close(); // as a click elsewhere would
+}
+
+TEST_F(KepExplorerWindowTest, TheDescriptionGrabsNothingAndGoesWithTheNextPressKeyOrMenu)
+{
+    // The program answers a click with a pop-up menu of its own; the description must not fight
+    // it for the grab, and must not outlive it.
+    QPushButton elsewhere(QStringLiteral("elsewhere"));
+    elsewhere.show();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Cancel"));
+    const QPoint station = screenOf({-33.86, 151.2});
+    const std::vector<std::pair<const char *, std::function<void()>>> ways = {
+        {"a press beside the station", [&] { QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(5, 5)); }},
+        {"a key", [&] { QTest::keyClick(map, Qt::Key_Escape); }},
+        {"a press on another window", [&] { QTest::mouseClick(&elsewhere, Qt::LeftButton); }},
+        {"the station's menu closing",
+         [&] {
+             menu.popup(map->mapToGlobal(station));
+             EXPECT_EQ(QApplication::activePopupWidget(), &menu);
+             EXPECT_NE(map->descriptionPopup(), nullptr);
+             menu.hide();
+         }},
+    };
+    addStation("VK2ABC-9", {-33.86, 151.2}, "Mobile in Sydney");
+    for (const auto &[name, leave] : ways) {
+        SCOPED_TRACE(name);
+        QTest::mouseClick(map, Qt::LeftButton, {}, station);
+        QWidget *popup = map->descriptionPopup();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_NE(popup->windowType(), Qt::Popup);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        leave();
+        EXPECT_EQ(map->descriptionPopup(), nullptr);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
 }
 
 TEST_F(KepExplorerWindowTest, ADoubleClickGivesThePlace)

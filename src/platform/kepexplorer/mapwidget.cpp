@@ -3,6 +3,7 @@
 #include "platform/kepexplorer/kepexplorer.h"
 #include "stations/latin1.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -183,12 +184,15 @@ bool MapWidget::event(QEvent *event)
 
 void MapWidget::showDescription(const MapScene::Waypoint &waypoint, QPoint at)
 {
-    if (m_popup)
-        m_popup->close();
-    // A pop-up window closes by itself at the next click anywhere else.
-    auto *popup = new QLabel(DescriptionText(waypoint), this, Qt::Popup);
+    closeDescription();
+    // Not a Qt::Popup: the program answers the same click with a pop-up menu, and of two popups
+    // the one left when the menu closes takes the pointer and keyboard grab back and keeps it.
+    // This window grabs nothing and takes no focus; the map closes it on the next press, key or
+    // wheel turn anywhere in the program, and when a pop-up menu closes (see eventFilter).
+    auto *popup = new QLabel(DescriptionText(waypoint), this, Qt::ToolTip);
     popup->setObjectName(QStringLiteral("description"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setAttribute(Qt::WA_ShowWithoutActivating);
     popup->setTextFormat(Qt::RichText);
     popup->setMargin(8);
     popup->setFrameShape(QFrame::Box);
@@ -197,6 +201,43 @@ void MapWidget::showDescription(const MapScene::Waypoint &waypoint, QPoint at)
     popup->move(mapToGlobal(at + QPoint(12, 12)));
     popup->show();
     m_popup = popup;
+    // Watched only while the description is up.
+    qApp->installEventFilter(this);
+}
+
+void MapWidget::closeDescription()
+{
+    qApp->removeEventFilter(this);
+    if (m_popup)
+        m_popup->close();
+    m_popup.clear();
+}
+
+bool MapWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::ApplicationDeactivate:
+        closeDescription();
+        break;
+    case QEvent::Hide:
+        // The station's menu went, however it was left.
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->windowType() == Qt::Popup)
+            closeDescription();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MapWidget::hideEvent(QHideEvent *event)
+{
+    closeDescription();
+    QWidget::hideEvent(event);
 }
 
 } // namespace kepaprs

@@ -21,7 +21,8 @@ class MapWidget : public QWidget {
 public:
     explicit MapWidget(KepExplorer &explorer, QWidget *parent = nullptr);
 
-    // The description pop-up of the last station clicked, while it is open.
+    // The description of the last station clicked, while it is open: a window that grabs
+    // nothing and goes at the next press or key anywhere in the program, or with a pop-up menu.
     QWidget *descriptionPopup() const { return m_popup; }
     MapRenderer &renderer() { return m_renderer; }
 
@@ -42,9 +43,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void showDescription(const MapScene::Waypoint &waypoint, QPoint at);
+    void closeDescription();
 
     KepExplorer &m_explorer;
     MapRenderer m_renderer;
