@@ -1,7 +1,7 @@
 // aprsdecode: shows what the decoder makes of APRS monitor lines, one tab-separated row per line.
 #include "decode/kiss.h"
 #include "decode/packetdecoder.h"
-#include "decode/packetrow.h"
+#include "packetrow.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decodedpacket.h"
+#include "decode/decodedpacket.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "packetrow.h"
 
-#include "coordinates.h"
+#include "decode/coordinates.h"
 
 #include <charconv>
 
