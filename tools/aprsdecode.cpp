@@ -32,9 +32,15 @@ and backslash are written \t \r \n \\ and other bytes outside printable ASCII as
 --kiss FILE reads FILE (- for standard input) as a raw KISS byte stream from a TNC and writes
 one row per frame, empty frames skipped.
 
-A line that does not decode is a row with ok 0. The exit status is 0, or 1 when a file cannot
+A line that does not decode is a row with ok 0, and so is a line longer than 2048 bytes, which
+is not decoded (standard error names it). The exit status is 0, or 1 when a file cannot
 be read (the others are still decoded).
 )";
+
+// The longest line decoded. An internet server sends at most 512 bytes a line and a radio frame
+// is shorter still, so four times that leaves room for any log format while input with no line
+// ends cannot fill memory.
+constexpr std::size_t kMaxLineBytes = 2048;
 
 class Output {
 public:
@@ -66,6 +72,16 @@ struct Decoding {
         kepaprs::AppendPacketRow(out.buffer(), ++lineNumber, ok, decoder.packet());
         out.maybeFlush();
     }
+    // A line past the bound is not decoded: what was kept of it could decode as something else.
+    void overlongLine()
+    {
+        ++lineNumber;
+        std::fprintf(stderr, "aprsdecode: line %lld is longer than %zu bytes, not decoded\n", lineNumber,
+                     kMaxLineBytes);
+        decoder.ClearDecodedPacket();
+        kepaprs::AppendPacketRow(out.buffer(), lineNumber, false, decoder.packet());
+        out.maybeFlush();
+    }
 };
 
 // Calls `chunk` with successive blocks of the file; false when it cannot be opened or read.
@@ -89,9 +105,42 @@ template <typename Chunk> bool readFile(const char *name, Chunk chunk)
     return !failed;
 }
 
+// Gathers the bytes of one line across blocks, up to kMaxLineBytes and a CR.
+class LineBuffer {
+public:
+    void append(std::string_view bytes)
+    {
+        if (m_overlong)
+            return;
+        if (m_line.size() + bytes.size() > kMaxLineBytes + 1) {
+            m_overlong = true;
+            m_line.clear();
+            return;
+        }
+        m_line.append(bytes);
+    }
+    bool empty() const { return m_line.empty() && !m_overlong; }
+    // Hands the line to `decoding`, or its overlong row, and starts the next.
+    void finish(Decoding &decoding)
+    {
+        if (!m_line.empty() && m_line.back() == '\r')
+            m_line.pop_back();
+        if (m_overlong || m_line.size() > kMaxLineBytes)
+            decoding.overlongLine();
+        else
+            decoding.line(m_line);
+        m_line.clear();
+        m_overlong = false;
+    }
+
+private:
+    std::string m_line;
+    bool m_overlong = false;
+};
+
 bool decodeLines(Decoding &decoding, const char *name)
 {
-    std::string line;
+    LineBuffer line;
     const bool read = readFile(name, [&](std::string_view block) {
         while (!block.empty()) {
             const auto end = block.find('\n');
@@ -99,17 +148,11 @@ bool decodeLines(Decoding &decoding, const char *name)
             if (end == std::string_view::npos)
                 return;
             block.remove_prefix(end + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            decoding.line(line);
-            line.clear();
+            line.finish(decoding);
         }
     });
-    if (!line.empty()) { // a last line without LF
-        if (line.back() == '\r')
-            line.pop_back();
-        decoding.line(line);
-    }
+    if (!line.empty()) // a last line without LF
+        line.finish(decoding);
     return read;
 }
 
