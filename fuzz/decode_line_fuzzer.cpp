@@ -1,6 +1,6 @@
 // Any bytes as one monitor line: the decoder must neither crash nor read outside a buffer.
 #include "decode/packetdecoder.h"
-#include "decode/packetrow.h"
+#include "packetrow.h"
 
 #include <cstddef>
 #include <cstdint>

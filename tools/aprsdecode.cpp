@@ -1,7 +1,7 @@
 // aprsdecode: shows what the decoder makes of APRS monitor lines, one tab-separated row per line.
 #include "decode/kiss.h"
 #include "decode/packetdecoder.h"
-#include "decode/packetrow.h"
+#include "packetrow.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -32,27 +32,53 @@ and backslash are written \t \r \n \\ and other bytes outside printable ASCII as
 --kiss FILE reads FILE (- for standard input) as a raw KISS byte stream from a TNC and writes
 one row per frame, empty frames skipped.
 
-A line that does not decode is a row with ok 0. The exit status is 0, or 1 when a file cannot
+A line that does not decode is a row with ok 0, and so is a line longer than 2048 bytes, which
+is not decoded (standard error names it). The exit status is 0, or 1 when a file cannot
 be read (the others are still decoded).
 )";
 
+// The longest line decoded. An internet server sends at most 512 bytes a line and a radio frame
+// is shorter still, so four times that leaves room for any log format while input with no line
+// ends cannot fill memory.
+constexpr std::size_t kMaxLineBytes = 2048;
+
+// Rows gather in one large block that goes out with a single fwrite when it is full.
 class Output {
 public:
+    Output() : m_block(kBlockBytes) {}
     ~Output() { flush(); }
-    std::string &buffer() { return m_text; }
-    void maybeFlush()
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+
+    // Room for `bytes` at the returned position; commit() keeps what was written there. The
+    // block only grows for a row larger than itself, which the bounds on lines and KISS frames
+    // keep from happening.
+    char *reserve(std::size_t bytes)
     {
-        if (m_text.size() >= 1 << 16)
+        if (bytes > m_block.size() - m_used) {
             flush();
+            if (bytes > m_block.size())
+                m_block.resize(bytes);
+        }
+        return m_block.data() + m_used;
+    }
+    void commit(const char *end) { m_used = static_cast<std::size_t>(end - m_block.data()); }
+    void append(std::string_view text)
+    {
+        char *const at = reserve(text.size());
+        std::memcpy(at, text.data(), text.size());
+        commit(at + text.size());
     }
     void flush()
     {
-        std::fwrite(m_text.data(), 1, m_text.size(), stdout);
-        m_text.clear();
+        std::fwrite(m_block.data(), 1, m_used, stdout);
+        m_used = 0;
     }
 
 private:
-    std::string m_text;
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    std::vector<char> m_block;
+    std::size_t m_used = 0;
 };
 
 struct Decoding {
@@ -60,11 +86,30 @@ struct Decoding {
     Output out;
     long long lineNumber = 0;
 
-    void line(std::string &text)
+    void line(std::string_view text) { row(decoder.DecodePacketLine(text)); }
+    // A line of a text input without its LF (a CR before the LF is not part of it either).
+    void textLine(std::string_view text, bool overlong = false)
     {
-        const bool ok = decoder.DecodePacketLine(text);
-        kepaprs::AppendPacketRow(out.buffer(), ++lineNumber, ok, decoder.packet());
-        out.maybeFlush();
+        if (!text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        if (overlong || text.size() > kMaxLineBytes)
+            overlongLine();
+        else
+            line(text);
+    }
+    // A line past the bound is not decoded: what was kept of it could decode as something else.
+    void overlongLine()
+    {
+        std::fprintf(stderr, "aprsdecode: line %lld is longer than %zu bytes, not decoded\n", lineNumber + 1,
+                     kMaxLineBytes);
+        decoder.ClearDecodedPacket();
+        row(false);
+    }
+    void row(bool ok)
+    {
+        const auto &packet = decoder.packet();
+        char *const at = out.reserve(kepaprs::PacketRowBound(packet));
+        out.commit(kepaprs::WritePacketRow(at, ++lineNumber, ok, packet));
     }
 };
 
@@ -89,40 +134,67 @@ template <typename Chunk> bool readFile(const char *name, Chunk chunk)
     return !failed;
 }
 
+// Gathers the bytes of one line across blocks, up to kMaxLineBytes and a CR.
+class LineBuffer {
+public:
+    void append(std::string_view bytes)
+    {
+        if (m_overlong)
+            return;
+        if (m_line.size() + bytes.size() > kMaxLineBytes + 1) {
+            m_overlong = true;
+            m_line.clear();
+            return;
+        }
+        m_line.append(bytes);
+    }
+    bool empty() const { return m_line.empty() && !m_overlong; }
+    // Hands the line to `decoding`, or its overlong row, and starts the next.
+    void finish(Decoding &decoding)
+    {
+        decoding.textLine(m_line, m_overlong);
+        m_line.clear();
+        m_overlong = false;
+    }
+
+private:
+    std::string m_line;
+    bool m_overlong = false;
+};
+
 bool decodeLines(Decoding &decoding, const char *name)
 {
-    std::string line;
+    LineBuffer line;
     const bool read = readFile(name, [&](std::string_view block) {
         while (!block.empty()) {
             const auto end = block.find('\n');
+            if (end != std::string_view::npos && line.empty()) {
+                // The whole line is in the block: decoded where it lies, without a copy.
+                decoding.textLine(block.substr(0, end));
+                block.remove_prefix(end + 1);
+                continue;
+            }
             line.append(block.substr(0, end));
             if (end == std::string_view::npos)
                 return;
             block.remove_prefix(end + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            decoding.line(line);
-            line.clear();
+            line.finish(decoding);
         }
     });
-    if (!line.empty()) { // a last line without LF
-        if (line.back() == '\r')
-            line.pop_back();
-        decoding.line(line);
-    }
+    if (!line.empty()) // a last line without LF
+        line.finish(decoding);
     return read;
 }
 
 bool decodeKiss(Decoding &decoding, const char *name)
 {
     kepaprs::Kiss kiss;
-    std::string line;
     return readFile(name, [&](std::string_view block) {
         kiss.KissAppend(block);
         while (kiss.KissFrameComplete()) {
-            line = kiss.KissNextFrame();
-            if (!line.empty())
-                decoding.line(line);
+            const std::string &frame = kiss.KissNextFrame();
+            if (!frame.empty())
+                decoding.line(frame);
         }
     });
 }
@@ -157,7 +229,8 @@ int main(int argc, char **argv)
         return 2;
     }
     Decoding decoding;
-    decoding.out.buffer().append(kepaprs::PacketRowHeader()).append("\n");
+    decoding.out.append(kepaprs::PacketRowHeader());
+    decoding.out.append("\n");
     bool allRead = true;
     if (kissFile != nullptr) {
         allRead = decodeKiss(decoding, kissFile);

@@ -1,6 +1,6 @@
 #include "app/appcore.h"
 
-#include "decode/numbertext.h"
+#include "recording/numbertext.h"
 #include "recording/prompts.h"
 #include "stations/clock.h"
 #include "stations/lineforwarder.h"

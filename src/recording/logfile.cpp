@@ -1,6 +1,6 @@
 #include "recording/logfile.h"
 
-#include "decode/numbertext.h"
+#include "recording/numbertext.h"
 #include "recording/prompts.h"
 
 namespace kepaprs {

@@ -1,8 +1,8 @@
 #include "stations/mapinteraction.h"
 
 #include "decode/coordinates.h"
-#include "decode/numbertext.h"
 #include "decode/textfields.h"
+#include "recording/numbertext.h"
 #include "recording/prompts.h"
 #include "stations/kepapi.h"
 #include "stations/latin1.h"

@@ -1,6 +1,6 @@
 #include "stations/movingmapsentences.h"
 
-#include "decode/numbertext.h"
+#include "recording/numbertext.h"
 #include "stations/localtime.h"
 #include "stations/stationrow.h"
 

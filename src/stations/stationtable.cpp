@@ -1,6 +1,6 @@
 #include "stations/stationtable.h"
 
-#include "decode/numbertext.h"
+#include "recording/numbertext.h"
 #include "stations/latin1.h"
 #include "stations/localtime.h"
 #include "stations/namefold.h"

@@ -1,4 +1,4 @@
-#include "decode/numbertext.h"
+#include "recording/numbertext.h"
 
 #include <gtest/gtest.h>
 

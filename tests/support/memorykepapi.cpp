@@ -1,6 +1,6 @@
 #include "memorykepapi.h"
 
-#include "decode/numbertext.h"
+#include "recording/numbertext.h"
 
 #include <initializer_list>
 #include <utility>

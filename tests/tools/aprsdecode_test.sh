@@ -33,4 +33,37 @@ check "other files are still decoded" "$fixtures/lines.expected.tsv" "$out/missi
 
 "$tool" --help | grep -q "line_no ok position_valid" || { echo "FAIL: --help lacks the columns"; fail=1; }
 
+# Lines are bounded at 2048 bytes: a longer one is a row with ok 0 however it would have decoded,
+# the message names it, and the lines after it are decoded as ever.
+position_line() { # LENGTH[:crlf|:none]: a position whose comment makes it LENGTH bytes, then LF
+  local head='N0CALL>APRS:!4903.50N/07201.75W-' length=${1%%:*} ending=lf
+  [[ $1 == *:* ]] && ending=${1#*:}
+  printf '%s' "$head"
+  head -c $((length - ${#head})) /dev/zero | tr '\0' x
+  case $ending in crlf) printf '\r\n' ;; lf) printf '\n' ;; esac
+}
+ok_column() { tail -n +2 "$1" | cut -f2 | paste -sd, -; }
+while read -r name expected lines; do
+  for line in $lines; do position_line "$line"; done >"$out/bound.txt"
+  "$tool" "$out/bound.txt" >"$out/bound.tsv" 2>"$out/bound.err"
+  status=$?
+  [[ $status -eq 0 ]] || { echo "FAIL: $name: status $status"; fail=1; }
+  [[ "$(ok_column "$out/bound.tsv")" == "$expected" ]] ||
+    { echo "FAIL: $name: ok column $(ok_column "$out/bound.tsv"), not $expected"; fail=1; }
+done <<'CASES'
+at-the-bound   1,1   2048 2048:crlf
+one-past       0,0,1 2049 2049:crlf 40
+long-last-line 1,0   40 10000000:none
+CASES
+
+# A 10 MB line with no line end for the whole of a read, then the fixture's lines.
+{ position_line 10000000; cat "$fixtures/lines.txt"; } >"$out/long.txt"
+"$tool" "$out/long.txt" >"$out/long.tsv" 2>"$out/long.err"
+[[ "$(sed -n 2p "$out/long.tsv" | cut -f1-3)" == "$(printf '1\t0\t0')" ]] ||
+  { echo "FAIL: a 10 MB line is not one row with ok 0"; fail=1; }
+grep -q "line 1 is longer than 2048 bytes" "$out/long.err" || { echo "FAIL: no message for the long line"; fail=1; }
+tail -n +3 "$out/long.tsv" | cut -f2- >"$out/long.rest"
+tail -n +2 "$fixtures/lines.expected.tsv" | cut -f2- >"$out/expected.rest"
+check "lines after a 10 MB line" "$out/expected.rest" "$out/long.rest"
+
 exit $fail

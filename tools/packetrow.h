@@ -1,7 +1,8 @@
 #pragma once
 
-#include "decodedpacket.h"
+#include "decode/decodedpacket.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,14 @@ namespace kepaprs {
 // position. Texts escape tab, CR, LF and backslash as \t \r \n \\ and other bytes outside
 // printable ASCII as \xHH.
 std::string_view PacketRowHeader();
+
+// The most bytes the row of `packet` can take, so a writer can make room once per row.
+std::size_t PacketRowBound(const DecodedPacket &packet);
+
+// Writes the row, LF included, at `out`, which has room for PacketRowBound(packet) bytes, and
+// returns its end.
+char *WritePacketRow(char *out, long long lineNumber, bool ok, const DecodedPacket &packet);
+
 void AppendPacketRow(std::string &out, long long lineNumber, bool ok, const DecodedPacket &packet);
 
 } // namespace kepaprs

@@ -1,0 +1,70 @@
+// Rows per second as aprsdecode writes them, on the packets of mixed traffic: the row alone, and
+// decoding and row together (the tool's work per line without reading and writing files). The
+// whole tool is timed with hyperfine on a file from makecorpus.
+#include "aprscorpus.h"
+#include "decode/packetdecoder.h"
+#include "packetrow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> &corpus()
+{
+    static const auto lines = kepaprs::bench::MakeAprsCorpus({.lines = 100000, .stations = 5000});
+    return lines;
+}
+
+void BM_WritePacketRows(benchmark::State &state)
+{
+    kepaprs::PacketDecoder decoder;
+    std::vector<kepaprs::DecodedPacket> packets;
+    std::vector<bool> decoded;
+    for (const auto &line : corpus()) {
+        decoded.push_back(decoder.DecodePacketLine(std::string_view(line)));
+        packets.push_back(decoder.packet());
+    }
+    std::vector<char> block(1 << 20);
+    std::size_t next = 0;
+    std::size_t used = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto &packet = packets[next];
+        if (block.size() - used < kepaprs::PacketRowBound(packet)) {
+            benchmark::DoNotOptimize(block.data());
+            bytes += used;
+            used = 0;
+        }
+        char *const at = block.data() + used;
+        used += static_cast<std::size_t>(kepaprs::WritePacketRow(at, 1, decoded[next], packet) - at);
+        next = next + 1 == packets.size() ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes + used));
+}
+BENCHMARK(BM_WritePacketRows);
+
+void BM_DecodeAndWriteRows(benchmark::State &state)
+{
+    const auto &lines = corpus();
+    kepaprs::PacketDecoder decoder;
+    std::string rows;
+    for (const auto &line : lines) // grow the working texts once
+        decoder.DecodePacketLine(std::string_view(line));
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const bool ok = decoder.DecodePacketLine(std::string_view(lines[next]));
+        if (rows.size() > (1 << 20))
+            rows.clear();
+        kepaprs::AppendPacketRow(rows, 1, ok, decoder.packet());
+        next = next + 1 == lines.size() ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DecodeAndWriteRows);
+
+} // namespace
+
+BENCHMARK_MAIN();

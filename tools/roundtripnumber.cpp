@@ -1,0 +1,186 @@
+#include "roundtripnumber.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace kepaprs {
+namespace {
+
+constexpr double kScale = 1e8; // the fast path's decimals
+constexpr std::uint64_t kScaleInt = 100000000;
+
+// Most numbers of a row are whole or have a few decimals (speeds, courses, altitudes, many
+// coordinates). Such a value is exactly the double nearest to N / 10^8 for a whole N; N without
+// its trailing zeros is then the shortest digits that read back, and the only digits of that
+// length: within [0.001, 100000) a double's neighbours lie less than 3e-11 away, far closer
+// than any two decimals of at most 8 places. In that range the fixed form is never longer than
+// the exponent form, so std::to_chars would print those digits in fixed form, as done here.
+bool writeShortDecimal(char *&out, double value)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 0.001 && magnitude < 100000))
+        return false;
+    // Rounding half up is enough: a wrong N only fails a test below.
+    const double scaled = magnitude * kScale;
+    const auto whole = static_cast<std::uint64_t>(scaled + 0.5);
+    // Far from a whole N there is no such decimal (near one, the product is off by less than
+    // 0.003): most long coordinates leave here, before the division.
+    if (std::fabs(scaled - static_cast<double>(whole)) > 0.01)
+        return false;
+    // Both operands are exact, and the division rounds once: equal means N / 10^8 reads back.
+    if (static_cast<double>(whole) / kScale != magnitude)
+        return false;
+    char *at = out;
+    if (value < 0)
+        *at++ = '-';
+    at = std::to_chars(at, at + 8, whole / kScaleInt).ptr;
+    auto fraction = static_cast<std::uint32_t>(whole % kScaleInt);
+    if (fraction != 0) {
+        int places = 8;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --places;
+        }
+        *at++ = '.';
+        for (int i = places - 1; i >= 0; --i) {
+            at[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        at += places;
+    }
+    out = at;
+    return true;
+}
+
+// Writes `digits` as a number with `places` decimals, fixed form, no sign.
+char *writeFixed(char *out, std::uint64_t digits, int places)
+{
+    std::uint64_t scale = 1;
+    for (int i = 0; i < places; ++i)
+        scale *= 10;
+    out = std::to_chars(out, out + 24, digits / scale).ptr;
+    if (places == 0)
+        return out;
+    *out++ = '.';
+    std::uint64_t fraction = digits % scale;
+    for (int i = places - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return out + places;
+}
+
+// The other values of that range, most coordinates among them, need 9 to 17 significant digits.
+// They are found exactly: the double m * 2^e reads back from every decimal between the midpoints
+// to its neighbours, (2m - 1) * 2^(e-1) and (2m + 1) * 2^(e-1), ends included when m is even.
+// Scaled by 10^k these are (2m +- 1) * 5^k / 2^(1-e-k), a 128-bit numerator and a shift, so the
+// fewest decimals k with a whole number in between, and the one nearest the value (halves to
+// even), come out without rounding. That is the digit string std::to_chars picks, printed in
+// fixed form for the reason above. A power of two, whose lower neighbour is nearer, is left to
+// std::to_chars.
+class LongDecimal {
+public:
+    __extension__ using Wide = unsigned __int128; // GCC and Clang have it on every 64-bit target
+
+    LongDecimal(std::uint64_t m, int e) : m_twice(2 * m), m_e(e), m_inclusive(m % 2 == 0) {}
+
+    // The first and last whole numbers between the neighbours' midpoints scaled by 10^k, for k
+    // up to 20 (the shift then runs from 17 to 63).
+    std::pair<Wide, Wide> between(int k) const
+    {
+        const int shift = 1 - m_e - k;
+        const Wide mask = (Wide{1} << shift) - 1;
+        const Wide low = Wide{m_twice - 1} * kFives[static_cast<std::size_t>(k)];
+        const Wide high = Wide{m_twice + 1} * kFives[static_cast<std::size_t>(k)];
+        return {(low >> shift) + ((low & mask) != 0 || !m_inclusive ? 1 : 0),
+                (high >> shift) - ((high & mask) == 0 && !m_inclusive ? 1 : 0)};
+    }
+    bool anyAt(int k) const
+    {
+        const auto [first, last] = between(k);
+        return first <= last;
+    }
+    // The whole number nearest the value scaled by 10^k, halves to even.
+    Wide nearestAt(int k) const
+    {
+        const int shift = 1 - m_e - k;
+        const Wide middle = Wide{m_twice} * kFives[static_cast<std::size_t>(k)];
+        const Wide rest = middle & ((Wide{1} << shift) - 1);
+        const Wide half = Wide{1} << (shift - 1);
+        const Wide below = middle >> shift;
+        return below + (rest > half || (rest == half && below % 2 == 1) ? 1 : 0);
+    }
+
+    static constexpr int kMostDecimals = 20;
+
+private:
+    static constexpr auto kFives = [] {
+        std::array<std::uint64_t, kMostDecimals + 1> fives{};
+        fives[0] = 1;
+        for (std::size_t k = 1; k < fives.size(); ++k)
+            fives[k] = fives[k - 1] * 5;
+        return fives;
+    }();
+
+    std::uint64_t m_twice;
+    int m_e;
+    bool m_inclusive;
+};
+
+bool writeLongDecimal(char *&out, double value)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 0.001 && magnitude < 100000))
+        return false;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    if (m == std::uint64_t{1} << 52)
+        return false;
+    const LongDecimal decimal(m, static_cast<int>(bits >> 52) - 1075);
+    // Seventeen significant digits always read back: start there and drop decimals while a
+    // whole number remains in between, which for most values ends after a step or two.
+    int k = 17;
+    for (double power = 1; k > 12 && magnitude >= power; power *= 10)
+        --k;
+    for (double power = 0.1; magnitude < power; power /= 10)
+        ++k;
+    while (!decimal.anyAt(k)) {
+        if (++k > LongDecimal::kMostDecimals)
+            return false;
+    }
+    while (k > 9 && decimal.anyAt(k - 1))
+        --k;
+    const auto nearest = decimal.nearestAt(k);
+    // Eight decimals or fewer were the short path's; a nearest outside the interval cannot be,
+    // but would be std::to_chars' to settle.
+    if (k == 9 && decimal.anyAt(8))
+        return false;
+    const auto [first, last] = decimal.between(k);
+    if (nearest < first || nearest > last || nearest % 10 == 0 || nearest >> 64 != 0)
+        return false;
+    char *at = out;
+    if (value < 0)
+        *at++ = '-';
+    out = writeFixed(at, static_cast<std::uint64_t>(nearest), k);
+    return true;
+}
+
+} // namespace
+
+char *WriteRoundTripNumber(char *out, double value)
+{
+    if (value == 0 && !std::signbit(value)) {
+        *out = '0';
+        return out + 1;
+    }
+    if (writeShortDecimal(out, value) || writeLongDecimal(out, value))
+        return out;
+    return std::to_chars(out, out + kRoundTripNumberBytes, value).ptr;
+}
+
+} // namespace kepaprs
