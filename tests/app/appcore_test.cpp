@@ -68,11 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
         // "MAPPOINT" switches the pushpins and the Rino download.
         CommandLineCase{"mappoint", {{"mnuInterfacesMapPoint", true}, {"mnuRinoDownload", true}}},
         CommandLineCase{"posdelay", {{"mnuInterfacesMappointDelay", true}}},
+        // Without a map program there is no GPS to read, so "NMEA" leaves its mark off.
         CommandLineCase{"tnc kiss autosave nmea agwpe gprs zerero database",
                         {{"mnuTncConnect", true},
                          {"mnuTNCKiss", true},
                          {"mnuStateAutoSave", true},
-                         {"mnuNMEAOpen", true},
                          {"mnuServerAGWPE", true},
                          {"mnuGPRSlistening", true},
                          {"mnuZerERO", true},

@@ -114,7 +114,7 @@ protected:
     }
 
     AppFixture fixture;
-    KepExplorer map{*fixture.settings};
+    KepExplorer map{*fixture.settings, fixture.clock};
     KepExplorerWindow mapWindow{map};
     std::unique_ptr<frmMain> window;
     UrlCatcher catcher;
