@@ -6,6 +6,7 @@
 #include "platform/kepexplorer/kepexplorer.h"
 #include "platform/kepexplorer/kepexplorerwindow.h"
 #include "platform/kepexplorer/mapwidget.h"
+#include "urlcatcher.h"
 #include "xserver.h"
 
 #include <QApplication>
@@ -26,19 +27,11 @@ namespace {
 
 using testing::anotherClientCanGrab;
 using testing::AppFixture;
+using testing::UrlCatcher;
 using testing::xdotool;
 
 // Long enough for any machine to deliver a few events; only a fault waits it out.
 constexpr int kSettleMs = 5000;
-
-// Takes the addresses the desktop would have opened in a browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    std::vector<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.push_back(url); }
-};
 
 // How the person leaves the station's menu.
 enum class Leave { EscapeKey, CancelItem, LookupItem, ClickOnTheTable };
@@ -179,5 +172,3 @@ INSTANTIATE_TEST_SUITE_P(Menu, MapPopupTest,
 
 } // namespace
 } // namespace kepaprs
-
-#include "mappopup_test.moc"

@@ -4,6 +4,7 @@
 #include "app/movewaypoint.h"
 #include "appfixture.h"
 #include "memorykepapi.h"
+#include "urlcatcher.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -22,6 +23,7 @@ namespace kepaprs {
 namespace {
 
 using testing::AppFixture;
+using testing::UrlCatcher;
 
 constexpr int kGenerousWaitMs = 10000;
 
@@ -32,15 +34,6 @@ bool DeletedAfterClose(const QSignalSpy &gone)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return gone.count() == 1;
 }
-
-// Takes the addresses the desktop would have opened in a browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    std::vector<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.push_back(url); }
-};
 
 // The program as main wires it: the window exists before the start, which connects to the map.
 struct MapProgram {
@@ -228,5 +221,3 @@ TEST(frmMain, TheHiddenButtonRegistersTheObjectClickAgain)
 
 } // namespace
 } // namespace kepaprs
-
-#include "mapwindows_test.moc"
