@@ -141,7 +141,7 @@ std::optional<double> NumericValue(std::string_view text)
         digits += places;
     }
     constexpr std::ptrdiff_t kExactDigits = 15; // an exact double, so the division rounds once
-    // A final "E" is the hemisphere of a longitude, not an exponent.
+    // A mark that ends the text has no digits, so it is no exponent: the "E" of a longitude.
     const bool special =
         at != end && (isBlank(*at) || *at == '+' || *at == '-' || (isExponentMark(*at) && at + 1 != end));
     if (digits > kExactDigits || special)
