@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 namespace kepaprs {
@@ -12,6 +13,37 @@ namespace {
 
 constexpr double kScale = 1e8; // the fast path's decimals
 constexpr std::uint64_t kScaleInt = 100000000;
+
+constexpr auto kTens = [] {
+    std::array<std::uint64_t, 20> tens{};
+    tens[0] = 1;
+    for (std::size_t i = 1; i < tens.size(); ++i)
+        tens[i] = tens[i - 1] * 10;
+    return tens;
+}();
+
+// "00" to "99": decimals go out two at a time, halving the divisions.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes the last `count` decimal digits of `value`, leading zeros included.
+char *writeDigits(char *out, std::uint64_t value, int count)
+{
+    char *at = out + count;
+    for (; at - out >= 2; value /= 100) {
+        at -= 2;
+        std::memcpy(at, &kDigitPairs[2 * (value % 100)], 2);
+    }
+    if (at != out)
+        *out = static_cast<char>('0' + value % 10);
+    return out + count;
+}
 
 // Most numbers of a row are whole or have a few decimals (speeds, courses, altitudes, many
 // coordinates). Such a value is exactly the double nearest to N / 10^8 for a whole N; N without
@@ -46,32 +78,21 @@ bool writeShortDecimal(char *&out, double value)
             --places;
         }
         *at++ = '.';
-        for (int i = places - 1; i >= 0; --i) {
-            at[i] = static_cast<char>('0' + fraction % 10);
-            fraction /= 10;
-        }
-        at += places;
+        at = writeDigits(at, fraction, places);
     }
     out = at;
     return true;
 }
 
-// Writes `digits` as a number with `places` decimals, fixed form, no sign.
+// Writes `digits` as a number with `places` decimals (fewer than 20), fixed form, no sign.
 char *writeFixed(char *out, std::uint64_t digits, int places)
 {
-    std::uint64_t scale = 1;
-    for (int i = 0; i < places; ++i)
-        scale *= 10;
+    const std::uint64_t scale = kTens[static_cast<std::size_t>(places)];
     out = std::to_chars(out, out + 24, digits / scale).ptr;
     if (places == 0)
         return out;
     *out++ = '.';
-    std::uint64_t fraction = digits % scale;
-    for (int i = places - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
-    }
-    return out + places;
+    return writeDigits(out, digits % scale, places);
 }
 
 // The other values of that range, most coordinates among them, need 9 to 17 significant digits.
@@ -98,11 +119,6 @@ public:
         const Wide high = Wide{m_twice + 1} * kFives[static_cast<std::size_t>(k)];
         return {(low >> shift) + ((low & mask) != 0 || !m_inclusive ? 1 : 0),
                 (high >> shift) - ((high & mask) == 0 && !m_inclusive ? 1 : 0)};
-    }
-    bool anyAt(int k) const
-    {
-        const auto [first, last] = between(k);
-        return first <= last;
     }
     // The whole number nearest the value scaled by 10^k, halves to even.
     Wide nearestAt(int k) const
@@ -149,19 +165,30 @@ bool writeLongDecimal(char *&out, double value)
         --k;
     for (double power = 0.1; magnitude < power; power /= 10)
         ++k;
-    while (!decimal.anyAt(k)) {
+    auto [first, last] = decimal.between(k);
+    while (first > last) {
         if (++k > LongDecimal::kMostDecimals)
             return false;
+        std::tie(first, last) = decimal.between(k);
     }
-    while (k > 9 && decimal.anyAt(k - 1))
-        --k;
-    const auto nearest = decimal.nearestAt(k);
-    // Eight decimals or fewer were the short path's; a nearest outside the interval cannot be,
-    // but would be std::to_chars' to settle.
-    if (k == 9 && decimal.anyAt(8))
+    if (last >> 64 != 0)
         return false;
-    const auto [first, last] = decimal.between(k);
-    if (nearest < first || nearest > last || nearest % 10 == 0 || nearest >> 64 != 0)
+    // The whole numbers in between at one decimal fewer are the multiples of ten among these,
+    // divided by ten: each step down is two divisions, not a new product.
+    auto low = static_cast<std::uint64_t>(first);
+    auto high = static_cast<std::uint64_t>(last);
+    const auto tensUp = [](std::uint64_t n) { return n / 10 + (n % 10 != 0 ? 1 : 0); };
+    const auto anyFewer = [&] { return tensUp(low) <= high / 10; };
+    for (; k > 9 && anyFewer(); --k) {
+        low = tensUp(low);
+        high /= 10;
+    }
+    // Eight decimals or fewer were the short path's, and twenty are more than the digits hold;
+    // a nearest outside the interval cannot be, but would be std::to_chars' to settle.
+    if ((k == 9 && anyFewer()) || k >= static_cast<int>(kTens.size()))
+        return false;
+    const auto nearest = decimal.nearestAt(k);
+    if (nearest < low || nearest > high || nearest % 10 == 0)
         return false;
     char *at = out;
     if (value < 0)

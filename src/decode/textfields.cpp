@@ -53,9 +53,9 @@ std::optional<double> convertWithLibrary(const char *begin, const char *end, int
     return value;
 }
 
-} // namespace
-
-std::optional<double> NumericValue(std::string_view text)
+// The general scan: blanks anywhere, signs, exponents and digits past what one exact operation
+// takes. Kept out of line so that the quick reading below needs no stack frame of its own.
+[[gnu::noinline]] std::optional<double> scanNumber(std::string_view text)
 {
     const char *at = text.data();
     const char *const end = at + text.size();
@@ -114,6 +114,40 @@ std::optional<double> NumericValue(std::string_view text)
     value =
         decimalExponent >= 0 ? value * kPowersOfTen[decimalExponent] : value / kPowersOfTen[-decimalExponent];
     return negative ? -value : value;
+}
+
+} // namespace
+
+// Nearly every number a packet holds is a few digits with perhaps one decimal point, alone or
+// before a letter ("4903.50N", "016"): about ten a position line. Those are read here in two
+// tight loops; anything the general scan treats specially (a sign, a blank, an exponent mark
+// with more after it, more than 15 digits) goes to it from the start, so both give the same
+// double.
+std::optional<double> NumericValue(std::string_view text)
+{
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    std::uint64_t mantissa = 0; // wraps past 20 digits, but then the general scan decides
+    unsigned digit = 0;
+    for (; at != end && (digit = digitOf(*at)) < 10; ++at)
+        mantissa = mantissa * 10 + digit;
+    auto digits = at - text.data();
+    std::ptrdiff_t places = 0;
+    if (at != end && *at == '.') {
+        const char *const fraction = ++at;
+        for (; at != end && (digit = digitOf(*at)) < 10; ++at)
+            mantissa = mantissa * 10 + digit;
+        places = at - fraction;
+        digits += places;
+    }
+    constexpr std::ptrdiff_t kExactDigits = 15; // an exact double, so the division rounds once
+    // A mark that ends the text has no digits, so it is no exponent: the "E" of a longitude.
+    const bool special =
+        at != end && (isBlank(*at) || *at == '+' || *at == '-' || (isExponentMark(*at) && at + 1 != end));
+    if (digits > kExactDigits || special)
+        return scanNumber(text);
+    // A whole number over an exact power of ten: the one rounding is the correct one.
+    return static_cast<double>(mantissa) / kPowersOfTen[places];
 }
 
 } // namespace kepaprs
