@@ -17,6 +17,7 @@ namespace kepaprs {
 namespace {
 
 constexpr int kDecayIntervalMs = 30000;
+constexpr int kWatchdogIntervalMs = 30000;
 
 char LocaleDecimalPoint()
 {
@@ -47,7 +48,10 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
       m_output(m_table, m_log, *m_mapPoint),
       m_store(m_table, m_output, m_localTime, *m_databaseConnect, *m_mapPoint, *m_mapPointDelay),
       m_processor(m_decoder, m_store, m_log, m_localTime, m_text1, m_text2, m_decimalPoint),
-      m_interaction(m_store, m_output, m_localTime, prompts, m_text1, m_decimalPoint)
+      m_interaction(m_store, m_output, m_localTime, prompts, m_text1, m_decimalPoint),
+      m_server(
+          m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
+          QByteArray(kVersion))
 {
     m_output.setDetailWindows(&m_interaction);
     m_store.setDetailWindows(&m_interaction);
@@ -58,7 +62,9 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
         m_settings.write(QStringLiteral("server"), QStringLiteral("logfilename"), name);
     });
     m_timer1.setInterval(kDecayIntervalMs);
-    connect(&m_timer1, &QTimer::timeout, &m_store, &StationStore::DecayIcons);
+    connect(&m_timer1, &QTimer::timeout, this, &AppCore::Timer1_Timer);
+    m_timer2.setInterval(kWatchdogIntervalMs);
+    connect(&m_timer2, &QTimer::timeout, this, &AppCore::Timer2_Timer);
 }
 
 AppCore::~AppCore() = default;
@@ -78,6 +84,22 @@ void AppCore::Start(const QString &commandLine, const QString &executableName)
         SetLanguage(QStringLiteral("French"));
     ProcessCommandLine(commandLine.toUpper());
     m_timer1.start();
+    m_timer2.start();
+}
+
+void AppCore::Timer1_Timer()
+{
+    m_store.DecayIcons();
+    // The keep-alive rides on the decay pass and is only sent while icons decay.
+    if (!m_store.mnuDecay()->isChecked())
+        return;
+    m_server.SendKeepAlive();
+}
+
+void AppCore::Timer2_Timer()
+{
+    m_server.Watchdog();
+    // The packet engine's link is watched here too once it exists.
 }
 
 void AppCore::readSettings()
@@ -92,6 +114,8 @@ void AppCore::readSettings()
     m_databaseFileName = m_settings.read(server, QStringLiteral("databasefilename"),
                                          DataFile(QStringLiteral("kepaprs.sqlite")));
     m_serverOnConnect = m_settings.read(server, QStringLiteral("serveronconnect"), QString());
+    m_server.setUser(m_serverUser);
+    m_server.setOnConnect(m_serverOnConnect);
     m_stateFileName = m_settings.read(server, QStringLiteral("savestatefilename"),
                                       DataFile(QStringLiteral("kepstate.txt")));
     GeoFilter &filter = m_output.filter();
@@ -105,6 +129,7 @@ void AppCore::setForwarder(LineForwarder *forwarder)
 {
     m_forwarder = forwarder;
     m_interaction.setForwarder(forwarder);
+    m_server.setForwarder(forwarder);
 }
 
 void AppCore::saveFilter()
@@ -124,8 +149,7 @@ void AppCore::saveFilter()
 void AppCore::ApplyServerAddress()
 {
     m_serverName = NormaliseServerAddress(m_serverName);
-    m_serverAddress = SetServerAddress(m_serverName);
-    action(QStringLiteral("mnuServerConnect"))->setText(ServerConnectCaption(m_serverName));
+    m_server.SetServerAddress(m_serverName);
 }
 
 void AppCore::click(QAction *item)
@@ -254,6 +278,7 @@ void AppCore::mnuServerUser()
                        "space and authentication number"),
         QStringLiteral("Setting Server"), QStringLiteral("server"), QStringLiteral("serveruser"),
         m_serverUser);
+    m_server.setUser(m_serverUser);
 }
 
 void AppCore::mnuServerOnConnect()
@@ -271,6 +296,7 @@ void AppCore::mnuServerOnConnect()
         m_settings.write(QStringLiteral("server"), QStringLiteral("serveronconnect"), line);
     }
     m_serverOnConnect = line;
+    m_server.setOnConnect(m_serverOnConnect);
 }
 
 void AppCore::mnuTollsUpload()

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "decode/packetdecoder.h"
 #include "links/serveraddress.h"
+#include "links/serverclient.h"
 #include "recording/logfile.h"
 #include "stations/localtime.h"
 #include "stations/mapinteraction.h"
@@ -75,12 +76,19 @@ public:
     QString serverUser() const { return m_serverUser; }
     QString serverName() const { return m_serverName; }
     QString serverOnConnect() const { return m_serverOnConnect; }
-    const ServerAddress &serverAddress() const { return m_serverAddress; }
+    const ServerAddress &serverAddress() const { return m_server.address(); }
     QString databaseFileName() const { return m_databaseFileName; }
     QString stateFileName() const { return m_stateFileName; }
 
     // Normalises the server address and makes it the one the internet link connects to.
     void ApplyServerAddress();
+
+    ServerClient &serverClient() { return m_server; }
+    // The ticks of the two 30 s timers, callable directly so tests need not wait for them.
+    // Timer1: the decay pass, then the server keep-alive while icons decay.
+    void Timer1_Timer();
+    // Timer2: the reconnect watchdog of the links that connect out.
+    void Timer2_Timer();
 
 signals:
     // The French layout was applied: the window hides its columns and the Rino menu.
@@ -120,12 +128,13 @@ private:
     PacketProcessor m_processor;
     MapInteraction m_interaction;
     LineForwarder *m_forwarder = nullptr;
+    ServerClient m_server;
     QTimer m_timer1; // the decay pass every 30 s
+    QTimer m_timer2; // the reconnect watchdog every 30 s
 
     QString m_serverUser;
     QString m_serverName;
     QString m_serverOnConnect;
-    ServerAddress m_serverAddress;
     QString m_mycall;
     QString m_databaseFileName;
     QString m_stateFileName;

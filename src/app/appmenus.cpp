@@ -39,7 +39,7 @@ void AppCore::buildMenus()
                  item(serverUser),
                  item(serverOnConnect),
                  item(later("mnuServerAGWPE", "Connect to &AGWPE", true)),
-                 item(later("mnuServerConnect", "&Connect to APRS Server", true)),
+                 item(t.adopt(m_server.mnuServerConnect())),
                  separator(),
                  item(hubHistory),
                  item(later("mnuHubListening", "&Hub Listening", true)),

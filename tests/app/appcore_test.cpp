@@ -3,6 +3,7 @@
 #include "stations/lineforwarder.h"
 
 #include <QFile>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,11 @@ class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
 TEST_P(CommandLineTest, SetsExactlyTheNamedSwitches)
 {
     AppFixture fixture;
+    // "connect" connects: to a listener of the test's own, never out of the machine.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    fixture.settings->setValue(QStringLiteral("server/servername"),
+                               QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
     const CommandLineCase &c = GetParam();
     fixture.start(QString::fromLatin1(c.commandLine));
     for (const auto &[name, startMark] : kStartMarks) {
@@ -290,12 +296,13 @@ TEST(Menus, EveryItemHasItsNameAndUnbuiltFeaturesAreDisabled)
 {
     AppFixture fixture;
     AppCore &core = fixture.start();
-    for (const char *name : {"mnuFileMyCall", "mnuServerSet", "mnuLogOpen", "mnuLogFilename", "mnuDecay",
-                             "mnuMonitorUpload", "mnuMonitorFilter", "mnuTollsUpload", "frmHelpStats",
-                             "mnuHelpAbout", "mnuHubHistory", "mnuKep", "mnuPopupTest1", "mnuFilter(0)"})
+    for (const char *name :
+         {"mnuFileMyCall", "mnuServerSet", "mnuLogOpen", "mnuLogFilename", "mnuDecay", "mnuMonitorUpload",
+          "mnuMonitorFilter", "mnuTollsUpload", "frmHelpStats", "mnuHelpAbout", "mnuHubHistory", "mnuKep",
+          "mnuPopupTest1", "mnuFilter(0)", "mnuServerConnect"})
         EXPECT_TRUE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
-    for (const char *name : {"mnuServerConnect", "mnuServerAGWPE", "mnuTncConnect", "mnuStateSave",
-                             "mnuDatabaseMenu", "mnuRinoDownloadNow"})
+    for (const char *name :
+         {"mnuServerAGWPE", "mnuTncConnect", "mnuStateSave", "mnuDatabaseMenu", "mnuRinoDownloadNow"})
         EXPECT_FALSE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
     EXPECT_EQ(core.action(QStringLiteral("mnuTollsUpload"))->text(),
               QStringLiteral("&Upload text line as if from TNC"));

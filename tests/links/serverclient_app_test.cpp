@@ -1,0 +1,154 @@
+// The internet server link inside the whole core, and inside the program as a user starts it.
+#include "appfixture.h"
+#include "loopbackpeer.h"
+#include "stations/lineforwarder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kepaprs {
+namespace {
+
+using testing::AppFixture;
+using testing::LoopbackPeer;
+
+const QByteArray kLogin = "user N0CALL pass 12345 VERS KepAPRS 1.0.109\n\r\n";
+const QByteArray kOnConnect = "#filter r/-33.9/151.2/100\n\r\n";
+const QByteArray kStation = "N0CALL-9>APRS,TCPIP*,qAC,T2TEST:!4903.50N/07201.75W-on the air";
+
+class RecordingForwarder : public LineForwarder {
+public:
+    void ForwardLine(std::string_view line, int mode, int skipIndex) override
+    {
+        lines.push_back(std::string(line) + ' ' + std::to_string(mode) + ' ' + std::to_string(skipIndex));
+    }
+    std::vector<std::string> lines;
+};
+
+class ServerLinkInCore : public ::testing::Test {
+protected:
+    ServerLinkInCore()
+    {
+        fixture.settings->setValue(QStringLiteral("server/servername"), peer.address());
+        fixture.settings->setValue(QStringLiteral("server/serveruser"), QStringLiteral("N0CALL 12345"));
+        fixture.settings->setValue(QStringLiteral("server/serveronconnect"),
+                                   QStringLiteral("#filter r/-33.9/151.2/100"));
+    }
+    AppCore &startConnected(const QString &commandLine)
+    {
+        const int connection = peer.accepted + 1;
+        AppCore &core = fixture.start(commandLine);
+        core.setForwarder(&forwarder);
+        EXPECT_TRUE(peer.waitForClient(connection));
+        EXPECT_TRUE(peer.waitForReceived(kLogin + kOnConnect));
+        return core;
+    }
+
+    AppFixture fixture;
+    LoopbackPeer peer;
+    RecordingForwarder forwarder;
+};
+
+TEST_F(ServerLinkInCore, TheConnectKeywordLogsInAndLinesReachTheStationTable)
+{
+    AppCore &core = startConnected(QStringLiteral("connect"));
+    EXPECT_TRUE(fixture.checked("mnuServerConnect"));
+    EXPECT_EQ(peer.received, kLogin + kOnConnect);
+
+    peer.send(kStation + "\r\n");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return core.table().FindStationRow("N0CALL-9") > 0; }, LoopbackPeer::kWaitMs));
+    const StationRow &row = core.table().row(core.table().FindStationRow("N0CALL-9"));
+    EXPECT_EQ(row.dataSource, "TCP Client");
+    EXPECT_EQ(row.line(), kStation.toStdString());
+    EXPECT_EQ(forwarder.lines.back(), kStation.toStdString() + " 2 -1");
+
+    // The same keyword's "NO" form is a click that switches the link off.
+    core.ProcessCommandLine(QStringLiteral("NOCONNECT"));
+    EXPECT_FALSE(fixture.checked("mnuServerConnect"));
+    EXPECT_EQ(core.serverClient().state(), ServerClient::State::Closed);
+}
+
+TEST_F(ServerLinkInCore, TheKeepAliveGoesOutOnlyWhileIconsDecay)
+{
+    for (const bool decay : {false, true}) {
+        SCOPED_TRACE(decay);
+        AppCore &core = startConnected(decay ? QStringLiteral("connect decay") : QStringLiteral("connect"));
+        core.Timer1_Timer();
+        // A line sent after the tick shows that everything the tick sent has arrived.
+        core.serverClient().SendToServer("A>B:after the tick");
+        const QByteArray expected =
+            kLogin + kOnConnect + (decay ? QByteArray("PING\r\n") : QByteArray()) + "A>B:after the tick\r\n";
+        ASSERT_TRUE(peer.waitForReceived(expected));
+        EXPECT_EQ(peer.received, expected);
+        fixture.core.reset();
+    }
+}
+
+TEST_F(ServerLinkInCore, TheSecondTimerConnectsAgainAfterTheServerComesBack)
+{
+    AppCore &core = startConnected(QStringLiteral("connect"));
+    const quint16 port = peer.port();
+    peer.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.serverClient().state() != ServerClient::State::Connected; },
+                                LoopbackPeer::kWaitMs));
+    ASSERT_TRUE(peer.listen(port));
+    core.Timer2_Timer();
+    ASSERT_TRUE(peer.waitForClient(2));
+    ASSERT_TRUE(peer.waitForReceived(kLogin + kOnConnect));
+}
+
+// The built program, started as a user would with a settings file naming the server.
+TEST(ServerLinkInProgram, TheConnectKeywordLogsInAndTheServersLinesAreLogged)
+{
+    LoopbackPeer peer;
+    QTemporaryDir home;
+    const QString logName = home.filePath(QStringLiteral("kepaprs-log.txt"));
+    {
+        QDir().mkpath(home.filePath(QStringLiteral(".config/KepAPRS")));
+        QSettings settings(home.filePath(QStringLiteral(".config/KepAPRS/KepAPRS.conf")),
+                           QSettings::IniFormat);
+        settings.setValue(QStringLiteral("server/servername"), peer.address());
+        settings.setValue(QStringLiteral("server/serveruser"), QStringLiteral("N0CALL 12345"));
+        settings.setValue(QStringLiteral("server/logfilename"), logName);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(KEPAPRS_PROGRAM), {QStringLiteral("connect"), QStringLiteral("log")});
+    ASSERT_TRUE(program.waitForStarted());
+
+    ASSERT_TRUE(peer.waitForClient(1));
+    // No on-connect line is set: it goes out empty.
+    const QByteArray expected = kLogin + "\n\r\n";
+    ASSERT_TRUE(peer.waitForReceived(expected));
+    EXPECT_EQ(peer.received, expected);
+
+    peer.send(kStation + "\r\n");
+    // The map output logs every station it handles, after its data source.
+    const auto logged = [&] {
+        QFile log(logName);
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains("TCP Client,N0CALL-9,");
+    };
+    EXPECT_TRUE(QTest::qWaitFor(logged, LoopbackPeer::kWaitMs));
+
+    program.kill();
+    program.waitForFinished();
+}
+
+} // namespace
+} // namespace kepaprs
