@@ -47,12 +47,14 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
       m_output(m_table, m_log, *m_mapPoint),
       m_store(m_table, m_output, m_localTime, *m_databaseConnect, *m_mapPoint, *m_mapPointDelay),
       m_processor(m_decoder, m_store, m_log, m_localTime, m_text1, m_text2, m_decimalPoint),
-      m_interaction(m_store, m_output, m_localTime, prompts, m_text1, m_decimalPoint)
+      m_interaction(m_store, m_output, m_localTime, prompts, m_text1, m_decimalPoint),
+      m_hub(m_table, m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); })
 {
     m_output.setDetailWindows(&m_interaction);
     m_store.setDetailWindows(&m_interaction);
     m_interaction.setStationId([this] { return m_mycall.toLatin1().toStdString(); });
     connect(&m_interaction, &MapInteraction::filterChanged, this, &AppCore::saveFilter);
+    setForwarder(&m_hub);
     buildMenus();
     connect(&m_log, &LogFile::fileNameChosen, this, [this](const QString &name) {
         m_settings.write(QStringLiteral("server"), QStringLiteral("logfilename"), name);
@@ -86,6 +88,13 @@ void AppCore::readSettings()
     m_serverUser = m_settings.read(server, QStringLiteral("serveruser"), QStringLiteral("fsnepnzu 257722"));
     m_serverName = m_settings.read(server, QStringLiteral("servername"),
                                    QString::fromLatin1(ServerAddress::kDefaultHost));
+    // Optional: the listeners' ports, for a machine where the usual ones are taken.
+    const QString hub = QStringLiteral("hub");
+    m_hub.setHubPort(static_cast<quint16>(
+        m_settings.read(hub, QStringLiteral("port"), QString::number(HubServer::kDefaultHubPort)).toUInt()));
+    m_hub.setTrackerPort(static_cast<quint16>(
+        m_settings.read(hub, QStringLiteral("trackerport"), QString::number(HubServer::kDefaultTrackerPort))
+            .toUInt()));
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
     m_log.setFileName(
         m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));
