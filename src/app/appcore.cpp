@@ -48,7 +48,8 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
       m_store(m_table, m_output, m_localTime, *m_databaseConnect, *m_mapPoint, *m_mapPointDelay),
       m_processor(m_decoder, m_store, m_log, m_localTime, m_text1, m_text2, m_decimalPoint),
       m_interaction(m_store, m_output, m_localTime, prompts, m_text1, m_decimalPoint),
-      m_hub(m_table, m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); })
+      m_hub(m_table, m_log,
+            [this](std::string &line, std::string_view source) { return Processline(line, source); })
 {
     m_output.setDetailWindows(&m_interaction);
     m_store.setDetailWindows(&m_interaction);

@@ -51,7 +51,8 @@ int ClientPool::accept(QTcpSocket *socket, bool tracker)
         socket->deleteLater();
         if (m_log.isOpen())
             m_log.text("wsArray Client refused, all ").number(kMaxClients).text("in use").endLine();
-        emit clientDropped(QStringLiteral("A connection was refused: all %1 clients are in use").arg(kMaxClients));
+        emit clientDropped(
+            QStringLiteral("A connection was refused: all %1 clients are in use").arg(kMaxClients));
         return -1;
     }
     Element &e = element(index);
@@ -128,7 +129,10 @@ void ClientPool::read(int index)
         return;
     const qsizetype dropped = element(index).buffer.takeDropped();
     if (dropped > 0 && m_log.isOpen())
-        m_log.text("wsArray Client ").number(index).text("dropped ").number(static_cast<double>(dropped))
+        m_log.text("wsArray Client ")
+            .number(index)
+            .text("dropped ")
+            .number(static_cast<double>(dropped))
             .text("bytes without a line end")
             .endLine();
 }

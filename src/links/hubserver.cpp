@@ -64,7 +64,7 @@ bool HubServer::listen(QTcpServer &server, quint16 port, const char *what)
     const QString why = server.errorString();
     if (m_log.isOpen())
         m_log.text(what)
-            .text(" cannot listen on port ")
+            .text(" cannot listen on port")
             .number(port)
             .text(": ")
             .text(why.toLatin1().toStdString())
