@@ -138,8 +138,9 @@ TEST_F(HubPeers, LinesHeardByAnIgateReachTheTableTheClientsAndLaterClientsDumps)
     HubClient reader(core().hub().hubPort());
     ASSERT_TRUE(reader.waitConnected());
     ASSERT_EQ(start(QStringLiteral("direwolf-peer.sh"),
-                    {QStringLiteral("--igserver"), hubAddress(), QStringLiteral("--agw"),
-                     QString::number(FreePort()), QStringLiteral("--kiss"), QStringLiteral("0")},
+                    {QStringLiteral("--igserver"), hubAddress(), QStringLiteral("--iglogin"),
+                     QStringLiteral("N0CALL-10 13023"), QStringLiteral("--agw"), QString::number(FreePort()),
+                     QStringLiteral("--kiss"), QStringLiteral("0")},
                     120000),
               0)
         << output;
