@@ -51,12 +51,17 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
       m_interaction(m_store, m_output, m_localTime, prompts, m_text1, m_decimalPoint),
       m_server(
           m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
-          QByteArray(kVersion))
+          QByteArray(kVersion)),
+      m_hub(m_table, m_log,
+            [this](std::string &line, std::string_view source) { return Processline(line, source); })
 {
     m_output.setDetailWindows(&m_interaction);
     m_store.setDetailWindows(&m_interaction);
     m_interaction.setStationId([this] { return m_mycall.toLatin1().toStdString(); });
     connect(&m_interaction, &MapInteraction::filterChanged, this, &AppCore::saveFilter);
+    // Lines from the other sources go up to the internet server through the hub's ForwardLine.
+    m_hub.setUplink(&m_server);
+    setForwarder(&m_hub);
     buildMenus();
     connect(&m_log, &LogFile::fileNameChosen, this, [this](const QString &name) {
         m_settings.write(QStringLiteral("server"), QStringLiteral("logfilename"), name);
@@ -108,6 +113,13 @@ void AppCore::readSettings()
     m_serverUser = m_settings.read(server, QStringLiteral("serveruser"), QStringLiteral("fsnepnzu 257722"));
     m_serverName = m_settings.read(server, QStringLiteral("servername"),
                                    QString::fromLatin1(ServerAddress::kDefaultHost));
+    // Optional: the listeners' ports, for a machine where the usual ones are taken.
+    const QString hub = QStringLiteral("hub");
+    m_hub.setHubPort(static_cast<quint16>(
+        m_settings.read(hub, QStringLiteral("port"), QString::number(HubServer::kDefaultHubPort)).toUInt()));
+    m_hub.setTrackerPort(static_cast<quint16>(
+        m_settings.read(hub, QStringLiteral("trackerport"), QString::number(HubServer::kDefaultTrackerPort))
+            .toUInt()));
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
     m_log.setFileName(
         m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));

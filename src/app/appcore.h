@@ -3,6 +3,7 @@
 #include "app/menutree.h"
 #include "app/settings.h"
 #include "decode/packetdecoder.h"
+#include "links/hubserver.h"
 #include "links/serveraddress.h"
 #include "links/serverclient.h"
 #include "recording/logfile.h"
@@ -54,7 +55,7 @@ public:
     {
         return m_processor.Processline(line, source, stamp, zoneMinutes);
     }
-    // Where accepted lines are passed on; none until the hub exists.
+    // Where accepted lines are passed on: the hub, unless a test puts its own in its place.
     void setForwarder(LineForwarder *forwarder);
     // The map program. Set it before Start, which connects to it; without one the program stays
     // disconnected from the map.
@@ -67,6 +68,7 @@ public:
     MapOutput &mapOutput() { return m_output; }
     MapInteraction &mapInteraction() { return m_interaction; }
     LogFile &log() { return m_log; }
+    HubServer &hub() { return m_hub; }
     PacketDecoder &decoder() { return m_decoder; }
     LocalTime &localTime() { return m_localTime; }
     TextBox &Text1() { return m_text1; }
@@ -129,6 +131,7 @@ private:
     MapInteraction m_interaction;
     LineForwarder *m_forwarder = nullptr;
     ServerClient m_server;
+    HubServer m_hub;
     QTimer m_timer1; // the decay pass every 30 s
     QTimer m_timer2; // the reconnect watchdog every 30 s
 

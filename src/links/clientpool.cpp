@@ -1,0 +1,224 @@
+#include "links/clientpool.h"
+
+#include "recording/logfile.h"
+#include "stations/stationtable.h"
+
+#include <QTcpSocket>
+
+#include <utility>
+
+namespace kepaprs {
+
+namespace {
+
+// The kernel's send queue counts toward what a silent client can make the machine hold; keep it
+// near the program's own chunk instead of the loopback default of several megabytes.
+constexpr int kSocketSendBuffer = 256 * 1024;
+
+} // namespace
+
+ClientPool::ClientPool(LogFile &log, LineHandler onLine, QObject *parent)
+    : QObject(parent), m_log(log), m_onLine(std::move(onLine))
+{
+    m_elements.reserve(kMaxClients);
+}
+
+ClientPool::~ClientPool()
+{
+    for (Element &e : m_elements)
+        if (e.socket != nullptr) {
+            e.socket->disconnect(this);
+            e.socket->abort();
+        }
+}
+
+int ClientPool::FindFreeHubSocket()
+{
+    for (int i = 0; i < size(); ++i)
+        if (element(i).socket == nullptr)
+            return i;
+    if (size() >= kMaxClients)
+        return -1;
+    m_elements.emplace_back();
+    return size() - 1;
+}
+
+int ClientPool::accept(QTcpSocket *socket, bool tracker)
+{
+    const int index = FindFreeHubSocket();
+    if (index < 0) {
+        socket->abort();
+        socket->deleteLater();
+        if (m_log.isOpen())
+            m_log.text("wsArray Client refused, all ").number(kMaxClients).text("in use").endLine();
+        emit clientDropped(
+            QStringLiteral("A connection was refused: all %1 clients are in use").arg(kMaxClients));
+        return -1;
+    }
+    Element &e = element(index);
+    e = Element{};
+    e.socket = socket;
+    e.tracker = tracker;
+    socket->setParent(this);
+    socket->setReadBufferSize(LineBuffer::kLimit);
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketSendBuffer);
+    connect(socket, &QTcpSocket::readyRead, this, [this, index, socket] {
+        if (element(index).socket == socket)
+            read(index);
+    });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, index, socket] {
+        if (element(index).socket == socket && element(index).dumpTable != nullptr)
+            pumpDump(index);
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { peerClosed(socket); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
+        if (error != QAbstractSocket::RemoteHostClosedError)
+            peerClosed(socket);
+    });
+    return index;
+}
+
+bool ClientPool::isConnected(int index) const
+{
+    if (index < 0 || index >= size())
+        return false;
+    const QTcpSocket *socket = m_elements[static_cast<std::size_t>(index)].socket;
+    return socket != nullptr && socket->state() == QAbstractSocket::ConnectedState;
+}
+
+int ClientPool::openCount() const
+{
+    int open = 0;
+    for (const Element &e : m_elements)
+        open += e.socket != nullptr ? 1 : 0;
+    return open;
+}
+
+qsizetype ClientPool::bufferedBytes() const
+{
+    qsizetype bytes = 0;
+    for (const Element &e : m_elements)
+        bytes += e.buffer.size() + e.held.size();
+    return bytes;
+}
+
+int ClientPool::indexOf(const QTcpSocket *socket) const
+{
+    for (int i = 0; i < size(); ++i)
+        if (m_elements[static_cast<std::size_t>(i)].socket == socket)
+            return i;
+    return -1;
+}
+
+void ClientPool::read(int index)
+{
+    QTcpSocket *socket = element(index).socket;
+    QByteArray line;
+    // Each piece is cut into lines before the next is read; a line handler may close this very
+    // client (or, through the forwarding, others), which ends the loop.
+    while (element(index).socket == socket && socket->bytesAvailable() > 0) {
+        const QByteArray piece = socket->read(LineBuffer::kLimit);
+        if (piece.isEmpty())
+            break;
+        element(index).buffer.append(piece);
+        while (element(index).socket == socket && element(index).buffer.takeLine(line))
+            if (!line.isEmpty())
+                m_onLine(index, line);
+    }
+    if (element(index).socket != socket)
+        return;
+    const qsizetype dropped = element(index).buffer.takeDropped();
+    if (dropped > 0 && m_log.isOpen())
+        m_log.text("wsArray Client ")
+            .number(index)
+            .text("dropped ")
+            .number(static_cast<double>(dropped))
+            .text("bytes without a line end")
+            .endLine();
+}
+
+void ClientPool::send(int index, const QByteArray &data)
+{
+    Element &e = element(index);
+    if (e.socket == nullptr)
+        return;
+    if (e.dumpTable != nullptr) {
+        if (e.held.size() + data.size() > kSendCap) {
+            report(index, "not reading during the history dump");
+            return;
+        }
+        e.held.append(data);
+        return;
+    }
+    if (e.socket->bytesToWrite() + data.size() > kSendCap) {
+        report(index, "not reading");
+        return;
+    }
+    e.socket->write(data);
+}
+
+void ClientPool::startDump(int index, const StationTable &table)
+{
+    Element &e = element(index);
+    if (e.socket == nullptr)
+        return;
+    e.dumpTable = &table;
+    e.dumpRow = 1;
+    pumpDump(index);
+}
+
+void ClientPool::pumpDump(int index)
+{
+    Element &e = element(index);
+    QByteArray chunk;
+    while (e.socket->bytesToWrite() + chunk.size() < kDumpChunk && e.dumpRow <= e.dumpTable->count()) {
+        const std::string_view line = e.dumpTable->row(e.dumpRow++).line();
+        chunk.append(line.data(), static_cast<qsizetype>(line.size()));
+        chunk.append("\r\n");
+    }
+    if (e.dumpRow > e.dumpTable->count()) {
+        e.dumpTable = nullptr;
+        chunk.append(e.held);
+        e.held = QByteArray();
+    }
+    if (!chunk.isEmpty())
+        e.socket->write(chunk);
+}
+
+void ClientPool::report(int index, std::string_view why)
+{
+    if (m_log.isOpen())
+        m_log.text("wsArray Client ").number(index).text("closed: ").text(why).endLine();
+    emit clientDropped(QStringLiteral("Hub client %1 was closed: %2")
+                           .arg(index)
+                           .arg(QString::fromLatin1(why.data(), static_cast<qsizetype>(why.size()))));
+    close(index);
+}
+
+void ClientPool::close(int index, std::string_view why)
+{
+    if (!why.empty()) {
+        report(index, why);
+        return;
+    }
+    Element &e = element(index);
+    QTcpSocket *socket = e.socket;
+    if (socket == nullptr)
+        return;
+    e = Element{};
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void ClientPool::peerClosed(QTcpSocket *socket)
+{
+    const int index = indexOf(socket);
+    if (index < 0)
+        return;
+    // Whatever came before the close is still read.
+    read(index);
+    close(index);
+}
+
+} // namespace kepaprs

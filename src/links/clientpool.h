@@ -1,0 +1,96 @@
+#pragma once
+
+#include "links/linebuffer.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+class QTcpSocket;
+
+namespace kepaprs {
+
+class LogFile;
+class StationTable;
+
+// The accepted connections of the hub and tracker listeners, addressed by index from 0. An
+// element is created the first time its index is needed and kept for reuse; a closed element
+// holds nothing of its last connection.
+//
+// Nothing a peer does can make the program hold without limit: what it sends is cut in a
+// LineBuffer; what is queued for it is capped, and a client that stops reading is closed when it
+// reaches the cap instead of growing the queue. The history dump is written row by row as the
+// client takes it, so a table of any size costs no more than one chunk per client; lines that
+// arrive meanwhile wait (capped too) and follow the dump.
+class ClientPool : public QObject {
+    Q_OBJECT
+public:
+    // The receive buffers of the hub serve indices 0 to 100.
+    static constexpr int kMaxClients = 101;
+    // What may wait in the program for one client before it counts as not reading.
+    static constexpr qint64 kSendCap = 1024 * 1024;
+    // The dump is topped up to this much queued data as the client reads.
+    static constexpr qint64 kDumpChunk = 64 * 1024;
+
+    // Called for every complete non-empty line a client sends, with the client's index.
+    using LineHandler = std::function<void(int index, QByteArray &line)>;
+
+    ClientPool(LogFile &log, LineHandler onLine, QObject *parent = nullptr);
+    ~ClientPool() override;
+
+    // The lowest index whose element is closed, or a new element after the highest; -1 when all
+    // kMaxClients are in use.
+    int FindFreeHubSocket();
+    // Takes over an accepted connection: the index it got, or -1 when the pool is full, in which
+    // case the connection is closed at once (and logged).
+    int accept(QTcpSocket *socket, bool tracker);
+
+    bool isConnected(int index) const;
+    bool isTracker(int index) const { return m_elements[static_cast<std::size_t>(index)].tracker; }
+    const QByteArray &tag(int index) const { return m_elements[static_cast<std::size_t>(index)].tag; }
+    void setTag(int index, const QByteArray &tag) { m_elements[static_cast<std::size_t>(index)].tag = tag; }
+    // How many elements exist (the highest index plus 1).
+    int size() const { return static_cast<int>(m_elements.size()); }
+    int openCount() const;
+    // Bytes waiting in receive buffers and held behind dumps, over all elements.
+    qsizetype bufferedBytes() const;
+
+    // Queues `data` for the client; closes it when its queue would pass kSendCap.
+    void send(int index, const QByteArray &data);
+    // Sends the last line of every station in `table`, then whatever arrived meanwhile.
+    void startDump(int index, const StationTable &table);
+    // Closes the element; `why`, when given, is logged.
+    void close(int index, std::string_view why = {});
+
+signals:
+    // The pool refused a connection or closed a client on its own.
+    void clientDropped(const QString &why);
+
+private:
+    struct Element {
+        QTcpSocket *socket = nullptr; // null while closed
+        bool tracker = false;
+        QByteArray tag;
+        LineBuffer buffer;
+        const StationTable *dumpTable = nullptr; // set while the history dump runs
+        std::int32_t dumpRow = 0;                // the next row of the dump
+        QByteArray held;                         // lines that came during the dump
+    };
+
+    Element &element(int index) { return m_elements[static_cast<std::size_t>(index)]; }
+    int indexOf(const QTcpSocket *socket) const;
+    void read(int index);
+    void pumpDump(int index);
+    void peerClosed(QTcpSocket *socket);
+    void report(int index, std::string_view why);
+
+    LogFile &m_log;
+    LineHandler m_onLine;
+    std::vector<Element> m_elements;
+};
+
+} // namespace kepaprs

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "links/serveruplink.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kepaprs::testing {
+
+// A program on the other end of a hub or tracker connection: collects the lines it receives.
+class HubClient {
+public:
+    explicit HubClient(quint16 port, qint64 readBuffer = 0)
+    {
+        socket.setReadBufferSize(readBuffer);
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { collect(); });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+
+    bool waitConnected() { return socket.waitForConnected(10000); }
+    void send(const QByteArray &text) { socket.write(text); }
+    void sendLine(std::string_view line)
+    {
+        socket.write(QByteArray(line.data(), static_cast<qsizetype>(line.size())) + "\r\n");
+    }
+    bool waitLines(std::size_t count, int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([&] { return lines.size() >= count; }, timeoutMs);
+    }
+    bool waitClosed(int timeoutMs = 10000)
+    {
+        return QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
+                               timeoutMs);
+    }
+
+    QTcpSocket socket;
+    std::vector<std::string> lines;
+    qint64 received = 0;
+
+private:
+    void collect()
+    {
+        const QByteArray bytes = socket.readAll();
+        received += bytes.size();
+        m_pending.append(bytes);
+        qsizetype end;
+        while ((end = m_pending.indexOf("\r\n")) >= 0) {
+            lines.emplace_back(m_pending.constData(), static_cast<std::size_t>(end));
+            m_pending.remove(0, end + 2);
+        }
+    }
+
+    QByteArray m_pending;
+};
+
+// The internet server's side, as the hub sees it.
+class RecordingUplink : public ServerUplink {
+public:
+    void SendToServer(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+};
+
+} // namespace kepaprs::testing

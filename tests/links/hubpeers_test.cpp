@@ -1,0 +1,183 @@
+// The hub as other programs meet it: the built program started as a user starts it, and real
+// APRS programs connecting to it on loopback.
+#include "appfixture.h"
+#include "hubclient.h"
+#include "links/hubserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace kepaprs {
+namespace {
+
+using testing::AppFixture;
+using testing::HubClient;
+
+constexpr const char *kRmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::Any, 0);
+    return probe.serverPort();
+}
+
+bool Has(const HubClient &client, const std::string &text)
+{
+    return std::any_of(client.lines.begin(), client.lines.end(),
+                       [&](const std::string &line) { return line.find(text) != std::string::npos; });
+}
+
+TEST(HubProgram, TheBuiltProgramServesItsHubAndTrackerPortsFromItsSettings)
+{
+    QTemporaryDir home;
+    const quint16 hubPort = FreePort();
+    const quint16 trackerPort = FreePort();
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral(".config/KepAPRS")));
+    QFile conf(home.filePath(QStringLiteral(".config/KepAPRS/KepAPRS.conf")));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(QStringLiteral("[hub]\nport=%1\ntrackerport=%2\n").arg(hubPort).arg(trackerPort).toLatin1());
+    conf.close();
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(KEPAPRS_PROGRAM), {QStringLiteral("hub"), QStringLiteral("gprs")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    // The program is up once its hub port answers.
+    std::unique_ptr<HubClient> client;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            client = std::make_unique<HubClient>(hubPort);
+            return client->socket.waitForConnected(500);
+        },
+        30000));
+    HubClient tracker(trackerPort);
+    ASSERT_TRUE(tracker.waitConnected());
+    tracker.sendLine("#CONNECT,N0CALL-9");
+    tracker.sendLine(kRmc);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Has(*client, std::string("N0CALL-9>APRS:") + kRmc); }, 20000));
+
+    program.terminate();
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+}
+
+// Dire Wolf and aprx, run by the shared peer scripts next to the repository.
+class HubPeers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        peers = QDir(qEnvironmentVariable("KEPAPRS_SOURCE_DIR")).filePath(QStringLiteral("../shared/peers"));
+        if (!QFileInfo::exists(peers + QStringLiteral("/direwolf-peer.sh")))
+            GTEST_SKIP() << "no peer scripts at " << peers.toStdString();
+        fixture.start();
+        core().hub().setHubPort(0);
+        core().ProcessCommandLine(QStringLiteral("HUB"));
+        ASSERT_TRUE(core().hub().hubListening());
+    }
+
+    void TearDown() override
+    {
+        for (const auto &[script, dir] : started)
+            run(script, {QStringLiteral("stop"), QStringLiteral("--dir"), dir}, 30000);
+    }
+
+    AppCore &core() { return *fixture.core; }
+    QString hubAddress() { return QStringLiteral("127.0.0.1:%1").arg(core().hub().hubPort()); }
+
+    // Runs a script while the event loop goes on, so the hub serves the peer the script waits for.
+    int run(const QString &script, const QStringList &args, int timeoutMs)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("bash"), QStringList{peers + QLatin1Char('/') + script} + args);
+        if (!process.waitForStarted(10000))
+            return -1;
+        if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        output = process.readAll().toStdString();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    int start(const QString &script, QStringList args, int timeoutMs)
+    {
+        const QString dir = temp.filePath(script);
+        started.emplace_back(script, dir);
+        args << QStringLiteral("--dir") << dir;
+        return run(script, QStringList{QStringLiteral("start")} + args, timeoutMs);
+    }
+
+    AppFixture fixture;
+    QTemporaryDir temp;
+    QString peers;
+    std::string output;
+    std::vector<std::pair<QString, QString>> started;
+};
+
+TEST_F(HubPeers, LinesHeardByAnIgateReachTheTableTheClientsAndLaterClientsDumps)
+{
+    HubClient reader(core().hub().hubPort());
+    ASSERT_TRUE(reader.waitConnected());
+    ASSERT_EQ(start(QStringLiteral("direwolf-peer.sh"),
+                    // An IGate must have a call of its own before it passes on what it hears.
+                    {QStringLiteral("--mycall"), QStringLiteral("K1IGT-10"), QStringLiteral("--igserver"),
+                     hubAddress(), QStringLiteral("--iglogin"), QStringLiteral("K1IGT-10 13023"),
+                     QStringLiteral("--agw"), QString::number(FreePort()), QStringLiteral("--kiss"),
+                     QStringLiteral("0")},
+                    120000),
+              0)
+        << output;
+    // Its login line is a line like any other: processed and passed on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Has(reader, "user K1IGT-10"); }, 30000));
+
+    ASSERT_EQ(run(QStringLiteral("direwolf-peer.sh"),
+                  {QStringLiteral("send"), QStringLiteral("--dir"), started.back().second,
+                   QStringLiteral("K1ABC-9>APRS,WIDE1-1:!4903.50N/07201.75W-via the igate")},
+                  60000),
+              0)
+        << output;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Has(reader, "K1ABC-9>APRS"); }, 20000));
+    EXPECT_TRUE(Has(reader, "via the igate"));
+    EXPECT_NE(core().table().FindStationRow("K1ABC-9"), 0);
+
+    HubClient later(core().hub().hubPort());
+    ASSERT_TRUE(later.waitConnected());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Has(later, "K1ABC-9>APRS"); }, 20000));
+}
+
+TEST_F(HubPeers, AnAprsIsClientLogsInAndAReadOnlyClientIsServed)
+{
+    HubClient reader(core().hub().hubPort());
+    ASSERT_TRUE(reader.waitConnected());
+    const int before = core().hub().pool().openCount();
+    ASSERT_EQ(start(QStringLiteral("aprx-peer.sh"),
+                    {QStringLiteral("--is"), hubAddress(), QStringLiteral("--tnc2-tcp"), hubAddress()},
+                    120000),
+              0)
+        << output;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Has(reader, "user N0TEST-11"); }, 30000));
+    // Both of its connections are served as hub clients.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return core().hub().pool().openCount() >= before + 2; }, 30000));
+}
+
+} // namespace
+} // namespace kepaprs
