@@ -1,12 +1,14 @@
-// Lines from the internet server fanned out by the hub to 100 clients on loopback: each line is
-// processed and forwarded with mode 2, as the server link does, and the clients' side (another
-// thread, plain sockets, so the program's thread carries only its own work) stamps every line's
-// arrival. Reports lines per second through to the last client and the 99th percentile of the
-// delay from processing to arrival.
+// Lines from an internet server fanned out by the hub to 100 clients, all on loopback: a feeder
+// thread plays the server, the program reads its connection, processes every line and forwards
+// it with mode 2, and a reader thread stamps each line's arrival at every client (plain sockets
+// on other threads, so the program's thread carries only its own work). Argument 0 sends as fast
+// as the program takes it, for lines per second; a rate sends that many lines a second, for the
+// delay from the server's send to the last client's receipt (p99 in milliseconds).
 #include "app/appcore.h"
 #include "aprscorpus.h"
 #include "fixedclock.h"
 #include "links/hubserver.h"
+#include "links/serverclient.h"
 #include "scriptedprompts.h"
 
 #include <QGuiApplication>
@@ -34,8 +36,28 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kClients = 100;
+constexpr long kLines = 20000;
 
-// Reads every client socket, counting lines; each line carries its number after the last '#'.
+sockaddr_in Loopback(quint16 port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+void SendAll(int fd, const std::string &bytes)
+{
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+// Reads every client socket; each line carries its number after its last '#'.
 struct Receivers {
     std::vector<int> fds;
     std::vector<std::vector<Clock::time_point>> arrival; // per client, per line number
@@ -60,11 +82,12 @@ struct Receivers {
                 if (n <= 0)
                     continue;
                 pending[c].append(buffer.data(), static_cast<std::size_t>(n));
-                std::size_t start = 0, end;
+                std::size_t start = 0;
+                std::size_t end = 0;
                 while ((end = pending[c].find("\r\n", start)) != std::string::npos) {
                     const std::size_t hash = pending[c].rfind('#', end);
                     if (hash != std::string::npos && hash >= start) {
-                        const auto number = std::stoul(pending[c].substr(hash + 1, end - hash - 1));
+                        const auto number = std::strtoul(pending[c].c_str() + hash + 1, nullptr, 10);
                         if (number < arrival[c].size())
                             arrival[c][number] = now;
                     }
@@ -77,79 +100,118 @@ struct Receivers {
     }
 };
 
-void BM_HubFanOut(benchmark::State &state)
+void BM_ServerLinesFannedOutByTheHub(benchmark::State &state)
 {
+    const long rate = state.range(0); // lines a second; 0: as fast as they are taken
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir dir;
     QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
     kepaprs::testing::ScriptedPrompts prompts;
     kepaprs::testing::FixedClock clock;
     kepaprs::AppCore core(settings, prompts, clock);
+
+    // The internet server: a listening socket the feeder thread serves.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(0);
+    socklen_t length = sizeof address;
+    bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    listen(listener, 1);
+    getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    settings.setValue(QStringLiteral("server/servername"),
+                      QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port)));
+
     core.Start(QString(), QStringLiteral("kepaprs"));
     core.hub().setHubPort(0);
-    core.ProcessCommandLine(QStringLiteral("HUB NODUMP"));
-    const quint16 port = core.hub().hubPort();
-
-    kepaprs::bench::CorpusOptions options;
-    options.lines = 20000;
-    const auto corpus = kepaprs::bench::MakeAprsCorpus(options);
-    const long lines = static_cast<long>(corpus.size());
+    core.ProcessCommandLine(QStringLiteral("HUB NODUMP CONNECT"));
+    const int server = accept(listener, nullptr, nullptr);
 
     Receivers receivers;
-    for (int c = 0; c < kClients; ++c) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        receivers.fds.push_back(fd);
+    std::thread connecting([&] {
+        for (int c = 0; c < kClients; ++c) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            const sockaddr_in hub = Loopback(core.hub().hubPort());
+            connect(fd, reinterpret_cast<const sockaddr *>(&hub), sizeof hub);
+            receivers.fds.push_back(fd);
+        }
+    });
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            return core.hub().pool().openCount() == kClients &&
+                   core.serverClient().state() == kepaprs::ServerClient::State::Connected;
+        },
+        30000);
+    connecting.join();
+    if (!ready) {
+        state.SkipWithError("the clients or the server link did not connect");
+        return;
     }
-    if (!QTest::qWaitFor([&] { return core.hub().pool().openCount() == kClients; }, 20000))
-        state.SkipWithError("the clients did not connect");
-    receivers.arrival.assign(kClients, std::vector<Clock::time_point>(static_cast<std::size_t>(lines)));
+
+    kepaprs::bench::CorpusOptions options;
+    options.lines = kLines;
+    const auto corpus = kepaprs::bench::MakeAprsCorpus(options);
+    std::vector<std::string> lines;
+    for (long i = 0; i < kLines; ++i)
+        lines.push_back(corpus[static_cast<std::size_t>(i)] + " #" + std::to_string(i) + "\r\n");
+    receivers.arrival.assign(kClients, std::vector<Clock::time_point>(static_cast<std::size_t>(kLines)));
     std::thread reader([&] { receivers.run(); });
 
-    std::vector<Clock::time_point> sent(static_cast<std::size_t>(lines));
+    std::vector<Clock::time_point> sent(static_cast<std::size_t>(kLines));
     std::vector<double> delays;
     double seconds = 0;
     for (auto _ : state) {
         receivers.received = 0;
         const auto begin = Clock::now();
-        // Batches as a busy server delivers them: process what arrived, then back to the loop.
-        constexpr long kBatch = 200;
-        for (long i = 0; i < lines; ++i) {
-            std::string line = corpus[static_cast<std::size_t>(i)] + " #" + std::to_string(i);
-            const std::string out = line;
-            sent[static_cast<std::size_t>(i)] = Clock::now();
-            if (core.Processline(line, "TCP Client"))
-                core.hub().ForwardLine(out, 2, -1);
-            if (i % kBatch == kBatch - 1)
-                QCoreApplication::processEvents();
-        }
-        if (!QTest::qWaitFor([&] { return receivers.received == lines * kClients; }, 60000))
+        std::thread feeder([&] {
+            // Whole lines in batches as a server's stream brings them.
+            constexpr long kBatch = 50;
+            for (long i = 0; i < kLines; i += kBatch) {
+                if (rate > 0)
+                    std::this_thread::sleep_until(begin + std::chrono::microseconds(i * 1000000 / rate));
+                std::string batch;
+                const auto now = Clock::now();
+                for (long j = i; j < std::min(kLines, i + kBatch); ++j) {
+                    sent[static_cast<std::size_t>(j)] = now;
+                    batch += lines[static_cast<std::size_t>(j)];
+                }
+                SendAll(server, batch);
+            }
+        });
+        const bool all = QTest::qWaitFor([&] { return receivers.received == kLines * kClients; }, 120000);
+        feeder.join();
+        if (!all) {
             state.SkipWithError("lines were lost");
+            break;
+        }
         seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-        delays.clear();
-        for (const auto &perClient : receivers.arrival)
-            for (long i = 0; i < lines; ++i)
-                delays.push_back(
-                    std::chrono::duration<double, std::milli>(perClient[static_cast<std::size_t>(i)] -
-                                                              sent[static_cast<std::size_t>(i)])
-                        .count());
         state.SetIterationTime(seconds);
+        delays.clear();
+        for (long i = 0; i < kLines; ++i) {
+            Clock::time_point last = sent[static_cast<std::size_t>(i)];
+            for (const auto &perClient : receivers.arrival)
+                last = std::max(last, perClient[static_cast<std::size_t>(i)]);
+            delays.push_back(
+                std::chrono::duration<double, std::milli>(last - sent[static_cast<std::size_t>(i)]).count());
+        }
     }
     receivers.stop = true;
     reader.join();
     for (int fd : receivers.fds)
         close(fd);
-
+    close(server);
+    close(listener);
+    if (delays.empty())
+        return;
     std::sort(delays.begin(), delays.end());
-    state.counters["lines_per_s"] = static_cast<double>(lines) / seconds;
+    state.counters["lines_per_s"] = static_cast<double>(kLines) / seconds;
     state.counters["p99_ms"] = delays[delays.size() * 99 / 100];
-    state.counters["lost"] = static_cast<double>(lines * kClients - receivers.received);
 }
-BENCHMARK(BM_HubFanOut)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerLinesFannedOutByTheHub)
+    ->ArgName("linesPerSecond")
+    ->Arg(0)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
