@@ -84,7 +84,7 @@ class HubPeers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        peers = QDir(qEnvironmentVariable("KEPAPRS_SOURCE_DIR")).filePath(QStringLiteral("../shared/peers"));
+        peers = QStringLiteral(KEPAPRS_PEERS_DIR);
         if (!QFileInfo::exists(peers + QStringLiteral("/direwolf-peer.sh")))
             GTEST_SKIP() << "no peer scripts at " << peers.toStdString();
         fixture.start();
