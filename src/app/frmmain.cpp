@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -46,6 +47,9 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     }
     connect(core.action(QStringLiteral("frmHelpStats")), &QAction::triggered, this, &frmMain::showStats);
     connect(core.action(QStringLiteral("mnuHelpAbout")), &QAction::triggered, this, &frmMain::showAbout);
+    // What a link has to tell the user (a port it cannot listen on) stays in view until it changes.
+    connect(&core.hub(), &HubServer::statusChanged, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
 
     vaSpread1->setObjectName(QStringLiteral("vaSpread1"));
     vaSpread1->setModel(&core.table());

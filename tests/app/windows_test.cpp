@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -123,6 +125,20 @@ TEST(frmMain, ADecayTickRepaintsTheColoursOfTheShownTable)
     const QColor faded(255, 255, 10);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown(ColName, faded); })) << "the swatch beside the name";
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown(ColColor, faded); })) << "the Color cell";
+}
+
+TEST(frmMain, AHubPortThatIsTakenIsSaidInTheStatusBar)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost));
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    frmMain window(core, fixture.prompts);
+    core.hub().setHubPort(taken.serverPort());
+    core.action(QStringLiteral("mnuHubListening"))->trigger();
+    EXPECT_TRUE(core.action(QStringLiteral("mnuHubListening"))->isChecked());
+    const QString message = window.statusBar()->currentMessage();
+    EXPECT_TRUE(message.contains(QString::number(taken.serverPort()))) << message.toStdString();
 }
 
 TEST(frmMain, FrenchLayoutHidesColumnsAndTheRinoMenu)
