@@ -176,7 +176,16 @@ TEST_F(HubPeers, AnAprsIsClientLogsInAndAReadOnlyClientIsServed)
         << output;
     ASSERT_TRUE(QTest::qWaitFor([&] { return Has(reader, "user N0TEST-11"); }, 30000));
     // Both of its connections are served as hub clients.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return core().hub().pool().openCount() >= before + 2; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core().hub().pool().openCount() >= before + 2; }, 30000));
+
+    // What a client sends reaches aprx's reading connection: aprx takes it as heard on the air
+    // and gates it back over its login connection, marked with its call. It discards the first
+    // line after connecting, so a second line follows.
+    HubClient writer(core().hub().hubPort());
+    ASSERT_TRUE(writer.waitConnected());
+    writer.sendLine("N1ABC>APRS,WIDE1-1:!4903.50N/07201.75W-first through the hub");
+    writer.sendLine("N1ABD>APRS,WIDE1-1:!4903.60N/07201.85W-second through the hub");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Has(reader, "qAR,N0TEST-11:"); }, 30000));
 }
 
 } // namespace
