@@ -11,11 +11,13 @@
 #include "links/serverclient.h"
 #include "scriptedprompts.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,14 +66,18 @@ struct Receivers {
     std::vector<std::vector<Clock::time_point>> arrival; // per client, per line number
     std::atomic<long> received{0};
     std::atomic<bool> stop{false};
+    // Told, from the reader's thread, once every line has arrived everywhere.
+    std::atomic<long> target{0};
+    QEventLoop *done = nullptr;
 
     void run()
     {
         std::vector<pollfd> polls;
         for (int fd : fds)
             polls.push_back({fd, POLLIN, 0});
-        std::vector<std::string> pending(fds.size());
-        std::vector<char> buffer(256 * 1024);
+        // Per client: what waits of a line cut by a read.
+        std::vector<std::vector<char>> pending(fds.size(), std::vector<char>(64 * 1024));
+        std::vector<std::size_t> held(fds.size(), 0);
         while (!stop) {
             if (poll(polls.data(), polls.size(), 50) <= 0)
                 continue;
@@ -78,23 +85,30 @@ struct Receivers {
             for (std::size_t c = 0; c < polls.size(); ++c) {
                 if ((polls[c].revents & POLLIN) == 0)
                     continue;
-                const ssize_t n = read(fds[c], buffer.data(), buffer.size());
+                std::vector<char> &text = pending[c];
+                const ssize_t n = read(fds[c], text.data() + held[c], text.size() - held[c]);
                 if (n <= 0)
                     continue;
-                pending[c].append(buffer.data(), static_cast<std::size_t>(n));
-                std::size_t start = 0;
-                std::size_t end = 0;
-                while ((end = pending[c].find("\r\n", start)) != std::string::npos) {
-                    const std::size_t hash = pending[c].rfind('#', end);
-                    if (hash != std::string::npos && hash >= start) {
-                        const auto number = std::strtoul(pending[c].c_str() + hash + 1, nullptr, 10);
+                const char *begin = text.data();
+                const char *end = begin + held[c] + n;
+                long lines = 0;
+                for (const char *lf; (lf = static_cast<const char *>(std::memchr(begin, '\n', end - begin)));
+                     begin = lf + 1) {
+                    // "... #N" CR LF: the number ends just before the CR.
+                    const char *digit = lf - 1;
+                    while (digit > begin && digit[-1] >= '0' && digit[-1] <= '9')
+                        --digit;
+                    if (digit > begin && digit[-1] == '#') {
+                        const auto number = std::strtoul(digit, nullptr, 10);
                         if (number < arrival[c].size())
                             arrival[c][number] = now;
                     }
-                    ++received;
-                    start = end + 2;
+                    ++lines;
                 }
-                pending[c].erase(0, start);
+                held[c] = static_cast<std::size_t>(end - begin);
+                std::memmove(text.data(), begin, held[c]);
+                if (lines > 0 && (received += lines) == target)
+                    QMetaObject::invokeMethod(done, &QEventLoop::quit, Qt::QueuedConnection);
             }
         }
     }
@@ -160,6 +174,12 @@ void BM_ServerLinesFannedOutByTheHub(benchmark::State &state)
     double seconds = 0;
     for (auto _ : state) {
         receivers.received = 0;
+        // A real event loop, as the program runs: waiting by polling would add its own sleeps to
+        // every line's delay.
+        QEventLoop loop;
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        receivers.done = &loop;
+        receivers.target = kLines * kClients;
         const auto begin = Clock::now();
         std::thread feeder([&] {
             // Whole lines in batches as a server's stream brings them.
@@ -176,7 +196,8 @@ void BM_ServerLinesFannedOutByTheHub(benchmark::State &state)
                 SendAll(server, batch);
             }
         });
-        const bool all = QTest::qWaitFor([&] { return receivers.received == kLines * kClients; }, 120000);
+        loop.exec();
+        const bool all = receivers.received == kLines * kClients;
         feeder.join();
         if (!all) {
             state.SkipWithError("lines were lost");
@@ -203,6 +224,7 @@ void BM_ServerLinesFannedOutByTheHub(benchmark::State &state)
         return;
     std::sort(delays.begin(), delays.end());
     state.counters["lines_per_s"] = static_cast<double>(kLines) / seconds;
+    state.counters["p50_ms"] = delays[delays.size() / 2];
     state.counters["p99_ms"] = delays[delays.size() * 99 / 100];
 }
 BENCHMARK(BM_ServerLinesFannedOutByTheHub)

@@ -62,6 +62,9 @@ int ClientPool::accept(QTcpSocket *socket, bool tracker)
     socket->setParent(this);
     socket->setReadBufferSize(LineBuffer::kLimit);
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketSendBuffer);
+    // Lines go out as they are heard: without this, small writes wait for the peer's delayed
+    // acknowledgement, tens of milliseconds a line.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket, &QTcpSocket::readyRead, this, [this, index, socket] {
         if (element(index).socket == socket)
             read(index);
