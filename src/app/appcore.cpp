@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -53,7 +54,10 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
           m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
           QByteArray(kVersion)),
       m_hub(m_table, m_log,
-            [this](std::string &line, std::string_view source) { return Processline(line, source); })
+            [this](std::string &line, std::string_view source) { return Processline(line, source); }),
+      m_tnc(
+          m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
+          [this] { return tncPort(); }, [this](const QString &text) { m_prompts.MsgBox(text); })
 {
     m_output.setDetailWindows(&m_interaction);
     m_store.setDetailWindows(&m_interaction);
@@ -104,7 +108,7 @@ void AppCore::Timer1_Timer()
 void AppCore::Timer2_Timer()
 {
     m_server.Watchdog();
-    // The packet engine's link is watched here too once it exists.
+    m_tnc.Watchdog();
 }
 
 void AppCore::readSettings()
@@ -142,6 +146,22 @@ void AppCore::setForwarder(LineForwarder *forwarder)
     m_forwarder = forwarder;
     m_interaction.setForwarder(forwarder);
     m_server.setForwarder(forwarder);
+    m_tnc.setForwarder(forwarder);
+}
+
+TncLink::Port AppCore::tncPort() const
+{
+    // A COM number is only a name here: "ports"/"COMn" says which device it opens.
+    const QString serial = QStringLiteral("serial");
+    const int port =
+        std::clamp(m_settings.read(serial, QStringLiteral("port"), QStringLiteral("1")).toInt(), 1, 4);
+    TncLink::Port result;
+    result.device = m_settings.read(QStringLiteral("ports"), QStringLiteral("COM%1").arg(port),
+                                    QStringLiteral("/dev/ttyS%1").arg(port - 1));
+    const int speed = m_settings.read(serial, QStringLiteral("speed"), QStringLiteral("9600")).toInt();
+    result.speed =
+        (speed == 1200 || speed == 2400 || speed == 4800 || speed == 9600 || speed == 19200) ? speed : 9600;
+    return result;
 }
 
 void AppCore::saveFilter()

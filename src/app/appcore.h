@@ -6,6 +6,7 @@
 #include "links/hubserver.h"
 #include "links/serveraddress.h"
 #include "links/serverclient.h"
+#include "links/tnclink.h"
 #include "recording/logfile.h"
 #include "stations/localtime.h"
 #include "stations/mapinteraction.h"
@@ -86,6 +87,7 @@ public:
     void ApplyServerAddress();
 
     ServerClient &serverClient() { return m_server; }
+    TncLink &tnc() { return m_tnc; }
     // The ticks of the two 30 s timers, callable directly so tests need not wait for them.
     // Timer1: the decay pass, then the server keep-alive while icons decay.
     void Timer1_Timer();
@@ -99,6 +101,8 @@ signals:
 private:
     void buildMenus();
     void readSettings();
+    // Where the TNC is and how fast, from the stored serial settings.
+    TncLink::Port tncPort() const;
     void click(QAction *action);
     // Asks for a setting with its current value as the default; a non-empty answer becomes the
     // value and is stored at once. True when it changed.
@@ -132,6 +136,7 @@ private:
     LineForwarder *m_forwarder = nullptr;
     ServerClient m_server;
     HubServer m_hub;
+    TncLink m_tnc;
     QTimer m_timer1; // the decay pass every 30 s
     QTimer m_timer2; // the reconnect watchdog every 30 s
 

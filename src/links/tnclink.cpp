@@ -1,0 +1,227 @@
+#include "links/tnclink.h"
+
+#include "recording/logfile.h"
+#include "stations/lineforwarder.h"
+
+#include <utility>
+
+namespace kepaprs {
+
+namespace {
+
+// Echoes, prompts and the TNC's own short replies are no packets.
+constexpr qsizetype kShortestLine = 11;
+constexpr QLatin1StringView kTcpPrefix("tcp:");
+
+} // namespace
+
+TncLink::TncLink(LogFile &log, LineSink processline, PortSource port, Report report, QObject *parent)
+    : QObject(parent), m_log(log), m_processline(std::move(processline)), m_port(std::move(port)),
+      m_report(std::move(report))
+{
+    m_connectAction.setObjectName(QStringLiteral("mnuTncConnect"));
+    m_connectAction.setText(QStringLiteral("&Connect to TNC"));
+    m_connectAction.setCheckable(true);
+    connect(&m_connectAction, &QAction::triggered, this, &TncLink::mnuTncConnect_Click);
+    m_kissAction.setObjectName(QStringLiteral("mnuTNCKiss"));
+    m_kissAction.setText(QStringLiteral("&Kiss Mode"));
+    m_kissAction.setCheckable(true);
+
+    // Qt keeps no more than one piece of the stream; the rest waits in the system's buffer.
+    m_serial.setReadBufferSize(kBufferLimit);
+    m_socket.setReadBufferSize(kBufferLimit);
+    connect(&m_serial, &QSerialPort::readyRead, this, &TncLink::MSComm1_OnComm);
+    connect(&m_serial, &QSerialPort::errorOccurred, this, &TncLink::serialError);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &TncLink::Tcp_DataArrival);
+}
+
+bool TncLink::isOpen() const
+{
+    return m_tcp ? m_socket.state() == QAbstractSocket::ConnectedState : m_serial.isOpen();
+}
+
+void TncLink::mnuTncConnect_Click(bool checked)
+{
+    // The action has already flipped its mark: it now says what the user wants.
+    if (checked)
+        connectTnc();
+    else
+        disconnectTnc();
+}
+
+void TncLink::connectTnc()
+{
+    disconnectTnc();
+    m_connectAction.setChecked(true);
+    const Port port = m_port();
+    if (port.device.startsWith(kTcpPrefix, Qt::CaseInsensitive)) {
+        const QString where = port.device.mid(kTcpPrefix.size());
+        const qsizetype colon = where.lastIndexOf(QLatin1Char(':'));
+        bool ok = false;
+        const uint number = colon > 0 ? where.mid(colon + 1).toUInt(&ok) : 0;
+        if (!ok || number == 0 || number > 65535) {
+            m_connectAction.setChecked(false);
+            m_report(
+                QStringLiteral("Cannot connect to the TNC at %1: give it as tcp:HOST:PORT").arg(port.device));
+            return;
+        }
+        m_tcp = true;
+        m_tcpHost = where.left(colon);
+        m_tcpPort = static_cast<quint16>(number);
+        connectTcp();
+        return;
+    }
+
+    m_tcp = false;
+    m_device = port.device;
+    m_serial.setPortName(port.device);
+    m_serial.setBaudRate(port.speed);
+    m_serial.setParity(QSerialPort::NoParity);
+    m_serial.setDataBits(QSerialPort::Data8);
+    m_serial.setStopBits(QSerialPort::OneStop);
+    m_serial.setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_serial.open(QIODevice::ReadWrite)) {
+        m_connectAction.setChecked(false);
+        m_report(QStringLiteral("Cannot open the TNC port %1: %2").arg(port.device, m_serial.errorString()));
+        m_serial.clearError();
+        return;
+    }
+    if (!m_kissAction.isChecked())
+        m_serial.write("\rmon on\rmcom off\rheader off\r");
+}
+
+void TncLink::connectTcp()
+{
+    m_socket.abort();
+    m_socket.connectToHost(m_tcpHost, m_tcpPort);
+}
+
+void TncLink::disconnectTnc()
+{
+    // The receive buffer stays: a reconnect goes on where the stream stopped.
+    m_connectAction.setChecked(false);
+    if (m_serial.isOpen())
+        m_serial.close();
+    m_socket.abort();
+}
+
+void TncLink::Watchdog()
+{
+    if (m_tcp && m_connectAction.isChecked() && m_socket.state() == QAbstractSocket::UnconnectedState)
+        connectTcp();
+}
+
+void TncLink::serialError(QSerialPort::SerialPortError error)
+{
+    // Only a port that was open and went away is told here; a failed open is told by connect.
+    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || !m_serial.isOpen())
+        return;
+    const QString device = m_device;
+    // Closed once the port's own signal has returned, so it is not torn down under itself.
+    QMetaObject::invokeMethod(
+        this,
+        [this, device] {
+            if (!m_serial.isOpen())
+                return;
+            m_serial.close();
+            m_serial.clearError();
+            m_connectAction.setChecked(false);
+            if (m_log.isOpen())
+                m_log.text(kTextSource).text(" port went away").endLine();
+            // The system's own text is left out: after a hang-up it is whatever failed last.
+            m_report(QStringLiteral("The TNC on %1 stopped working; the device may have been unplugged. "
+                                    "The link is closed.")
+                         .arg(device));
+        },
+        Qt::QueuedConnection);
+}
+
+void TncLink::MSComm1_OnComm()
+{
+    while (m_serial.isOpen() && m_serial.bytesAvailable() > 0) {
+        const QByteArray piece = m_serial.read(kBufferLimit);
+        if (piece.isEmpty())
+            break;
+        receive(piece, m_kissAction.isChecked());
+    }
+}
+
+void TncLink::Tcp_DataArrival()
+{
+    while (m_socket.state() == QAbstractSocket::ConnectedState && m_socket.bytesAvailable() > 0) {
+        const QByteArray piece = m_socket.read(kBufferLimit);
+        if (piece.isEmpty())
+            break;
+        receive(piece, true);
+    }
+}
+
+void TncLink::receive(QByteArrayView bytes, bool kiss)
+{
+    if (!m_connectAction.isChecked())
+        return;
+    m_buffer.append(bytes);
+    if (kiss)
+        takeKissFrames();
+    else
+        takeTextLines();
+}
+
+void TncLink::takeTextLines()
+{
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = start;
+        const qsizetype size = m_buffer.size();
+        const char *data = m_buffer.constData();
+        while (end < size && data[end] != '\r' && data[end] != '\n')
+            ++end;
+        if (end == size)
+            break;
+        const qsizetype length = end - start;
+        if (length >= kShortestLine)
+            accept(std::string_view(data + start, static_cast<std::size_t>(length)), kTextSource);
+        start = end + 1;
+        // Switched off by whatever the line set going: the rest is not wanted.
+        if (!m_connectAction.isChecked())
+            break;
+    }
+    m_buffer.remove(0, start);
+    if (m_buffer.size() > kBufferLimit) {
+        logDropped(m_buffer.size());
+        m_buffer.clear();
+    }
+}
+
+void TncLink::takeKissFrames()
+{
+    m_kiss.KissAppend(std::string_view(m_buffer.constData(), static_cast<std::size_t>(m_buffer.size())));
+    m_buffer.clear();
+    while (m_kiss.KissFrameComplete()) {
+        const std::string &line = m_kiss.KissNextFrame();
+        if (line.size() >= static_cast<std::size_t>(kShortestLine))
+            accept(line, kKissSource);
+    }
+}
+
+void TncLink::accept(std::string_view line, const char *source)
+{
+    // Processline folds and extends its argument; what goes on is the line as it came.
+    m_received.assign(line);
+    m_work.assign(line);
+    m_processline(m_work, source);
+    if (m_forwarder != nullptr)
+        m_forwarder->ForwardLine(m_received, 3, -1);
+}
+
+void TncLink::logDropped(qsizetype bytes)
+{
+    if (m_log.isOpen())
+        m_log.text(kTextSource)
+            .text(" dropped")
+            .number(static_cast<double>(bytes))
+            .text("bytes without a line end")
+            .endLine();
+}
+
+} // namespace kepaprs

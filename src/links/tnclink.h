@@ -1,0 +1,97 @@
+#pragma once
+
+#include "decode/kiss.h"
+
+#include <QAction>
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QTcpSocket>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kepaprs {
+
+class LineForwarder;
+class LogFile;
+
+// The terminal node controller: a serial port that delivers received packets, either as monitor
+// lines (text mode) or as KISS frames decoded here. A device of the form "tcp:HOST:PORT" is a
+// software TNC reached over TCP instead; it always speaks KISS.
+//
+// Wire format, text mode: after opening, the link sends CR, "mon on" CR, "mcom off" CR,
+// "header off" CR; the TNC answers with one monitor line per packet, cut at the first CR or LF.
+// Lines of 10 characters or fewer are prompts and echoes, not packets. KISS mode: nothing is sent;
+// frames as in Kiss.
+//
+// `mnuTncConnect` is the switch and shows whether the link is open; `mnuTNCKiss` chooses the mode
+// for the next connect and for the bytes that arrive while it is set.
+class TncLink : public QObject {
+    Q_OBJECT
+public:
+    using LineSink = std::function<bool(std::string &line, std::string_view source)>;
+    // Where to connect: the serial device (or "tcp:HOST:PORT") and the speed in bit/s.
+    struct Port {
+        QString device;
+        int speed = 9600;
+    };
+    using PortSource = std::function<Port()>;
+    // Tells the user something went wrong with the link.
+    using Report = std::function<void(const QString &text)>;
+
+    static constexpr const char *kTextSource = "TNC";
+    static constexpr const char *kKissSource = "KISS TNC";
+    // Text without a line end past this is no monitor line: it is dropped and logged.
+    static constexpr qsizetype kBufferLimit = 64 * 1024;
+
+    TncLink(LogFile &log, LineSink processline, PortSource port, Report report, QObject *parent = nullptr);
+
+    QAction *mnuTncConnect() { return &m_connectAction; }
+    QAction *mnuTNCKiss() { return &m_kissAction; }
+    QSerialPort &MSComm1() { return m_serial; }
+
+    // Where accepted lines go on to (the internet server and the hub clients); none by default.
+    void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
+
+    bool isOpen() const;
+    // One tick of the reconnect watchdog: a lost TCP connection is opened again while the switch
+    // is on. A serial port is not: one that went away tells the user and stays off.
+    void Watchdog();
+
+private:
+    void mnuTncConnect_Click(bool checked);
+    void connectTnc();
+    void disconnectTnc();
+    void connectTcp();
+    void MSComm1_OnComm();
+    void Tcp_DataArrival();
+    void serialError(QSerialPort::SerialPortError error);
+    void receive(QByteArrayView bytes, bool kiss);
+    void takeTextLines();
+    void takeKissFrames();
+    void accept(std::string_view line, const char *source);
+    void logDropped(qsizetype bytes);
+
+    LogFile &m_log;
+    LineSink m_processline;
+    PortSource m_port;
+    Report m_report;
+    LineForwarder *m_forwarder = nullptr;
+    QAction m_connectAction;
+    QAction m_kissAction;
+    QSerialPort m_serial;
+    QTcpSocket m_socket;
+    bool m_tcp = false; // the open link is a TCP connection
+    QString m_device;   // the serial device as the settings name it
+    QString m_tcpHost;
+    quint16 m_tcpPort = 0;
+    QByteArray m_buffer; // text not yet cut into lines
+    Kiss m_kiss;
+    std::string m_received; // the line as it came, for forwarding
+    std::string m_work;     // the copy Processline may rewrite
+};
+
+} // namespace kepaprs
