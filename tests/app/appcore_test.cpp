@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "pseudoterminal.h"
 
 #include "stations/lineforwarder.h"
 
@@ -51,6 +52,9 @@ TEST_P(CommandLineTest, SetsExactlyTheNamedSwitches)
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     fixture.settings->setValue(QStringLiteral("server/servername"),
                                QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+    // "tnc" opens the TNC's port: a simulated device of the test's own.
+    testing::PseudoTerminal tnc;
+    fixture.settings->setValue(QStringLiteral("ports/COM1"), tnc.name());
     const CommandLineCase &c = GetParam();
     fixture.start(QString::fromLatin1(c.commandLine));
     for (const auto &[name, startMark] : kStartMarks) {
@@ -299,10 +303,9 @@ TEST(Menus, EveryItemHasItsNameAndUnbuiltFeaturesAreDisabled)
     for (const char *name :
          {"mnuFileMyCall", "mnuServerSet", "mnuLogOpen", "mnuLogFilename", "mnuDecay", "mnuMonitorUpload",
           "mnuMonitorFilter", "mnuTollsUpload", "frmHelpStats", "mnuHelpAbout", "mnuHubHistory", "mnuKep",
-          "mnuPopupTest1", "mnuFilter(0)", "mnuServerConnect"})
+          "mnuPopupTest1", "mnuFilter(0)", "mnuServerConnect", "mnuTncConnect", "mnuTNCKiss"})
         EXPECT_TRUE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
-    for (const char *name :
-         {"mnuServerAGWPE", "mnuTncConnect", "mnuStateSave", "mnuDatabaseMenu", "mnuRinoDownloadNow"})
+    for (const char *name : {"mnuServerAGWPE", "mnuStateSave", "mnuDatabaseMenu", "mnuRinoDownloadNow"})
         EXPECT_FALSE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
     EXPECT_EQ(core.action(QStringLiteral("mnuTollsUpload"))->text(),
               QStringLiteral("&Upload text line as if from TNC"));
