@@ -82,7 +82,12 @@ void TncLink::connectTnc()
     m_serial.setFlowControl(QSerialPort::NoFlowControl);
     if (!m_serial.open(QIODevice::ReadWrite)) {
         m_connectAction.setChecked(false);
-        m_report(QStringLiteral("Cannot open the TNC port %1: %2").arg(port.device, m_serial.errorString()));
+        QString reason = m_serial.errorString();
+        // Qt says the same for a port another program holds and for one the user may not open.
+        if (m_serial.error() == QSerialPort::PermissionError)
+            reason +=
+                QStringLiteral(" (another program has it open, or your user is not in the dialout group)");
+        m_report(QStringLiteral("Cannot open the TNC port %1: %2").arg(port.device, reason));
         m_serial.clearError();
         return;
     }
