@@ -299,7 +299,7 @@ TEST(Menus, EveryItemHasItsNameAndUnbuiltFeaturesAreDisabled)
     for (const char *name :
          {"mnuFileMyCall", "mnuServerSet", "mnuLogOpen", "mnuLogFilename", "mnuDecay", "mnuMonitorUpload",
           "mnuMonitorFilter", "mnuTollsUpload", "frmHelpStats", "mnuHelpAbout", "mnuHubHistory", "mnuKep",
-          "mnuPopupTest1", "mnuFilter(0)", "mnuServerConnect"})
+          "mnuPopupTest1", "mnuFilter(0)", "mnuServerConnect", "mnuTncCom", "mnuDialup", "mnuRinoCOM"})
         EXPECT_TRUE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
     for (const char *name :
          {"mnuServerAGWPE", "mnuTncConnect", "mnuStateSave", "mnuDatabaseMenu", "mnuRinoDownloadNow"})
