@@ -173,8 +173,8 @@ void CommView::showDevice(int comNumber)
 {
     if (comNumber < 1 || comNumber > SerialSettings::kMaxPort)
         return;
-    // Keep what the user typed for the port that was shown before switching to another.
-    if (m_shownDevice >= 1 && m_shownDevice != comNumber)
+    // Keep what the user typed for the port shown so far, whichever port is shown next.
+    if (m_shownDevice >= 1)
         m_devices[static_cast<std::size_t>(m_shownDevice)] = m_device->currentText().trimmed();
     m_shownDevice = comNumber;
     m_device->setEditText(m_devices[static_cast<std::size_t>(comNumber)]);

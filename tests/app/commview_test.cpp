@@ -248,6 +248,30 @@ TEST_F(CommViewTest, ShowsAndStoresTheDeviceOfTheChosenPort)
     EXPECT_EQ(values.at(QStringLiteral("serial/port")), QStringLiteral("2"));
 }
 
+TEST_F(CommViewTest, ATypedDeviceSurvivesFillingTheOptionsAgain)
+{
+    store.setValue(QStringLiteral("serial/port"), QStringLiteral("2"));
+    CommView view(store);
+    auto *device = view.findChild<QComboBox *>(QStringLiteral("CommDevice"));
+    ASSERT_NE(device, nullptr);
+    device->setEditText(QStringLiteral("/dev/ttyUSB1"));
+    // The TNC's port stays COM2, so its typed device stays in view.
+    option(view, QStringLiteral("Mode_0"))->click();
+    EXPECT_EQ(device->currentText(), QStringLiteral("/dev/ttyUSB1"));
+    // The Rino's port is COM1 ...
+    option(view, QStringLiteral("Mode_1"))->click();
+    EXPECT_EQ(device->currentText(), QStringLiteral("/dev/ttyS0"));
+    // ... and back on the TNC's COM2 the typed device is there again.
+    option(view, QStringLiteral("Mode_0"))->click();
+    EXPECT_EQ(device->currentText(), QStringLiteral("/dev/ttyUSB1"));
+    click(view, "OkBtn");
+    EXPECT_EQ(stored(), (std::map<QString, QString>{{"serial/port", "2"},
+                                                    {"serial/speed", "9600"},
+                                                    {"modem/port", "1"},
+                                                    {"modem/speed", "9600"},
+                                                    {"ports/COM2", "/dev/ttyUSB1"}}));
+}
+
 TEST(CommViewMenus, TheMenuItemsOpenTheDialogInTheirModeAndDialupOnlyToggles)
 {
     testing::AppFixture fixture;
