@@ -183,10 +183,18 @@ void CommView::showDevice(int comNumber)
 void CommView::storeOptions()
 {
     const bool tnc = mode() == kTnc;
-    if (const int port = m_commPort->checkedId(); port > 0)
-        tnc ? m_settings.setSerialPort(port) : m_settings.setRinoPort(port);
-    if (const int speed = m_baudRate->checkedId(); speed > 0)
-        tnc ? m_settings.setSerialSpeed(speed) : m_settings.setrinoSpeed(speed);
+    if (const int port = m_commPort->checkedId(); port > 0) {
+        if (tnc)
+            m_settings.setSerialPort(port);
+        else
+            m_settings.setRinoPort(port);
+    }
+    if (const int speed = m_baudRate->checkedId(); speed > 0) {
+        if (tnc)
+            m_settings.setSerialSpeed(speed);
+        else
+            m_settings.setrinoSpeed(speed);
+    }
     if (const int port = m_modemCommPort->checkedId(); port > 0)
         m_settings.setModemPort(port);
     if (const int speed = m_modemBaudRate->checkedId(); speed > 0)

@@ -40,7 +40,7 @@ public:
     QString getModemSpeed() const;
     void setModemSpeed(int index) { writeSpeed(QStringLiteral("modem/speed"), index); }
 
-    // The speeds every serial link offers, slowest first.
+    // Whether a speed is one of those every serial link offers, 1200 to 19200 baud.
     static bool isKnownSpeed(int speed);
 
 private:
