@@ -1,5 +1,6 @@
 #include "app/appcore.h"
 
+#include "links/serialsettings.h"
 #include "recording/numbertext.h"
 #include "recording/prompts.h"
 #include "stations/clock.h"
@@ -151,17 +152,9 @@ void AppCore::setForwarder(LineForwarder *forwarder)
 
 TncLink::Port AppCore::tncPort() const
 {
-    // A COM number is only a name here: "ports"/"COMn" says which device it opens.
-    const QString serial = QStringLiteral("serial");
-    const int port =
-        std::clamp(m_settings.read(serial, QStringLiteral("port"), QStringLiteral("1")).toInt(), 1, 4);
-    TncLink::Port result;
-    result.device = m_settings.read(QStringLiteral("ports"), QStringLiteral("COM%1").arg(port),
-                                    QStringLiteral("/dev/ttyS%1").arg(port - 1));
-    const int speed = m_settings.read(serial, QStringLiteral("speed"), QStringLiteral("9600")).toInt();
-    result.speed =
-        (speed == 1200 || speed == 2400 || speed == 4800 || speed == 9600 || speed == 19200) ? speed : 9600;
-    return result;
+    const SerialSettings serial(m_settings.store());
+    const int port = serial.getSerialPort();
+    return TncLink::Port{SerialDeviceName(m_settings.store(), port), serial.getSerialSpeed()};
 }
 
 void AppCore::saveFilter()

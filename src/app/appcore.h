@@ -64,6 +64,7 @@ public:
 
     MenuTree &menus() { return m_menus; }
     QAction *action(const QString &name) const { return m_menus.action(name); }
+    QSettings &settingsStore() const { return m_settings.store(); }
     StationTable &table() { return m_table; }
     StationStore &store() { return m_store; }
     MapOutput &mapOutput() { return m_output; }

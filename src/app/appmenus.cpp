@@ -54,10 +54,11 @@ void AppCore::buildMenus()
                  item(t.adopt(m_output.mnuMonitorUpload())),
                  item(t.adopt(m_output.mnuMonitorFilter())),
                  separator(),
-                 item(later("mnuTncCom", "&Set TNC Com Port")),
+                 item(make("mnuTncCom", "&Set TNC Com Port")),
                  item(t.adopt(m_tnc.mnuTncConnect())),
                  item(t.adopt(m_tnc.mnuTNCKiss())),
-                 item(later("mnuDialup", "D&ial Into GPS Modem")),
+                 // Only a check mark: no dialling sequence exists for the GPS modem.
+                 item(make("mnuDialup", "D&ial Into GPS Modem", true)),
                  separator(),
                  item(t.adopt(m_store.mnuDecay())),
              }),
@@ -98,7 +99,7 @@ void AppCore::buildMenus()
              {
                  item(later("mnuRinoDownload", "&Automatic Download", true)),
                  item(later("mnuRinoDownloadNow", "&Download Now")),
-                 item(later("mnuRinoCOM", "&Set COM Port")),
+                 item(make("mnuRinoCOM", "&Set COM Port")),
                  separator(),
              }),
         menu(make("mnuHelp", "&Help"),

@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 
 #include "app/appcore.h"
+#include "app/commview.h"
 #include "app/frmabout.h"
 #include "app/frmdetails.h"
 #include "app/frmsplash.h"
@@ -47,6 +48,10 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     }
     connect(core.action(QStringLiteral("frmHelpStats")), &QAction::triggered, this, &frmMain::showStats);
     connect(core.action(QStringLiteral("mnuHelpAbout")), &QAction::triggered, this, &frmMain::showAbout);
+    connect(core.action(QStringLiteral("mnuTncCom")), &QAction::triggered, this,
+            [this] { showCommView(CommView::kTnc); });
+    connect(core.action(QStringLiteral("mnuRinoCOM")), &QAction::triggered, this,
+            [this] { showCommView(CommView::kRino); });
     // What a link has to tell the user (a port it cannot listen on) stays in view until it changes.
     connect(&core.hub(), &HubServer::statusChanged, this,
             [this](const QString &text) { statusBar()->showMessage(text); });
@@ -169,6 +174,14 @@ void frmMain::showStats()
         m_stats = new frmStats(m_core.decoder(), this);
     m_stats->show();
     m_stats->raise();
+}
+
+void frmMain::showCommView(int mode)
+{
+    // Loaded afresh for each command, so it always shows what is stored now.
+    CommView dialog(m_core.settingsStore(), this);
+    dialog.SetMode(mode);
+    dialog.exec();
 }
 
 void frmMain::showAbout()

@@ -64,6 +64,8 @@ private:
     void applyFrenchLayout();
     void showStats();
     void showAbout();
+    // The COM port dialog, for the TNC (mode 0) or the Rino (mode 1).
+    void showCommView(int mode);
 
     AppCore &m_core;
     Prompts &m_prompts;

@@ -19,6 +19,9 @@ public:
     // number within the range of a 16-bit whole number.
     double readFilterEdge(const QString &key, double defaultValue) const;
 
+    // The store itself, for the units that keep settings of their own (the serial links').
+    QSettings &store() const { return m_store; }
+
 private:
     QSettings &m_store;
 };

@@ -301,9 +301,10 @@ TEST(Menus, EveryItemHasItsNameAndUnbuiltFeaturesAreDisabled)
     AppFixture fixture;
     AppCore &core = fixture.start();
     for (const char *name :
-         {"mnuFileMyCall", "mnuServerSet", "mnuLogOpen", "mnuLogFilename", "mnuDecay", "mnuMonitorUpload",
-          "mnuMonitorFilter", "mnuTollsUpload", "frmHelpStats", "mnuHelpAbout", "mnuHubHistory", "mnuKep",
-          "mnuPopupTest1", "mnuFilter(0)", "mnuServerConnect", "mnuTncConnect", "mnuTNCKiss"})
+         {"mnuFileMyCall",    "mnuServerSet",     "mnuLogOpen",     "mnuLogFilename", "mnuDecay",
+          "mnuMonitorUpload", "mnuMonitorFilter", "mnuTollsUpload", "frmHelpStats",   "mnuHelpAbout",
+          "mnuHubHistory",    "mnuKep",           "mnuPopupTest1",  "mnuFilter(0)",   "mnuServerConnect",
+          "mnuTncConnect",    "mnuTNCKiss",       "mnuTncCom",      "mnuDialup",      "mnuRinoCOM"})
         EXPECT_TRUE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
     for (const char *name : {"mnuServerAGWPE", "mnuStateSave", "mnuDatabaseMenu", "mnuRinoDownloadNow"})
         EXPECT_FALSE(core.action(QString::fromLatin1(name))->isEnabled()) << name;

@@ -1,5 +1,6 @@
 #include "platform/kepexplorer/kepexplorer.h"
 
+#include "links/serialsettings.h"
 #include "platform/kepexplorer/nmeafix.h"
 #include "stations/latin1.h"
 
@@ -123,9 +124,7 @@ std::int32_t KepExplorer::kepSendMMpositionON(PositionHandler handler, StoppedHa
                                               QRegularExpression::CaseInsensitiveOption);
     if (const QRegularExpressionMatch match = comNumber.match(port); match.hasMatch()) {
         const int n = match.captured(1).toInt();
-        device =
-            m_settings.value(QStringLiteral("ports/COM%1").arg(n), QStringLiteral("/dev/ttyS%1").arg(n - 1))
-                .toString();
+        device = SerialDeviceName(m_settings, n);
     }
     if (!m_gps.start(device, speedOk && speed > 0 ? speed : kDefaultGpsSpeed)) {
         m_position = nullptr;
