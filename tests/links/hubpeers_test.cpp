@@ -3,6 +3,7 @@
 #include "appfixture.h"
 #include "hubclient.h"
 #include "links/hubserver.h"
+#include "peerscript.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,9 +85,8 @@ class HubPeers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        peers = QStringLiteral(KEPAPRS_PEERS_DIR);
-        if (!QFileInfo::exists(peers + QStringLiteral("/direwolf-peer.sh")))
-            GTEST_SKIP() << "no peer scripts at " << peers.toStdString();
+        if (testing::PeerScriptsDir().isEmpty())
+            GTEST_SKIP() << "no peer scripts at " << KEPAPRS_PEERS_DIR;
         fixture.start();
         core().hub().setHubPort(0);
         core().ProcessCommandLine(QStringLiteral("HUB"));
@@ -102,20 +102,9 @@ protected:
     AppCore &core() { return *fixture.core; }
     QString hubAddress() { return QStringLiteral("127.0.0.1:%1").arg(core().hub().hubPort()); }
 
-    // Runs a script while the event loop goes on, so the hub serves the peer the script waits for.
     int run(const QString &script, const QStringList &args, int timeoutMs)
     {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("bash"), QStringList{peers + QLatin1Char('/') + script} + args);
-        if (!process.waitForStarted(10000))
-            return -1;
-        if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-        output = process.readAll().toStdString();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return testing::RunPeerScript(script, args, timeoutMs, output);
     }
 
     int start(const QString &script, QStringList args, int timeoutMs)
@@ -128,7 +117,6 @@ protected:
 
     AppFixture fixture;
     QTemporaryDir temp;
-    QString peers;
     std::string output;
     std::vector<std::pair<QString, QString>> started;
 };

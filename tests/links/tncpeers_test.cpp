@@ -2,6 +2,7 @@
 // radio audio come out as KISS on its pseudo-terminal and on its KISS TCP port.
 #include "appfixture.h"
 #include "links/tnclink.h"
+#include "peerscript.h"
 #include "stations/stationrow.h"
 
 #include <QFile>
@@ -24,9 +25,8 @@ class TncPeers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        peers = QStringLiteral(KEPAPRS_PEERS_DIR);
-        if (!QFileInfo::exists(peers + QStringLiteral("/direwolf-peer.sh")))
-            GTEST_SKIP() << "no peer scripts at " << peers.toStdString();
+        if (testing::PeerScriptsDir().isEmpty())
+            GTEST_SKIP() << "no peer scripts at " << KEPAPRS_PEERS_DIR;
         fixture.start();
         dir = temp.filePath(QStringLiteral("engine"));
     }
@@ -43,18 +43,7 @@ protected:
     int run(QStringList args, int timeoutMs)
     {
         args << QStringLiteral("--dir") << dir;
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("bash"),
-                      QStringList{peers + QStringLiteral("/direwolf-peer.sh")} + args);
-        if (!process.waitForStarted(10000))
-            return -1;
-        if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-        output = process.readAll().toStdString();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return testing::RunPeerScript(QStringLiteral("direwolf-peer.sh"), args, timeoutMs, output);
     }
 
     int startEngine(quint16 kissPort)
@@ -90,7 +79,6 @@ protected:
 
     AppFixture fixture;
     QTemporaryDir temp;
-    QString peers;
     QString dir;
     std::string output;
     bool started = false;
