@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QStandardPaths>
 
-#include <algorithm>
 #include <string>
 #include <utility>
 
