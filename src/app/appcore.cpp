@@ -57,7 +57,8 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
             [this](std::string &line, std::string_view source) { return Processline(line, source); }),
       m_tnc(
           m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
-          [this] { return tncPort(); }, [this](const QString &text) { m_prompts.MsgBox(text); })
+          [this] { return tncPort(); }, [this](const QString &text) { m_prompts.MsgBox(text); }),
+      m_rino(m_store, m_localTime, m_text2, store)
 {
     m_output.setDetailWindows(&m_interaction);
     m_store.setDetailWindows(&m_interaction);
@@ -147,6 +148,7 @@ void AppCore::setForwarder(LineForwarder *forwarder)
     m_interaction.setForwarder(forwarder);
     m_server.setForwarder(forwarder);
     m_tnc.setForwarder(forwarder);
+    m_rino.setForwarder(forwarder);
 }
 
 TncLink::Port AppCore::tncPort() const

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "decode/packetdecoder.h"
 #include "links/hubserver.h"
+#include "links/rinolink.h"
 #include "links/serveraddress.h"
 #include "links/serverclient.h"
 #include "links/tnclink.h"
@@ -89,6 +90,7 @@ public:
 
     ServerClient &serverClient() { return m_server; }
     TncLink &tnc() { return m_tnc; }
+    RinoLink &rino() { return m_rino; }
     // The ticks of the two 30 s timers, callable directly so tests need not wait for them.
     // Timer1: the decay pass, then the server keep-alive while icons decay.
     void Timer1_Timer();
@@ -138,6 +140,7 @@ private:
     ServerClient m_server;
     HubServer m_hub;
     TncLink m_tnc;
+    RinoLink m_rino;
     QTimer m_timer1; // the decay pass every 30 s
     QTimer m_timer2; // the reconnect watchdog every 30 s
 

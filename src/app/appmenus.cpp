@@ -97,8 +97,8 @@ void AppCore::buildMenus()
              }),
         menu(make("mnuRino", "&Rino"),
              {
-                 item(later("mnuRinoDownload", "&Automatic Download", true)),
-                 item(later("mnuRinoDownloadNow", "&Download Now")),
+                 item(t.adopt(m_rino.mnuRinoDownload())),
+                 item(t.adopt(m_rino.mnuRinoDownloadNow())),
                  item(make("mnuRinoCOM", "&Set COM Port")),
                  separator(),
              }),

@@ -99,6 +99,16 @@ TEST(CommandLine, PositionDelayIsDisabledByItsKeywordAndClearedByItsNoForm)
     EXPECT_FALSE(fixture.checked("mnuInterfacesMappointDelay"));
 }
 
+TEST(CommandLine, MappointKeywordStartsTheRinoDownloadOnItsPortOnly)
+{
+    AppFixture fixture;
+    fixture.settings->setValue(QStringLiteral("rino/port"), QStringLiteral("3"));
+    AppCore &core = fixture.start(QStringLiteral("mappoint"));
+    EXPECT_EQ(core.rino().Trakbox1().ComMask(), 4);
+    EXPECT_TRUE(core.rino().RinoTimer().isActive());
+    EXPECT_EQ(core.rino().RinoTimer().interval(), 10000);
+}
+
 TEST(CommandLine, LogKeywordOpensTheLogFile)
 {
     AppFixture fixture;
@@ -300,13 +310,14 @@ TEST(Menus, EveryItemHasItsNameAndUnbuiltFeaturesAreDisabled)
 {
     AppFixture fixture;
     AppCore &core = fixture.start();
-    for (const char *name :
-         {"mnuFileMyCall",    "mnuServerSet",     "mnuLogOpen",     "mnuLogFilename", "mnuDecay",
-          "mnuMonitorUpload", "mnuMonitorFilter", "mnuTollsUpload", "frmHelpStats",   "mnuHelpAbout",
-          "mnuHubHistory",    "mnuKep",           "mnuPopupTest1",  "mnuFilter(0)",   "mnuServerConnect",
-          "mnuTncConnect",    "mnuTNCKiss",       "mnuTncCom",      "mnuDialup",      "mnuRinoCOM"})
+    for (const char *name : {"mnuFileMyCall",   "mnuServerSet",      "mnuLogOpen",       "mnuLogFilename",
+                             "mnuDecay",        "mnuMonitorUpload",  "mnuMonitorFilter", "mnuTollsUpload",
+                             "frmHelpStats",    "mnuHelpAbout",      "mnuHubHistory",    "mnuKep",
+                             "mnuPopupTest1",   "mnuFilter(0)",      "mnuServerConnect", "mnuTncConnect",
+                             "mnuTNCKiss",      "mnuTncCom",         "mnuDialup",        "mnuRinoCOM",
+                             "mnuRinoDownload", "mnuRinoDownloadNow"})
         EXPECT_TRUE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
-    for (const char *name : {"mnuServerAGWPE", "mnuStateSave", "mnuDatabaseMenu", "mnuRinoDownloadNow"})
+    for (const char *name : {"mnuServerAGWPE", "mnuStateSave", "mnuDatabaseMenu"})
         EXPECT_FALSE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
     EXPECT_EQ(core.action(QStringLiteral("mnuTollsUpload"))->text(),
               QStringLiteral("&Upload text line as if from TNC"));

@@ -127,6 +127,11 @@ void Trakbox::RemoveWaypoint(const QString &waypoint)
         d->waypointIndex = std::max(0, d->waypointIndex - 1);
 }
 
+bool Trakbox::Busy() const
+{
+    return d->running || d->stepNumber != 0 || d->line.isOpen();
+}
+
 void Trakbox::Go()
 {
     d->running = true;

@@ -53,6 +53,7 @@ class TRAKBOX_EXPORT Trakbox : public QObject {
     Q_CLASSINFO("WaypointCount", "Category2")
     Q_CLASSINFO("WayHasAltitude", "Category2")
     Q_CLASSINFO("PortError", "Category1")
+    Q_CLASSINFO("Busy", "Category1")
 
     // 0 = download from the receiver, 1 = upload to it. A change empties the list.
     Q_PROPERTY(int Mode READ Mode WRITE setMode)
@@ -74,6 +75,9 @@ class TRAKBOX_EXPORT Trakbox : public QObject {
     // The device and the system's reason when the last port tried could not be opened (the status
     // then says "Could not open COMn"); empty once a port opens.
     Q_PROPERTY(QString PortError READ PortError)
+    // True from `Go` until the sequence has ended and the port is closed again. A `Go` meanwhile is
+    // lost, and the port is not free for anyone else: a host that shares the port waits for false.
+    Q_PROPERTY(bool Busy READ Busy)
 
 public:
     explicit Trakbox(QObject *parent = nullptr);
@@ -97,6 +101,7 @@ public:
     int WaypointCount() const;
     bool WayHasAltitude() const;
     QString PortError() const;
+    bool Busy() const;
 
     // Adds a waypoint text to the upload list (upload mode only).
     Q_INVOKABLE void AddWaypoint(const QString &waypoint);

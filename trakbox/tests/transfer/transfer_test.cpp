@@ -7,7 +7,9 @@
 
 #include <trakbox/trakbox.h>
 
+#include <QSerialPort>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -423,9 +425,16 @@ TEST(Sequence, GoDuringTheOutcomeIsIgnoredAndALaterGoSearchesAgain)
     config.waypoints = {kWaypoints[0]};
     GarminSimulator device(config);
     Host host(device.portName());
+    EXPECT_FALSE(host.control.Busy());
     ASSERT_EQ(host.run(), 1);
+    EXPECT_TRUE(host.control.Busy());
     host.control.Go(); // still showing the outcome: ignored
     EXPECT_EQ(host.texts().count(QStringLiteral("Searching COM1...")), 1);
+    // Busy ends with the sequence, when the port is closed again and a Go counts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.control.Busy(); }, kTimeoutMs));
+    QSerialPort port(QString::fromStdString(device.portName()));
+    EXPECT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
+    port.close();
     // The sequence ends 30 ticks after the outcome; a Go after that starts again from the first port.
     for (int attempt = 0; attempt < 1000 && host.downloaded.size() < 2; ++attempt) {
         host.control.Go();

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 
@@ -122,6 +123,18 @@ std::int32_t degreesToSemicircles(double degrees)
 {
     double s = std::round(degrees * (2147483648.0 / 180.0));
     return static_cast<std::int32_t>(std::clamp(s, -2147483648.0, 2147483647.0));
+}
+
+std::vector<std::uint8_t> encodePosition(double latitudeDegrees, double longitudeDegrees)
+{
+    std::vector<std::uint8_t> out;
+    for (const double degrees : {latitudeDegrees, longitudeDegrees}) {
+        const double radians = degrees * std::numbers::pi / 180.0;
+        const auto bits = std::bit_cast<std::uint64_t>(radians);
+        for (int i = 0; i < 8; ++i)
+            out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+    }
+    return out;
 }
 
 double semicirclesToDegrees(std::int32_t semicircles)

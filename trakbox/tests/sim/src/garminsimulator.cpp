@@ -191,6 +191,9 @@ void GarminSimulator::handle(const FrameResult &packet)
     } else if (packet.id == pid::CommandData && d.size() >= 2 &&
                (d[0] | d[1] << 8) == CommandTransferWaypoints) {
         sendWaypoints();
+    } else if (packet.id == pid::CommandData && d.size() >= 2 &&
+               (d[0] | d[1] << 8) == CommandTransferPosition && config_.position) {
+        sendReliably(pid::PositionData, encodePosition((*config_.position)[0], (*config_.position)[1]));
     }
 }
 

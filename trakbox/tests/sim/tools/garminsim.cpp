@@ -18,10 +18,12 @@ void usage()
 {
     std::cerr << "usage: garminsim [--type N] [--product N] [--version N] [--description TEXT]\n"
                  "                 [--protocols] [--waypoints FILE] [--ack-bytes 1|2] [--silent] [--trace]\n"
+                 "                 [--position LAT,LON]\n"
                  "  --type        waypoint record type, 100-109 or 150-155 except 153 (default 103)\n"
                  "  --product     product id (default 77); --version software version in hundredths (350)\n"
                  "  --protocols   send a protocol array naming the type (default: none, as old units)\n"
                  "  --waypoints   NAME,LAT,LON[,ALT[,COMMENT]] lines, sent on a download request\n"
+                 "  --position    degrees, answered to a position request (default: none)\n"
                  "  --trace       every packet to stderr; what an upload brings is printed at exit\n";
 }
 
@@ -65,7 +67,13 @@ int main(int argc, char **argv)
                 config.waypoints = trakboxsim::readWaypointList(file);
             } else if (arg == "--ack-bytes")
                 config.faults.ackDataBytes = std::stoi(value());
-            else if (arg == "--silent")
+            else if (arg == "--position") {
+                const std::string text = value();
+                const auto comma = text.find(',');
+                if (comma == std::string::npos)
+                    throw std::invalid_argument("--position needs LAT,LON");
+                config.position = {std::stod(text.substr(0, comma)), std::stod(text.substr(comma + 1))};
+            } else if (arg == "--silent")
                 config.faults.silent = true;
             else if (arg == "--trace")
                 config.onPacket = printPacket;

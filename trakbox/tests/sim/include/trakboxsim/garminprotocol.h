@@ -17,6 +17,7 @@ namespace pid {
 inline constexpr std::uint8_t Ack = 6;
 inline constexpr std::uint8_t CommandData = 10;
 inline constexpr std::uint8_t TransferComplete = 12;
+inline constexpr std::uint8_t PositionData = 17;
 inline constexpr std::uint8_t Nak = 21;
 inline constexpr std::uint8_t Records = 27;
 inline constexpr std::uint8_t Waypoint = 35;
@@ -26,6 +27,7 @@ inline constexpr std::uint8_t ProductRequest = 254;
 inline constexpr std::uint8_t ProductData = 255;
 } // namespace pid
 
+inline constexpr std::uint16_t CommandTransferPosition = 2;
 inline constexpr std::uint16_t CommandTransferWaypoints = 7;
 
 struct Packet {
@@ -77,6 +79,9 @@ double semicirclesToDegrees(std::int32_t semicircles);
 // The record as a receiver of this type sends it; fixed-width name and comment fields are padded
 // with fill (receivers use spaces). Throws std::invalid_argument for an unknown type.
 std::vector<std::uint8_t> encodeWaypoint(int type, const Waypoint &waypoint, std::uint8_t fill = ' ');
+
+// A D700 position record: latitude and longitude as little-endian doubles, in radians.
+std::vector<std::uint8_t> encodePosition(double latitudeDegrees, double longitudeDegrees);
 
 // Trailing spaces of fixed-width text are dropped. Empty when the record is too short for the type or the
 // type is unknown. Altitude only for the types that carry one (D108, D109 and D150 to D155) and when it is

@@ -4,6 +4,7 @@
 #include "trakboxsim/pseudoterminal.h"
 #include "trakboxsim/waypoint.h"
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -50,6 +51,9 @@ struct GarminConfig {
     int waypointType = 103;          // record layout in both directions
     std::uint8_t textFill = ' ';     // padding of fixed-width text fields
     std::vector<Waypoint> waypoints; // sent on a download request
+    // Degrees, sent as a D700 record on the "transfer position" command; none: the command is only
+    // acknowledged, as by a unit without a fix.
+    std::optional<std::array<double, 2>> position;
     GarminFaults faults;
     // Called on the simulator's thread for every packet, both ways.
     std::function<void(const GarminPacketLogEntry &)> onPacket;
