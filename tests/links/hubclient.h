@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,21 @@ private:
 
     QByteArray m_pending;
 };
+
+// A client of a program that may still be starting: tries again until its port answers.
+inline std::unique_ptr<HubClient> ConnectWhenListening(quint16 port, int timeoutMs = 30000)
+{
+    std::unique_ptr<HubClient> client;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            client = std::make_unique<HubClient>(port);
+            return client->socket.waitForConnected(500);
+        },
+        timeoutMs);
+    if (!answered)
+        client.reset();
+    return client;
+}
 
 // The internet server's side, as the hub sees it.
 class RecordingUplink : public ServerUplink {

@@ -4,10 +4,8 @@
 #include "hubclient.h"
 #include "links/hubserver.h"
 #include "peerscript.h"
+#include "programrun.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace kepaprs {
@@ -40,44 +39,21 @@ bool Has(const HubClient &client, const std::string &text)
 
 TEST(HubProgram, TheBuiltProgramServesItsHubAndTrackerPortsFromItsSettings)
 {
-    QTemporaryDir home;
     const quint16 hubPort = FreePort();
     const quint16 trackerPort = FreePort();
-    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral(".config/KepAPRS")));
-    QFile conf(home.filePath(QStringLiteral(".config/KepAPRS/KepAPRS.conf")));
-    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-    conf.write(QStringLiteral("[hub]\nport=%1\ntrackerport=%2\n").arg(hubPort).arg(trackerPort).toLatin1());
-    conf.close();
-
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-    env.remove(QStringLiteral("XDG_DATA_HOME"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(KEPAPRS_PROGRAM), {QStringLiteral("hub"), QStringLiteral("gprs")});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
+    ASSERT_TRUE(program.start(
+        {{QStringLiteral("hub/port"), hubPort}, {QStringLiteral("hub/trackerport"), trackerPort}},
+        {QStringLiteral("hub"), QStringLiteral("gprs")}));
 
     // The program is up once its hub port answers.
-    std::unique_ptr<HubClient> client;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            client = std::make_unique<HubClient>(hubPort);
-            return client->socket.waitForConnected(500);
-        },
-        30000));
+    const std::unique_ptr<HubClient> client = testing::ConnectWhenListening(hubPort);
+    ASSERT_TRUE(client);
     HubClient tracker(trackerPort);
     ASSERT_TRUE(tracker.waitConnected());
     tracker.sendLine("#CONNECT,N0CALL-9");
     tracker.sendLine(kRmc);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Has(*client, std::string("N0CALL-9>APRS:") + kRmc); }, 20000));
-
-    program.terminate();
-    if (!program.waitForFinished(10000)) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
 }
 
 // Dire Wolf and aprx, run by the shared peer scripts next to the repository.

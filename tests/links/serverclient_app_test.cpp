@@ -1,13 +1,10 @@
 // The internet server link inside the whole core, and inside the program as a user starts it.
 #include "appfixture.h"
 #include "loopbackpeer.h"
+#include "programrun.h"
 #include "stations/lineforwarder.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,26 +108,12 @@ TEST_F(ServerLinkInCore, TheSecondTimerConnectsAgainAfterTheServerComesBack)
 TEST(ServerLinkInProgram, TheConnectKeywordLogsInAndTheServersLinesAreLogged)
 {
     LoopbackPeer peer;
-    QTemporaryDir home;
-    const QString logName = home.filePath(QStringLiteral("kepaprs-log.txt"));
-    {
-        QDir().mkpath(home.filePath(QStringLiteral(".config/KepAPRS")));
-        QSettings settings(home.filePath(QStringLiteral(".config/KepAPRS/KepAPRS.conf")),
-                           QSettings::IniFormat);
-        settings.setValue(QStringLiteral("server/servername"), peer.address());
-        settings.setValue(QStringLiteral("server/serveruser"), QStringLiteral("N0CALL 12345"));
-        settings.setValue(QStringLiteral("server/logfilename"), logName);
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        environment.remove(QString::fromLatin1(name));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(KEPAPRS_PROGRAM), {QStringLiteral("connect"), QStringLiteral("log")});
-    ASSERT_TRUE(program.waitForStarted());
+    testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
+    const QString logName = program.homeFile(QStringLiteral("kepaprs-log.txt"));
+    ASSERT_TRUE(program.start({{QStringLiteral("server/servername"), peer.address()},
+                               {QStringLiteral("server/serveruser"), QStringLiteral("N0CALL 12345")},
+                               {QStringLiteral("server/logfilename"), logName}},
+                              {QStringLiteral("connect"), QStringLiteral("log")}));
 
     ASSERT_TRUE(peer.waitForClient(1));
     // No on-connect line is set: it goes out empty.
@@ -145,9 +128,6 @@ TEST(ServerLinkInProgram, TheConnectKeywordLogsInAndTheServersLinesAreLogged)
         return log.open(QIODevice::ReadOnly) && log.readAll().contains("TCP Client,N0CALL-9,");
     };
     EXPECT_TRUE(QTest::qWaitFor(logged, LoopbackPeer::kWaitMs));
-
-    program.kill();
-    program.waitForFinished();
 }
 
 } // namespace

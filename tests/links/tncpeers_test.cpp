@@ -1,8 +1,12 @@
 // The TNC link against a real packet engine from the shared peer scripts: packets sent to it as
 // radio audio come out as KISS on its pseudo-terminal and on its KISS TCP port.
 #include "appfixture.h"
+#include "hubclient.h"
 #include "links/tnclink.h"
+#include "loopbackpeer.h"
 #include "peerscript.h"
+#include "programrun.h"
+#include "stations/lineforwarder.h"
 #include "stations/stationrow.h"
 
 #include <QFile>
@@ -14,12 +18,42 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace kepaprs {
 namespace {
 
 using testing::AppFixture;
+
+// The lines of a stream that came with their line ends, in order.
+std::vector<std::string> LinesIn(QByteArrayView bytes)
+{
+    std::vector<std::string> lines;
+    qsizetype start = 0;
+    qsizetype end;
+    while ((end = bytes.indexOf("\r\n", start)) >= 0) {
+        lines.emplace_back(bytes.sliced(start, end - start).toByteArray().toStdString());
+        start = end + 2;
+    }
+    return lines;
+}
+
+bool Contains(const std::vector<std::string> &lines, const std::string &line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class RecordingForwarder : public LineForwarder {
+public:
+    void ForwardLine(std::string_view line, int mode, int skipIndex) override
+    {
+        lines.push_back(std::string(line) + ' ' + std::to_string(mode) + ' ' + std::to_string(skipIndex));
+    }
+    std::vector<std::string> lines;
+};
 
 class TncPeers : public ::testing::Test {
 protected:
@@ -56,6 +90,13 @@ protected:
 
     int send(const char *line) { return run({QStringLiteral("send"), QString::fromLatin1(line)}, 30000); }
 
+    // The engine's pseudo-terminal, as its start wrote it down; empty when it has none.
+    QString ptyName()
+    {
+        QFile name(dir + QStringLiteral("/pty"));
+        return name.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(name.readAll().trimmed()) : QString();
+    }
+
     void setDevice(const QString &device)
     {
         fixture.settings->setValue(QStringLiteral("serial/port"), QStringLiteral("1"));
@@ -87,9 +128,9 @@ protected:
 TEST_F(TncPeers, PacketsHeardByTheEngineArriveOverItsPseudoTerminal)
 {
     ASSERT_EQ(startEngine(freePort()), 0) << output;
-    QFile ptyFile(dir + QStringLiteral("/pty"));
-    ASSERT_TRUE(ptyFile.open(QIODevice::ReadOnly));
-    setDevice(QString::fromLocal8Bit(ptyFile.readAll().trimmed()));
+    const QString pty = ptyName();
+    ASSERT_FALSE(pty.isEmpty()) << output;
+    setDevice(pty);
     core().action(QStringLiteral("mnuTNCKiss"))->trigger();
     core().action(QStringLiteral("mnuTncConnect"))->trigger();
     ASSERT_TRUE(fixture.checked("mnuTncConnect")) << fixture.prompts.messages.size();
@@ -103,6 +144,8 @@ TEST_F(TncPeers, TheKissTcpLinkSurvivesTheEnginesRestart)
     const quint16 port = freePort();
     ASSERT_EQ(startEngine(port), 0) << output;
     setDevice(QStringLiteral("tcp:127.0.0.1:%1").arg(port));
+    RecordingForwarder forwarder;
+    core().setForwarder(&forwarder);
     core().action(QStringLiteral("mnuTncConnect"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return core().tnc().isOpen(); }, 10000));
     ASSERT_EQ(send("K1ABC>APRS:!4903.50N/07201.75W-before the restart"), 0) << output;
@@ -120,6 +163,83 @@ TEST_F(TncPeers, TheKissTcpLinkSurvivesTheEnginesRestart)
     ASSERT_EQ(send("K2XYZ>APRS:!4903.50N/07201.75W-after the restart"), 0) << output;
     ASSERT_TRUE(waitForStation("K2XYZ"));
     EXPECT_TRUE(fixture.checked("mnuTncConnect"));
+    // The link that came back hands its lines on as the first one did.
+    EXPECT_EQ(forwarder.lines,
+              (std::vector<std::string>{"K1ABC>APRS:!4903.50N/07201.75W-before the restart 3 -1",
+                                        "K2XYZ>APRS:!4903.50N/07201.75W-after the restart 3 -1"}));
+}
+
+// The built program started as a user starts it, with the engine as its TNC over either of the
+// engine's KISS ends: what the engine hears is logged, and goes as it was heard to the hub's
+// clients and to the internet server. One engine serves both runs; the TCP run's frame also waits
+// on the pseudo-terminal, which nobody reads any more.
+TEST_F(TncPeers, TheBuiltProgramLogsAndPassesOnWhatItsTncHears)
+{
+    const quint16 kissPort = freePort();
+    ASSERT_EQ(startEngine(kissPort), 0) << output;
+    struct Case {
+        const char *name;
+        QString device;
+        const char *call;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"pseudo-terminal", ptyName(), "N0CALL-9", "N0CALL-9>APRS:!4903.50N/07201.75W-through the terminal"},
+        {"KISS over TCP", QStringLiteral("tcp:127.0.0.1:%1").arg(kissPort), "K1ABC-7",
+         "K1ABC-7>APRS:!4903.50N/07201.75W-through the socket"},
+    };
+    ASSERT_FALSE(cases[0].device.isEmpty()) << output;
+    // A line a hub client sends goes on to the server: once it arrives there, the program has
+    // logged in and taken the client.
+    const QByteArray probe = "N1HUB>APRS:!4903.50N/07201.75W-from a hub client\r\n";
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::LoopbackPeer server;
+        const quint16 hubPort = freePort();
+        testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
+        const QString logName = program.homeFile(QStringLiteral("kepaprs-log.txt"));
+        ASSERT_TRUE(program.start({{QStringLiteral("serial/port"), 1},
+                                   {QStringLiteral("ports/COM1"), c.device},
+                                   {QStringLiteral("hub/port"), hubPort},
+                                   {QStringLiteral("server/servername"), server.address()},
+                                   {QStringLiteral("server/serveruser"), QStringLiteral("N0CALL 12345")},
+                                   {QStringLiteral("server/logfilename"), logName}},
+                                  {QStringLiteral("tnc"), QStringLiteral("kiss"), QStringLiteral("hub"),
+                                   QStringLiteral("connect"), QStringLiteral("log")}));
+
+        const std::unique_ptr<testing::HubClient> client = testing::ConnectWhenListening(hubPort);
+        ASSERT_TRUE(client);
+        ASSERT_TRUE(server.waitForClient());
+        client->send(probe);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.endsWith(probe); }, 15000))
+            << server.received.toStdString();
+        const QByteArray login = server.received.chopped(probe.size());
+        EXPECT_TRUE(login.startsWith("user N0CALL pass 12345 ")) << login.toStdString();
+        // A pseudo-terminal was opened by the command line already; a socket may still be on its way.
+        if (c.device.startsWith(QLatin1StringView("tcp:"))) {
+            ASSERT_EQ(run({QStringLiteral("wait-log"), QStringLiteral("Attached to KISS TCP client")}, 30000),
+                      0)
+                << output;
+        }
+
+        ASSERT_EQ(send(c.line), 0) << output;
+        // Each gets the line whole, with its line end. Other lines may come first: the server's
+        // greeting at the hub and, on the terminal, the engine's answer to the text-mode set-up that
+        // the TNC keyword sends before the KISS keyword is taken.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Contains(client->lines, c.line); }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return Contains(LinesIn(server.received.sliced(login.size() + probe.size())), c.line); },
+            15000))
+            << server.received.toStdString();
+        const QByteArray logged = QByteArray("KISS TNC,") + c.call + ',';
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QFile log(logName);
+                return log.open(QIODevice::ReadOnly) && log.readAll().contains(logged);
+            },
+            15000));
+    }
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+#include "programrun.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QSettings>
+
+namespace kepaprs::testing {
+
+ProgramRun::ProgramRun(QString program) : m_program(std::move(program)) {}
+
+ProgramRun::~ProgramRun()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
+bool ProgramRun::start(const Settings &settings, const QStringList &keywords)
+{
+    // Where QSettings looks for the organisation's file on this platform when HOME is all it has.
+    const QString folder = QStringLiteral(".config/KepAPRS");
+    if (!m_home.isValid() || !QDir(m_home.path()).mkpath(folder))
+        return false;
+    {
+        QSettings store(m_home.filePath(folder + QStringLiteral("/KepAPRS.conf")), QSettings::IniFormat);
+        for (const auto &[key, value] : settings)
+            store.setValue(key, value);
+        store.sync();
+        if (store.status() != QSettings::NoError)
+            return false;
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : environment.keys())
+        if (name.startsWith(QLatin1StringView("XDG_")))
+            environment.remove(name);
+    environment.insert(QStringLiteral("HOME"), m_home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start(m_program, keywords);
+    return m_process.waitForStarted(10000);
+}
+
+} // namespace kepaprs::testing

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
+
+namespace kepaprs::testing {
+
+// The built program started as a user starts it: in a home folder of its own that holds only the
+// settings the test gives, offscreen, with its output on the test's. The user's settings and
+// files are never seen, because every XDG_ folder variable is dropped and HOME points here. The
+// program is killed when the run goes out of scope.
+class ProgramRun {
+public:
+    // "group/key" and value, as the program reads its settings.
+    using Settings = std::vector<std::pair<QString, QVariant>>;
+
+    explicit ProgramRun(QString program);
+    ~ProgramRun();
+    ProgramRun(const ProgramRun &) = delete;
+    ProgramRun &operator=(const ProgramRun &) = delete;
+
+    // A file in the program's home, for settings that name one (its log file, say).
+    QString homeFile(const QString &name) const { return m_home.filePath(name); }
+
+    // Writes the settings file and starts the program with these command-line keywords. False
+    // when the settings could not be written or the program did not start.
+    bool start(const Settings &settings, const QStringList &keywords);
+
+    QProcess &process() { return m_process; }
+
+private:
+    QString m_program;
+    QTemporaryDir m_home;
+    QProcess m_process;
+};
+
+} // namespace kepaprs::testing
