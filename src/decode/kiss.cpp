@@ -64,6 +64,14 @@ const std::string &Kiss::KissNextFrame()
     m_line.clear();
     if (!KissFrameComplete())
         return m_line;
+    // Bytes before the first FEND are no frame: a TNC's prompts and echoes from before it was put
+    // into KISS mode, or line noise. Decoded, they would go out as a garbled line.
+    if (static_cast<unsigned char>(m_buffer[m_head]) != FEND) {
+        m_head = m_buffer.find(static_cast<char>(FEND), m_head);
+        m_scan = m_head + 1;
+        compact();
+        return m_line;
+    }
     // A FESC after the opening FEND cannot start a frame; the one before it is skipped, leaving
     // the FESC in front. The closing FEND is further on, so a frame stays complete.
     while (m_buffer.size() - m_head >= 2 && static_cast<unsigned char>(m_buffer[m_head + 1]) == FESC)

@@ -123,6 +123,16 @@ TEST(Kiss, ShortAndForeignFrames)
     EXPECT_FALSE(decoder.DecodePacketLine(std::string_view(line)) && decoder.packet().Source == "N0CALL-9");
 }
 
+TEST(Kiss, TextBeforeTheFirstFendIsNoFrame)
+{
+    // A TNC answering the text-mode set-up it was sent before KISS mode was chosen.
+    Kiss kiss;
+    kiss.KissAppend("\r\ncmd:\r\ncmd:\r\ncmd:\r\ncmd:" + kissFrame(uiFrame(kInfo)));
+    auto lines = drain(kiss);
+    std::erase(lines, std::string());
+    EXPECT_EQ(lines, std::vector<std::string>{"N0CALL-9>APRS:" + kInfo});
+}
+
 TEST(Kiss, BufferStaysBoundedWithoutFend)
 {
     Kiss kiss;

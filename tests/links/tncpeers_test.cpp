@@ -224,14 +224,16 @@ TEST_F(TncPeers, TheBuiltProgramLogsAndPassesOnWhatItsTncHears)
         }
 
         ASSERT_EQ(send(c.line), 0) << output;
-        // Each gets the line whole, with its line end. Other lines may come first: the server's
-        // greeting at the hub and, on the terminal, the engine's answer to the text-mode set-up that
-        // the TNC keyword sends before the KISS keyword is taken.
+        // Each gets the line whole, with its line end; the hub client gets the server's greeting
+        // first. The engine's answers to the text-mode set-up that the TNC keyword sends before the
+        // KISS keyword is taken are no frames and go nowhere.
         EXPECT_TRUE(QTest::qWaitFor([&] { return Contains(client->lines, c.line); }, 15000));
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return Contains(LinesIn(server.received.sliced(login.size() + probe.size())), c.line); },
             15000))
             << server.received.toStdString();
+        EXPECT_EQ(LinesIn(server.received.sliced(login.size() + probe.size())),
+                  std::vector<std::string>{c.line});
         const QByteArray logged = QByteArray("KISS TNC,") + c.call + ',';
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
