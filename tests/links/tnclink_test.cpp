@@ -2,6 +2,7 @@
 // software TNC's KISS stream on loopback TCP.
 #include "appfixture.h"
 #include "links/tnclink.h"
+#include "programrun.h"
 #include "pseudoterminal.h"
 #include "stations/lineforwarder.h"
 #include "stations/stationrow.h"
@@ -253,6 +254,31 @@ TEST_F(TncLinkTest, TextWithoutALineEndIsBoundedAndTheNextLineStillWorks)
     EXPECT_EQ(forwarder.lines.back().line, kFirst);
     for (const Forwarded &f : forwarder.lines)
         EXPECT_LE(static_cast<qsizetype>(f.line.size()), TncLink::kBufferLimit);
+}
+
+// The built program with the "tnc" keyword, its settings naming a simulated text-mode TNC: it sets
+// the TNC up and logs the stations it prints.
+TEST(TncProgram, TheTncKeywordSetsUpATextModeTncAndLogsWhatItHears)
+{
+    PseudoTerminal pty;
+    testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
+    const QString logName = program.homeFile(QStringLiteral("kepaprs-log.txt"));
+    ASSERT_TRUE(program.start({{QStringLiteral("serial/port"), 3},
+                               {QStringLiteral("serial/speed"), 19200},
+                               {QStringLiteral("ports/COM3"), pty.name()},
+                               {QStringLiteral("server/logfilename"), logName}},
+                              {QStringLiteral("tnc"), QStringLiteral("log")}));
+    const QByteArray init("\rmon on\rmcom off\rheader off\r");
+    QByteArray sent;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sent += pty.takeReceived()).size() >= init.size(); }, 20000));
+    EXPECT_EQ(sent, init);
+    WriteInPieces(pty, QByteArray("cmd:\r\n") + kFirst.c_str() + "\r\n" + kSecond.c_str() + "\r", 5);
+    const auto logged = [&] {
+        QFile log(logName);
+        const QByteArray text = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        return text.contains("TNC,N0CALL,") && text.contains("TNC,K1ABC-7,");
+    };
+    EXPECT_TRUE(QTest::qWaitFor(logged, 20000));
 }
 
 } // namespace
