@@ -2,6 +2,7 @@
 // test plays byte by byte.
 #include "links/rinolink.h"
 #include "pseudoterminal.h"
+#include "recordingforwarder.h"
 #include "stations/lineforwarder.h"
 #include "stationsfixture.h"
 #include "trakboxsim/garminprotocol.h"
@@ -17,7 +18,9 @@
 namespace kepaprs {
 namespace {
 
+using testing::Forwarded;
 using testing::PseudoTerminal;
+using testing::RecordingForwarder;
 using testing::Stations;
 using trakboxsim::GarminConfig;
 using trakboxsim::GarminPacketLogEntry;
@@ -27,21 +30,6 @@ namespace garmin = trakboxsim::garmin;
 // Ticks of 10 ms instead of 100 ms: the control's sequence is the same, only faster.
 constexpr int kControlPeriodMs = 10;
 constexpr int kWaitMs = 20000;
-
-struct Forwarded {
-    std::string line;
-    int mode;
-    int skip;
-};
-
-class RecordingForwarder : public LineForwarder {
-public:
-    void ForwardLine(std::string_view line, int mode, int skipIndex) override
-    {
-        lines.push_back({std::string(line), mode, skipIndex});
-    }
-    std::vector<Forwarded> lines;
-};
 
 const QByteArray kRequest("\x10\x0A\x02\x02\x00\xF2\x10\x03", 8);
 const QByteArray kRadioAck("\x10\x06\x02\x0A\x00\xEE\x10\x03", 8);

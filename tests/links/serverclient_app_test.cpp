@@ -2,6 +2,7 @@
 #include "appfixture.h"
 #include "loopbackpeer.h"
 #include "programrun.h"
+#include "recordingforwarder.h"
 #include "stations/lineforwarder.h"
 
 #include <QFile>
@@ -16,20 +17,13 @@ namespace kepaprs {
 namespace {
 
 using testing::AppFixture;
+using testing::Forwarded;
 using testing::LoopbackPeer;
+using testing::RecordingForwarder;
 
 const QByteArray kLogin = "user N0CALL pass 12345 VERS KepAPRS 1.0.109\n\r\n";
 const QByteArray kOnConnect = "#filter r/-33.9/151.2/100\n\r\n";
 const QByteArray kStation = "N0CALL-9>APRS,TCPIP*,qAC,T2TEST:!4903.50N/07201.75W-on the air";
-
-class RecordingForwarder : public LineForwarder {
-public:
-    void ForwardLine(std::string_view line, int mode, int skipIndex) override
-    {
-        lines.push_back(std::string(line) + ' ' + std::to_string(mode) + ' ' + std::to_string(skipIndex));
-    }
-    std::vector<std::string> lines;
-};
 
 class ServerLinkInCore : public ::testing::Test {
 protected:
@@ -67,7 +61,7 @@ TEST_F(ServerLinkInCore, TheConnectKeywordLogsInAndLinesReachTheStationTable)
     const StationRow &row = core.table().row(core.table().FindStationRow("N0CALL-9"));
     EXPECT_EQ(row.dataSource, "TCP Client");
     EXPECT_EQ(row.line(), kStation.toStdString());
-    EXPECT_EQ(forwarder.lines.back(), kStation.toStdString() + " 2 -1");
+    EXPECT_EQ(forwarder.lines.back(), (Forwarded{kStation.toStdString(), 2, -1}));
 
     // The same keyword's "NO" form is a click that switches the link off.
     core.ProcessCommandLine(QStringLiteral("NOCONNECT"));

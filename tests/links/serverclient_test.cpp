@@ -2,6 +2,7 @@
 
 #include "loopbackpeer.h"
 #include "recording/logfile.h"
+#include "recordingforwarder.h"
 #include "scriptedprompts.h"
 #include "stations/lineforwarder.h"
 
@@ -18,23 +19,9 @@
 namespace kepaprs {
 namespace {
 
+using testing::Forwarded;
 using testing::LoopbackPeer;
-
-struct Forwarded {
-    std::string line;
-    int mode;
-    int skipIndex;
-    bool operator==(const Forwarded &) const = default;
-};
-
-class RecordingForwarder : public LineForwarder {
-public:
-    void ForwardLine(std::string_view line, int mode, int skipIndex) override
-    {
-        lines.push_back({std::string(line), mode, skipIndex});
-    }
-    std::vector<Forwarded> lines;
-};
+using testing::RecordingForwarder;
 
 // A client wired to a recording Processline (which turns down lines holding "BAD") and a
 // recording forwarder, and a peer to talk to.

@@ -4,6 +4,7 @@
 #include "links/tnclink.h"
 #include "programrun.h"
 #include "pseudoterminal.h"
+#include "recordingforwarder.h"
 #include "stations/lineforwarder.h"
 #include "stations/stationrow.h"
 
@@ -23,22 +24,9 @@ namespace kepaprs {
 namespace {
 
 using testing::AppFixture;
+using testing::Forwarded;
 using testing::PseudoTerminal;
-
-struct Forwarded {
-    std::string line;
-    int mode;
-    int skip;
-};
-
-class RecordingForwarder : public LineForwarder {
-public:
-    void ForwardLine(std::string_view line, int mode, int skipIndex) override
-    {
-        lines.push_back({std::string(line), mode, skipIndex});
-    }
-    std::vector<Forwarded> lines;
-};
+using testing::RecordingForwarder;
 
 // A 7-byte AX.25 address: callsign shifted left, SSID byte with the extension bit on the last.
 std::string Address(const std::string &call, int ssid, bool last)

@@ -6,6 +6,7 @@
 #include "loopbackpeer.h"
 #include "peerscript.h"
 #include "programrun.h"
+#include "recordingforwarder.h"
 #include "stations/lineforwarder.h"
 #include "stations/stationrow.h"
 
@@ -27,6 +28,8 @@ namespace kepaprs {
 namespace {
 
 using testing::AppFixture;
+using testing::Forwarded;
+using testing::RecordingForwarder;
 
 // The lines of a stream that came with their line ends, in order.
 std::vector<std::string> LinesIn(QByteArrayView bytes)
@@ -45,15 +48,6 @@ bool Contains(const std::vector<std::string> &lines, const std::string &line)
 {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
-
-class RecordingForwarder : public LineForwarder {
-public:
-    void ForwardLine(std::string_view line, int mode, int skipIndex) override
-    {
-        lines.push_back(std::string(line) + ' ' + std::to_string(mode) + ' ' + std::to_string(skipIndex));
-    }
-    std::vector<std::string> lines;
-};
 
 class TncPeers : public ::testing::Test {
 protected:
@@ -165,8 +159,8 @@ TEST_F(TncPeers, TheKissTcpLinkSurvivesTheEnginesRestart)
     EXPECT_TRUE(fixture.checked("mnuTncConnect"));
     // The link that came back hands its lines on as the first one did.
     EXPECT_EQ(forwarder.lines,
-              (std::vector<std::string>{"K1ABC>APRS:!4903.50N/07201.75W-before the restart 3 -1",
-                                        "K2XYZ>APRS:!4903.50N/07201.75W-after the restart 3 -1"}));
+              (std::vector<Forwarded>{{"K1ABC>APRS:!4903.50N/07201.75W-before the restart", 3, -1},
+                                      {"K2XYZ>APRS:!4903.50N/07201.75W-after the restart", 3, -1}}));
 }
 
 // The built program started as a user starts it, with the engine as its TNC over either of the

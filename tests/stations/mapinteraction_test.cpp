@@ -1,3 +1,4 @@
+#include "recordingforwarder.h"
 #include "stations/lineforwarder.h"
 #include "stations/mapinteraction.h"
 #include "stationsfixture.h"
@@ -41,21 +42,6 @@ public:
         opened.emplace_back(detail, callsign);
     }
     void ShowDetails(std::int32_t detail, const DetailTexts &texts) override { shown[detail] = texts; }
-};
-
-class RecordingForwarder : public LineForwarder {
-public:
-    struct Forwarded {
-        std::string line;
-        int mode;
-        int skipIndex;
-        bool operator==(const Forwarded &) const = default;
-    };
-    std::vector<Forwarded> lines;
-    void ForwardLine(std::string_view line, int mode, int skipIndex) override
-    {
-        lines.push_back({std::string(line), mode, skipIndex});
-    }
 };
 
 // The station core with the map interaction in charge of the details windows, a map program that
@@ -248,7 +234,7 @@ TEST(MapInteraction, WaypointAddStoresAYellowStationAndAnnouncesIt)
     EXPECT_NEAR(row.dateSerial, Stations::LocalNow() + Stations::kUtcBias / 1440.0, 1e-9);
     EXPECT_EQ(s.kep.waypoints().at("TEST").color, RGB(255, 255, 0));
     EXPECT_EQ(s.text1.text(), line);
-    EXPECT_EQ(s.forwarder.lines, (std::vector<RecordingForwarder::Forwarded>{{line, 3, -1}}));
+    EXPECT_EQ(s.forwarder.lines, (std::vector<Forwarded>{{line, 3, -1}}));
 }
 
 TEST(MapInteraction, WaypointAddDoesNothingWhenTheAnswerIsEmptyOrCancelled)
@@ -289,7 +275,7 @@ TEST(MapInteraction, MoveWaypointListsEveryStationAndMovesThePickedOneToTheClick
     EXPECT_EQ(row.color, RGB(255, 255, 0));
     EXPECT_EQ(s.kep.waypoints().at("VK2ABC").latitude, -34.25);
     EXPECT_EQ(s.text1.text(), line);
-    EXPECT_EQ(s.forwarder.lines, (std::vector<RecordingForwarder::Forwarded>{{line, 3, -1}}));
+    EXPECT_EQ(s.forwarder.lines, (std::vector<Forwarded>{{line, 3, -1}}));
 }
 
 TEST(MapInteraction, OneFilterCornerAloneIsNotPutInOrder)
@@ -526,9 +512,8 @@ TEST(MapInteraction, NmeaOpenSendsTheMapsOwnPositionsAsThisStationsReports)
     s.kep.reportPosition(-33.86, 151.2);
     s.stationId = "VK2XYZ-7"; // a new station identifier takes effect at once
     s.kep.reportPosition(-33.5, 151);
-    EXPECT_EQ(s.forwarder.lines,
-              (std::vector<RecordingForwarder::Forwarded>{{"VK2XYZ-5>APRS:!3351.60S/15112.00E-", 3, -1},
-                                                          {"VK2XYZ-7>APRS:!3330.00S/15100.00E-", 3, -1}}));
+    EXPECT_EQ(s.forwarder.lines, (std::vector<Forwarded>{{"VK2XYZ-5>APRS:!3351.60S/15112.00E-", 3, -1},
+                                                         {"VK2XYZ-7>APRS:!3330.00S/15100.00E-", 3, -1}}));
     EXPECT_EQ(s.text1.text(), "VK2XYZ-7>APRS:!3330.00S/15100.00E-");
     EXPECT_EQ(s.table.count(), 0); // reports are not stations of the table
 
