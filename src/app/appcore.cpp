@@ -144,10 +144,14 @@ void AppCore::readSettings()
     m_hub.setTrackerPort(static_cast<quint16>(
         m_settings.read(hub, QStringLiteral("trackerport"), QString::number(HubServer::kDefaultTrackerPort))
             .toUInt()));
-    m_zerero.setStartPort(static_cast<quint16>(m_settings
-                                                   .read(QStringLiteral("zerero"), QStringLiteral("port"),
-                                                         QString::number(PositionListener::kDefaultPort))
-                                                   .toUInt()));
+    // The HTTP listener's first port; 0 lets the system choose, and what is no port is the default.
+    bool portOk = false;
+    const uint zereroPort = m_settings
+                                .read(QStringLiteral("zerero"), QStringLiteral("port"),
+                                      QString::number(PositionListener::kDefaultPort))
+                                .toUInt(&portOk);
+    m_zerero.setStartPort(portOk && zereroPort <= 65535 ? static_cast<quint16>(zereroPort)
+                                                        : PositionListener::kDefaultPort);
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
     m_log.setFileName(
         m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));

@@ -481,8 +481,17 @@ TEST(PositionListenerPorts, TheStartPortIsASetting)
 {
     AppFixture fixture;
     EXPECT_EQ(fixture.start().zerero().startPort(), PositionListener::kDefaultPort);
-    fixture.settings->setValue(QStringLiteral("zerero/port"), 8080);
-    EXPECT_EQ(fixture.restart().zerero().startPort(), 8080);
+    struct Case {
+        const char *stored;
+        quint16 port;
+    };
+    const Case cases[] = {{"8080", 8080}, {"0", 0},     {"65535", 65535},
+                          {"65536", 80},  {"http", 80}, {"-1", 80}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        fixture.settings->setValue(QStringLiteral("zerero/port"), QString::fromLatin1(c.stored));
+        EXPECT_EQ(fixture.restart().zerero().startPort(), c.port);
+    }
 }
 
 // The built program, started as a user would with the keywords and a settings file.
