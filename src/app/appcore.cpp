@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kDecayIntervalMs = 30000;
 constexpr int kWatchdogIntervalMs = 30000;
+constexpr int kCleanupIntervalMs = 15000;
 
 char LocaleDecimalPoint()
 {
@@ -55,6 +56,14 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
           QByteArray(kVersion)),
       m_hub(m_table, m_log,
             [this](std::string &line, std::string_view source) { return Processline(line, source); }),
+      m_zerero(
+          m_log, clock,
+          [this](std::string &line, std::string_view source) {
+              Processline(line, source);
+              // Processline takes every line; only one that gave a position reported one.
+              return m_decoder.packet().PositionValid;
+          },
+          [this](const QString &text) { m_prompts.MsgBox(text); }),
       m_tnc(
           m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
           [this] { return tncPort(); }, [this](const QString &text) { m_prompts.MsgBox(text); }),
@@ -75,6 +84,8 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
     connect(&m_timer1, &QTimer::timeout, this, &AppCore::Timer1_Timer);
     m_timer2.setInterval(kWatchdogIntervalMs);
     connect(&m_timer2, &QTimer::timeout, this, &AppCore::Timer2_Timer);
+    m_timer3.setInterval(kCleanupIntervalMs);
+    connect(&m_timer3, &QTimer::timeout, this, &AppCore::Timer3_Timer);
 }
 
 AppCore::~AppCore() = default;
@@ -95,6 +106,7 @@ void AppCore::Start(const QString &commandLine, const QString &executableName)
     ProcessCommandLine(commandLine.toUpper());
     m_timer1.start();
     m_timer2.start();
+    m_timer3.start();
 }
 
 void AppCore::Timer1_Timer()
@@ -112,6 +124,13 @@ void AppCore::Timer2_Timer()
     m_tnc.Watchdog();
 }
 
+void AppCore::Timer3_Timer()
+{
+    m_zerero.CleanupWebSockets();
+    // The delayed MapPoint pass shares this tick and runs here, after the clean-up, once the
+    // MapPoint output exists.
+}
+
 void AppCore::readSettings()
 {
     const QString server = QStringLiteral("server");
@@ -125,6 +144,14 @@ void AppCore::readSettings()
     m_hub.setTrackerPort(static_cast<quint16>(
         m_settings.read(hub, QStringLiteral("trackerport"), QString::number(HubServer::kDefaultTrackerPort))
             .toUInt()));
+    // The HTTP listener's first port; 0 lets the system choose, and what is no port is the default.
+    bool portOk = false;
+    const uint zereroPort = m_settings
+                                .read(QStringLiteral("zerero"), QStringLiteral("port"),
+                                      QString::number(PositionListener::kDefaultPort))
+                                .toUInt(&portOk);
+    m_zerero.setStartPort(portOk && zereroPort <= 65535 ? static_cast<quint16>(zereroPort)
+                                                        : PositionListener::kDefaultPort);
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
     m_log.setFileName(
         m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));
@@ -147,6 +174,7 @@ void AppCore::setForwarder(LineForwarder *forwarder)
     m_forwarder = forwarder;
     m_interaction.setForwarder(forwarder);
     m_server.setForwarder(forwarder);
+    m_zerero.setForwarder(forwarder);
     m_tnc.setForwarder(forwarder);
     m_rino.setForwarder(forwarder);
 }

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "decode/packetdecoder.h"
 #include "links/hubserver.h"
+#include "links/positionlistener.h"
 #include "links/rinolink.h"
 #include "links/serveraddress.h"
 #include "links/serverclient.h"
@@ -72,6 +73,7 @@ public:
     MapInteraction &mapInteraction() { return m_interaction; }
     LogFile &log() { return m_log; }
     HubServer &hub() { return m_hub; }
+    PositionListener &zerero() { return m_zerero; }
     PacketDecoder &decoder() { return m_decoder; }
     LocalTime &localTime() { return m_localTime; }
     TextBox &Text1() { return m_text1; }
@@ -91,11 +93,13 @@ public:
     ServerClient &serverClient() { return m_server; }
     TncLink &tnc() { return m_tnc; }
     RinoLink &rino() { return m_rino; }
-    // The ticks of the two 30 s timers, callable directly so tests need not wait for them.
+    // The ticks of the timers, callable directly so tests need not wait for them.
     // Timer1: the decay pass, then the server keep-alive while icons decay.
     void Timer1_Timer();
     // Timer2: the reconnect watchdog of the links that connect out.
     void Timer2_Timer();
+    // Timer3, every 15 s: the clean-up of stale HTTP position connections.
+    void Timer3_Timer();
 
 signals:
     // The French layout was applied: the window hides its columns and the Rino menu.
@@ -139,10 +143,12 @@ private:
     LineForwarder *m_forwarder = nullptr;
     ServerClient m_server;
     HubServer m_hub;
+    PositionListener m_zerero;
     TncLink m_tnc;
     RinoLink m_rino;
     QTimer m_timer1; // the decay pass every 30 s
     QTimer m_timer2; // the reconnect watchdog every 30 s
+    QTimer m_timer3; // the HTTP connection clean-up every 15 s
 
     QString m_serverUser;
     QString m_serverName;

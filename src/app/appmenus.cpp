@@ -44,7 +44,7 @@ void AppCore::buildMenus()
                  item(hubHistory),
                  item(t.adopt(m_hub.mnuHubListening())),
                  item(t.adopt(m_hub.mnuGPRSlistening())),
-                 item(later("mnuZerERO", "&ZerERO Listening", true)),
+                 item(t.adopt(m_zerero.mnuZerERO())),
                  separator(),
                  item(t.adopt(m_log.mnuLogFilename())),
                  item(t.adopt(m_log.mnuLogOpen())),

@@ -55,6 +55,8 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     // What a link has to tell the user (a port it cannot listen on) stays in view until it changes.
     connect(&core.hub(), &HubServer::statusChanged, this,
             [this](const QString &text) { statusBar()->showMessage(text); });
+    connect(&core.zerero(), &PositionListener::statusChanged, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
 
     vaSpread1->setObjectName(QStringLiteral("vaSpread1"));
     vaSpread1->setModel(&core.table());

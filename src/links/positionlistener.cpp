@@ -1,0 +1,281 @@
+#include "links/positionlistener.h"
+
+#include "links/positionrequest.h"
+#include "recording/logfile.h"
+#include "stations/clock.h"
+#include "stations/lineforwarder.h"
+
+#include <QTcpSocket>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kepaprs {
+
+namespace {
+
+// A complete response, so that any HTTP client takes it; the body is what trackers look for.
+QByteArray Response(std::string_view body)
+{
+    QByteArray response("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: ");
+    response.append(QByteArray::number(static_cast<qsizetype>(body.size())))
+        .append("\r\nConnection: close\r\n\r\n")
+        .append(body.data(), static_cast<qsizetype>(body.size()));
+    return response;
+}
+
+const QByteArray kSuccess = Response("<html>GPSOK</html>\r\n");
+const QByteArray kFailure = Response("<html>GPSERROR:</html>\r\n");
+
+} // namespace
+
+PositionListener::PositionListener(LogFile &log, const Clock &clock, Processor processline, Report report,
+                                   QObject *parent)
+    : QObject(parent), m_log(log), m_clock(clock), m_processline(std::move(processline)),
+      m_report(std::move(report)), m_action(QStringLiteral("&ZerERO Listening"))
+{
+    m_action.setObjectName(QStringLiteral("mnuZerERO"));
+    m_action.setCheckable(true);
+    // The item has already turned its mark when triggered: the mark is the wanted state.
+    connect(&m_action, &QAction::triggered, this, [this](bool on) {
+        if (on)
+            StartListener();
+        else
+            StopListener();
+    });
+    connect(&m_server, &QTcpServer::newConnection, this, &PositionListener::sckWS_ConnectionRequest);
+}
+
+PositionListener::~PositionListener()
+{
+    releaseAll();
+}
+
+qsizetype PositionListener::bufferedBytes() const
+{
+    qsizetype bytes = 0;
+    for (const auto &[index, connection] : m_connections)
+        bytes += connection.request.size();
+    return bytes;
+}
+
+void PositionListener::StartListener()
+{
+    m_server.close();
+    releaseAll();
+    m_counter = 0;
+    m_open = 0;
+    // Ports below 1024 need privileges on most systems: a search from 80 must be able to end.
+    const int first = m_startPort;
+    const int last = first == 0 ? 0 : std::min(first + kPortAttempts - 1, 65535);
+    for (int port = first; port <= last; ++port) {
+        if (m_server.listen(QHostAddress::Any, static_cast<quint16>(port))) {
+            if (m_log.isOpen())
+                m_log.text("ZerERO listening on port").number(m_server.serverPort()).endLine();
+            setStatus(QStringLiteral("ZerERO listening on port %1").arg(m_server.serverPort()));
+            return;
+        }
+    }
+    const QString why = m_server.errorString();
+    if (m_log.isOpen())
+        m_log.text("ZerERO cannot listen on ports")
+            .number(first)
+            .text("to")
+            .number(last)
+            .text(": ")
+            .text(why.toLatin1().toStdString())
+            .endLine();
+    const QString text = QStringLiteral("ZerERO cannot listen on ports %1 to %2: %3. Set another first port "
+                                        "as \"port\" in the section \"zerero\".")
+                             .arg(first)
+                             .arg(last)
+                             .arg(why);
+    m_action.setChecked(false);
+    setStatus(text);
+    m_report(text);
+}
+
+void PositionListener::StopListener()
+{
+    m_server.close();
+    releaseAll();
+    m_counter = 0;
+    m_open = 0;
+    setStatus(QString());
+}
+
+void PositionListener::setStatus(const QString &text)
+{
+    if (text == m_status)
+        return;
+    m_status = text;
+    emit statusChanged(m_status);
+}
+
+void PositionListener::logCounts(std::string_view text)
+{
+    if (m_log.isOpen())
+        m_log.text(text).text(std::to_string(m_counter)).text(" ").text(std::to_string(m_open)).endLine();
+}
+
+void PositionListener::sckWS_ConnectionRequest()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        logCounts("sckWS_connectrequest ");
+        ++m_counter;
+        if (m_log.isOpen())
+            m_log.text("sckWS_connectrequest ")
+                .text(std::to_string(m_counter))
+                .text(" ")
+                .text(std::to_string(m_open + 1))
+                .endLine();
+        if (m_open + 1 >= kMaxConnections - 1) {
+            socket->abort();
+            socket->deleteLater();
+            logCounts("sckWS_connectrequest Closed");
+            continue;
+        }
+        ++m_open;
+        const qint64 index = m_counter;
+        socket->setParent(this);
+        // Qt holds no more of a request than may make up its request line.
+        socket->setReadBufferSize(kRequestLimit);
+        m_connections[index] = Connection{socket, m_clock.currentMSecsSinceEpoch(), Stage::Reading, {}};
+        connect(socket, &QTcpSocket::readyRead, this, [this, index] { sckWS_DataArrival(index); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, index] { sckWS_SendComplete(index); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, index] { sckWS_Close(index); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, index](QAbstractSocket::SocketError error) {
+            if (error != QAbstractSocket::RemoteHostClosedError)
+                sckWS_Close(index);
+        });
+    }
+}
+
+void PositionListener::sckWS_DataArrival(qint64 index)
+{
+    const auto found = m_connections.find(index);
+    if (found == m_connections.end())
+        return;
+    Connection &c = found->second;
+    if (c.stage != Stage::Reading) {
+        // Headers, a body, or whatever else follows is not wanted; taking it keeps the client
+        // from stalling on a full window, and a later close from resetting the connection.
+        c.socket->skip(c.socket->bytesAvailable());
+        return;
+    }
+    while (c.request.size() < kRequestLimit && c.socket->bytesAvailable() > 0)
+        c.request.append(c.socket->read(kRequestLimit - c.request.size()));
+    answer(index, c.request);
+}
+
+void PositionListener::answer(qint64 index, QByteArrayView request)
+{
+    Connection &c = m_connections[index];
+    const RequestLine frame = FrameRequestLine(
+        std::string_view(request.data(), static_cast<std::size_t>(request.size())), kRequestLimit);
+    switch (frame.status) {
+    case RequestLine::Status::Incomplete:
+        return;
+    case RequestLine::Status::NotARequest:
+        c.stage = Stage::Ignored;
+        c.request = QByteArray();
+        c.socket->skip(c.socket->bytesAvailable());
+        return;
+    case RequestLine::Status::TooLong:
+        reply(c, false);
+        return;
+    case RequestLine::Status::Complete:
+        break;
+    }
+    const std::string line = PositionLine(frame.path);
+    bool success = false;
+    if (!line.empty()) {
+        m_work.assign(line);
+        success = m_processline(m_work, kSource);
+    }
+    // The processing touched no socket: the connection is where it was.
+    reply(m_connections[index], success);
+    // What goes on is the line as it came, not the copy Processline rewrote.
+    if (success && m_forwarder != nullptr)
+        m_forwarder->ForwardLine(line, 3, -1);
+}
+
+void PositionListener::reply(Connection &c, bool success)
+{
+    c.stage = Stage::Replying;
+    c.request = QByteArray();
+    c.socket->skip(c.socket->bytesAvailable());
+    c.socket->write(success ? kSuccess : kFailure);
+}
+
+void PositionListener::sckWS_SendComplete(qint64 index)
+{
+    const auto found = m_connections.find(index);
+    if (found == m_connections.end())
+        return;
+    Connection &c = found->second;
+    if (c.stage != Stage::Replying || c.socket->bytesToWrite() > 0)
+        return;
+    c.stage = Stage::Closing;
+    // Only our half is closed: a full close with request bytes still coming (a late POST body)
+    // would reset the connection, and a reset can destroy the reply before the client reads it.
+    // The client closes once it has read the reply; the clean-up closes one that does not.
+    if (const qintptr descriptor = c.socket->socketDescriptor(); descriptor != -1)
+        ::shutdown(static_cast<int>(descriptor), SHUT_WR);
+    logCounts("sckWS_SendComplete Close ");
+    logCounts("sckWS_SendComplete ");
+}
+
+void PositionListener::sckWS_Close(qint64 index)
+{
+    if (m_connections.find(index) == m_connections.end())
+        return;
+    logCounts("sckWS_close Closed");
+    release(index);
+    --m_open;
+}
+
+void PositionListener::CleanupWebSockets()
+{
+    const qint64 now = m_clock.currentMSecsSinceEpoch();
+    std::vector<qint64> stale;
+    for (const auto &[index, connection] : m_connections)
+        if (now - connection.acceptedMs > kMaxAgeMs)
+            stale.push_back(index);
+    for (const qint64 index : stale) {
+        release(index);
+        --m_open;
+        if (m_log.isOpen())
+            m_log.text("sckWScleanup  ")
+                .text(std::to_string(index))
+                .text(" ")
+                .text(std::to_string(m_counter))
+                .text(" ")
+                .text(std::to_string(m_open))
+                .endLine();
+    }
+}
+
+void PositionListener::release(qint64 index)
+{
+    const auto found = m_connections.find(index);
+    if (found == m_connections.end())
+        return;
+    QTcpSocket *socket = found->second.socket;
+    m_connections.erase(found);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void PositionListener::releaseAll()
+{
+    while (!m_connections.empty())
+        release(m_connections.begin()->first);
+}
+
+} // namespace kepaprs

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QAction>
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+class QTcpSocket;
+
+namespace kepaprs {
+
+class Clock;
+class LineForwarder;
+class LogFile;
+
+// The HTTP position listener ("ZerERO"): a phone or tracker reports a position with one HTTP
+// request (the format is in positionrequest.h); the monitor line it carries is processed under the
+// label "ZerERO", passed on to the internet server and the hub clients, and answered with a
+// complete HTTP/1.0 response whose body is "<html>GPSOK</html>" or "<html>GPSERROR:</html>", each
+// ended by CR LF. It answers nothing else: a request that is neither GET nor POST gets no answer.
+//
+// Every accepted connection is numbered by the count of connection requests since the start, and
+// at most kMaxConnections - 2 are open at once; the clean-up tick closes those older than
+// kMaxAgeMs. The listener tries kPortAttempts ports from the start port up and says where it
+// listens, or why it could not, in which case the item is left unchecked.
+class PositionListener : public QObject {
+    Q_OBJECT
+public:
+    // Processes a line under a data-source label; true only when the line gave a position.
+    using Processor = std::function<bool(std::string &line, std::string_view source)>;
+    // Tells the user something went wrong.
+    using Report = std::function<void(const QString &text)>;
+
+    static constexpr const char *kSource = "ZerERO";
+    static constexpr quint16 kDefaultPort = 80;
+    static constexpr int kPortAttempts = 100;
+    // A connection is taken while those open, counting it, stay below kMaxConnections - 1.
+    static constexpr int kMaxConnections = 100;
+    // The request line must be complete within this many bytes.
+    static constexpr qsizetype kRequestLimit = 8 * 1024;
+    static constexpr qint64 kMaxAgeMs = 10000;
+
+    PositionListener(LogFile &log, const Clock &clock, Processor processline, Report report,
+                     QObject *parent = nullptr);
+    ~PositionListener() override;
+
+    QAction *mnuZerERO() { return &m_action; }
+    // Where reported lines go on to (the internet server and the hub clients); none by default.
+    void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
+    // The first port tried at the next start; 0 lets the system choose.
+    void setStartPort(quint16 port) { m_startPort = port; }
+    quint16 startPort() const { return m_startPort; }
+
+    bool isListening() const { return m_server.isListening(); }
+    // The port listened on; 0 while stopped.
+    quint16 port() const { return m_server.isListening() ? m_server.serverPort() : 0; }
+    // Connection requests since the start, and the connections open now.
+    qint64 connectionCount() const { return m_counter; }
+    int openConnections() const { return m_open; }
+    // Bytes of request lines not yet complete, over all connections.
+    qsizetype bufferedBytes() const;
+    // Where it listens, or why it cannot; empty while stopped.
+    QString statusText() const { return m_status; }
+
+    void StartListener();
+    void StopListener();
+    // The clean-up of the 15 s tick: connections older than kMaxAgeMs are closed.
+    void CleanupWebSockets();
+
+signals:
+    void statusChanged(const QString &text);
+
+private:
+    enum class Stage {
+        Reading,  // the request line is being gathered
+        Ignored,  // not a request: left for the clean-up
+        Replying, // the reply is on its way out
+        Closing,  // the reply is out and our side is shut; waiting for the client to close
+    };
+    struct Connection {
+        QTcpSocket *socket = nullptr;
+        qint64 acceptedMs = 0;
+        Stage stage = Stage::Reading;
+        QByteArray request;
+    };
+
+    void sckWS_ConnectionRequest();
+    void sckWS_DataArrival(qint64 index);
+    void sckWS_SendComplete(qint64 index);
+    void sckWS_Close(qint64 index);
+    void answer(qint64 index, QByteArrayView request);
+    void reply(Connection &connection, bool success);
+    void release(qint64 index);
+    void releaseAll();
+    void logCounts(std::string_view text);
+    void setStatus(const QString &text);
+
+    LogFile &m_log;
+    const Clock &m_clock;
+    Processor m_processline;
+    Report m_report;
+    LineForwarder *m_forwarder = nullptr;
+    quint16 m_startPort = kDefaultPort;
+    QAction m_action;
+    QTcpServer m_server; // sckWS(0)
+    std::map<qint64, Connection> m_connections;
+    qint64 m_counter = 0;
+    int m_open = 0;
+    std::string m_work; // the copy Processline may rewrite
+    QString m_status;
+};
+
+} // namespace kepaprs

@@ -1,0 +1,536 @@
+// The HTTP position listener in the program's core, met by real HTTP clients (curl, Qt's network
+// access), by plain sockets that split, stretch or withhold their requests, and in the built
+// program as a user starts it. Everything runs on loopback, on ports the system chooses.
+#include "appfixture.h"
+#include "links/positionlistener.h"
+#include "programrun.h"
+#include "stations/lineforwarder.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kepaprs {
+namespace {
+
+using testing::AppFixture;
+
+constexpr int kWaitMs = 20000;
+const QByteArray kOk = "<html>GPSOK</html>\r\n";
+const QByteArray kError = "<html>GPSERROR:</html>\r\n";
+
+QByteArray Response(const QByteArray &body)
+{
+    return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+class RecordingForwarder : public LineForwarder {
+public:
+    void ForwardLine(std::string_view line, int mode, int skipIndex) override
+    {
+        lines.push_back(std::string(line) + ' ' + std::to_string(mode) + ' ' + std::to_string(skipIndex));
+    }
+    std::vector<std::string> lines;
+};
+
+// A core listening on a port the system chooses, with the log in the fixture's folder.
+class PositionListenerTest : public ::testing::Test {
+protected:
+    PositionListenerTest()
+    {
+        fixture.settings->setValue(QStringLiteral("zerero/port"), 0);
+        fixture.settings->setValue(QStringLiteral("server/logfilename"), logName());
+        fixture.start(QStringLiteral("zerero"));
+        core().setForwarder(&forwarder);
+    }
+
+    AppCore &core() { return *fixture.core; }
+    PositionListener &listener() { return core().zerero(); }
+    QString url(const QByteArray &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1").arg(fixture.core->zerero().port()) +
+               QString::fromLatin1(path);
+    }
+    QString logName() const { return fixture.dir.filePath(QStringLiteral("kepaprs.txt")); }
+    QByteArray logText() const
+    {
+        QFile log(logName());
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+    // Clients that connect and send nothing, each one seen by the listener. They come in waves
+    // the listen queue takes whole: a burst beyond it would leave clients the system thinks
+    // connected but the listener never sees, since they send nothing that would bring them back.
+    std::vector<std::unique_ptr<QTcpSocket>> connectSilent(int count)
+    {
+        constexpr int kWave = 25;
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        const qint64 before = listener().connectionCount();
+        while (static_cast<int>(clients.size()) < count) {
+            for (int j = 0; j < kWave && static_cast<int>(clients.size()) < count; ++j) {
+                clients.push_back(std::make_unique<QTcpSocket>());
+                clients.back()->connectToHost(QHostAddress::LocalHost, listener().port());
+            }
+            const qint64 seen = before + static_cast<qint64>(clients.size());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return listener().connectionCount() == seen; }, kWaitMs));
+        }
+        return clients;
+    }
+    bool waitIdle()
+    {
+        return QTest::qWaitFor([&] { return listener().openConnections() == 0; }, kWaitMs);
+    }
+
+    AppFixture fixture;
+    RecordingForwarder forwarder;
+};
+
+// What a report should come to. The paths hold nothing a URL parser would rewrite (QUrl encodes
+// ">" and decodes escapes of letters), so that every client sends them as written.
+struct Post {
+    const char *name;
+    QByteArray path;
+    QByteArray body;     // the reply's body
+    std::string station; // the row it makes; empty for none
+    std::string line;    // what is passed on; empty for nothing
+};
+
+const Post kPosts[] = {
+    {"a position", "/GPS?UN=N0CALL-7&PW=x&CDS=!4903.50N/07201.75W-", kOk, "N0CALL-7",
+     "N0CALL-7>APRS:!4903.50N/07201.75W-"},
+    {"lower-case names", "/gps?un=N0CALL-8&pw=x&cds=!4903.50N/07201.75W-", kOk, "N0CALL-8",
+     "N0CALL-8>APRS:!4903.50N/07201.75W-"},
+    {"a percent escape kept", "/GPS?UN=N0CALL-9&PW=x&CDS=!4903.50N/07201.75W-on%20air", kOk, "N0CALL-9",
+     "N0CALL-9>APRS:!4903.50N/07201.75W-on%20air"},
+    // Processline adds the motion to its copy; what goes on is the line as posted.
+    {"a moving station", "/GPS?UN=N0CALL-6&PW=x&CDS=!4903.50N/07201.75W-088/036", kOk, "N0CALL-6",
+     "N0CALL-6>APRS:!4903.50N/07201.75W-088/036"},
+    {"UN= last", "/GPS?PW=x&CDS=!4903.50N/07201.75W-&UN=N0CALL-1", kError, "", ""},
+    {"the root", "/", kError, "", ""},
+    {"a path without GPS", "/position?UN=N0CALL-2&PW=x&CDS=!4903.50N/07201.75W-", kError, "", ""},
+    // A line that is taken but reports no position is no success.
+    {"no position", "/GPS?UN=N0CALL-3&PW=x&CDS=>just%20a%20status", kError, "", ""},
+};
+
+// What the forwarder should have been given for a report: mode 3, no hub client left out.
+std::vector<std::string> Forwarded(const Post &post)
+{
+    if (post.line.empty())
+        return {};
+    return {post.line + " 3 -1"};
+}
+
+bool HaveCurl()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty();
+}
+
+struct CurlRun {
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+};
+
+// curl runs beside the event loop, which the listener needs to answer it.
+CurlRun Curl(const QStringList &arguments)
+{
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), QStringList{QStringLiteral("-sS"), QStringLiteral("-g"),
+                                                   QStringLiteral("--max-time"), QStringLiteral("15")} +
+                                           arguments);
+    if (!curl.waitForStarted(kWaitMs))
+        return {};
+    if (!QTest::qWaitFor([&] { return curl.state() == QProcess::NotRunning; }, kWaitMs))
+        return {-1, {}, "curl did not finish"};
+    return {curl.exitStatus() == QProcess::NormalExit ? curl.exitCode() : -1, curl.readAllStandardOutput(),
+            curl.readAllStandardError()};
+}
+
+TEST_F(PositionListenerTest, CurlGetsACompleteHttpResponse)
+{
+    if (!HaveCurl())
+        GTEST_SKIP() << "curl is not installed";
+    for (const bool post : {false, true}) {
+        for (const Post &p : kPosts) {
+            SCOPED_TRACE(std::string(post ? "POST " : "GET ") + p.name);
+            forwarder.lines.clear();
+            QStringList arguments{QStringLiteral("-i"), url(p.path)};
+            if (post)
+                arguments << QStringLiteral("--data-binary") << QStringLiteral("lat=49.05&lon=-72.03");
+            const CurlRun run = Curl(arguments);
+            EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+            EXPECT_EQ(run.output, Response(p.body));
+            EXPECT_EQ(forwarder.lines, Forwarded(p));
+            if (!p.station.empty()) {
+                EXPECT_GT(core().table().FindStationRow(p.station), 0);
+            }
+        }
+    }
+    EXPECT_TRUE(waitIdle());
+    EXPECT_EQ(core().table().count(), 4);
+}
+
+TEST_F(PositionListenerTest, QtNetworkAccessReadsTheReplyAsHttp)
+{
+    QNetworkAccessManager manager;
+    for (const bool post : {false, true}) {
+        for (const Post &p : kPosts) {
+            SCOPED_TRACE(std::string(post ? "POST " : "GET ") + p.name);
+            forwarder.lines.clear();
+            QNetworkRequest request(QUrl::fromEncoded(url(p.path).toLatin1(), QUrl::StrictMode));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
+            std::unique_ptr<QNetworkReply> reply(post ? manager.post(request, QByteArray("position follows"))
+                                                      : manager.get(request));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, kWaitMs));
+            EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+            EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+            EXPECT_EQ(reply->header(QNetworkRequest::ContentTypeHeader).toString(),
+                      QStringLiteral("text/html"));
+            EXPECT_EQ(reply->readAll(), p.body);
+            EXPECT_EQ(forwarder.lines, Forwarded(p));
+        }
+    }
+}
+
+// A plain client that sends its request in pieces, each once the listener holds the last.
+QByteArray Exchange(PositionListener &listener, const std::vector<QByteArray> &pieces)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, listener.port());
+    if (!socket.waitForConnected(kWaitMs))
+        return "not connected";
+    qsizetype sent = 0;
+    for (const QByteArray &piece : pieces) {
+        if (sent > 0 && !QTest::qWaitFor([&] { return listener.bufferedBytes() == sent; }, kWaitMs))
+            return "the first pieces did not arrive";
+        socket.write(piece);
+        socket.flush();
+        sent += piece.size();
+    }
+    QByteArray received;
+    const bool closed = QTest::qWaitFor(
+        [&] {
+            received += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        kWaitMs);
+    received += socket.readAll();
+    return closed ? received : "not closed after: " + received;
+}
+
+TEST_F(PositionListenerTest, ARequestSplitOverReadsIsPutTogether)
+{
+    const QByteArray request =
+        "GET /GPS?UN=N0CALL-7&PW=x&CDS=!4903.50N/07201.75W> HTTP/1.0\r\nHost: x\r\n\r\n";
+    for (const qsizetype cut : {1, 3, 4, 12, 40, 49}) {
+        SCOPED_TRACE(cut);
+        forwarder.lines.clear();
+        EXPECT_EQ(Exchange(listener(), {request.left(cut), request.mid(cut)}), Response(kOk));
+        EXPECT_EQ(forwarder.lines, std::vector<std::string>{"N0CALL-7>APRS:!4903.50N/07201.75W> 3 -1"});
+    }
+    // Three pieces, the method cut too.
+    EXPECT_EQ(
+        Exchange(listener(), {"PO", "ST /GPS?UN=N0CALL-7&CDS=!4903.", "50N/07201.75W> HTTP/1.1\r\n\r\n"}),
+        Response(kOk));
+}
+
+TEST_F(PositionListenerTest, AMegabyteWithoutALineEndGetsTheFailureReplyAndIsClosed)
+{
+    const QByteArray request = "GET /GPS?UN=N0CALL-7&CDS=" + QByteArray(1024 * 1024, 'x');
+    EXPECT_EQ(Exchange(listener(), {request}), Response(kError));
+    EXPECT_TRUE(forwarder.lines.empty());
+    EXPECT_EQ(listener().bufferedBytes(), 0);
+    EXPECT_TRUE(waitIdle());
+}
+
+TEST_F(PositionListenerTest, WhatIsNotAGetOrPostIsNotAnsweredAndLeftToTheCleanup)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, listener().port());
+    ASSERT_TRUE(socket.waitForConnected(kWaitMs));
+    socket.write("HEAD /GPS?UN=N0CALL-7&CDS=!4903.50N/07201.75W> HTTP/1.0\r\n\r\n");
+    socket.flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener().openConnections() == 1; }, kWaitMs));
+    core().Timer3_Timer();
+    EXPECT_EQ(listener().openConnections(), 1);
+    fixture.clock.msecs += PositionListener::kMaxAgeMs + 1000;
+    core().Timer3_Timer();
+    EXPECT_EQ(listener().openConnections(), 0);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+    EXPECT_TRUE(socket.readAll().isEmpty());
+    EXPECT_TRUE(forwarder.lines.empty());
+}
+
+// Requests one after another, each sent when the last was answered and closed, all driven by the
+// sockets' own signals.
+class SequentialClient : public QObject {
+public:
+    SequentialClient(quint16 port, int count) : m_port(port), m_left(count) {}
+
+    void run()
+    {
+        QTimer::singleShot(120000, &m_loop, &QEventLoop::quit);
+        next();
+        m_loop.exec();
+    }
+
+    int answered = 0;
+    int wrong = 0;
+
+private:
+    void next()
+    {
+        if (m_left-- == 0) {
+            m_loop.quit();
+            return;
+        }
+        m_received.clear();
+        m_socket = std::make_unique<QTcpSocket>();
+        const QByteArray request = "GET /GPS?UN=N0CALL-" + QByteArray::number(m_left % 16) +
+                                   "&PW=x&CDS=!4903.50N/07201.75W>" + QByteArray::number(m_left) +
+                                   " HTTP/1.0\r\n\r\n";
+        connect(m_socket.get(), &QTcpSocket::connected, this, [this, request] { m_socket->write(request); });
+        connect(m_socket.get(), &QTcpSocket::readyRead, this, [this] { m_received += m_socket->readAll(); });
+        connect(m_socket.get(), &QTcpSocket::disconnected, this, [this] {
+            m_received += m_socket->readAll();
+            if (m_received == Response(kOk))
+                ++answered;
+            else
+                ++wrong;
+            m_socket.release()->deleteLater();
+            next();
+        });
+        m_socket->connectToHost(QHostAddress::LocalHost, m_port);
+    }
+
+    quint16 m_port;
+    int m_left;
+    QEventLoop m_loop;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QByteArray m_received;
+};
+
+TEST_F(PositionListenerTest, TenThousandRequestsInARowAreAllAnswered)
+{
+    constexpr int kRequests = 10000;
+    SequentialClient client(listener().port(), kRequests);
+    client.run();
+    EXPECT_EQ(client.answered, kRequests);
+    EXPECT_EQ(client.wrong, 0);
+    EXPECT_EQ(forwarder.lines.size(), static_cast<std::size_t>(kRequests));
+    EXPECT_EQ(listener().connectionCount(), kRequests);
+    EXPECT_TRUE(waitIdle());
+}
+
+TEST_F(PositionListenerTest, SilentConnectionsAreCappedAndClosedByTheCleanup)
+{
+    constexpr int kClients = 200;
+    constexpr int kOpenAtMost = PositionListener::kMaxConnections - 2;
+    const auto clients = connectSilent(kClients);
+    const auto closedClients = [&] {
+        int closed = 0;
+        for (const auto &client : clients)
+            closed += client->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+        return closed;
+    };
+    EXPECT_EQ(listener().openConnections(), kOpenAtMost);
+    // Those beyond the cap are closed at once.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closedClients() == kClients - kOpenAtMost; }, kWaitMs));
+
+    // Not old enough yet.
+    core().Timer3_Timer();
+    EXPECT_EQ(listener().openConnections(), kOpenAtMost);
+    fixture.clock.msecs += PositionListener::kMaxAgeMs + 1;
+    core().Timer3_Timer();
+    EXPECT_EQ(listener().openConnections(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closedClients() == kClients; }, kWaitMs));
+
+    // Room again for a report.
+    EXPECT_EQ(Exchange(listener(), {"GET /GPS?UN=N0CALL-7&CDS=!4903.50N/07201.75W> HTTP/1.0\r\n\r\n"}),
+              Response(kOk));
+}
+
+TEST_F(PositionListenerTest, TheLogFollowsEveryConnection)
+{
+    core().action(QStringLiteral("mnuLogOpen"))->trigger();
+    ASSERT_TRUE(fixture.checked("mnuLogOpen"));
+    EXPECT_EQ(Exchange(listener(), {"GET /GPS?UN=N0CALL-7&PW=x&CDS=!4903.50N/07201.75W> HTTP/1.0\r\n\r\n"}),
+              Response(kOk));
+    ASSERT_TRUE(waitIdle());
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, listener().port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener().openConnections() == 1; }, kWaitMs));
+    fixture.clock.msecs += PositionListener::kMaxAgeMs + 1;
+    core().Timer3_Timer();
+
+    const QByteArray log = logText();
+    const QByteArray expected = "sckWS_connectrequest 0 0\r\n"
+                                "sckWS_connectrequest 1 1\r\n"
+                                "ZerERO,N0CALL-7,";
+    ASSERT_TRUE(log.contains(expected)) << log.toStdString();
+    const QByteArray after = log.mid(log.indexOf(expected));
+    const qsizetype station = after.indexOf("\r\n", expected.size());
+    EXPECT_EQ(after.mid(station + 2), "sckWS_SendComplete Close 1 1\r\n"
+                                      "sckWS_SendComplete 1 1\r\n"
+                                      "sckWS_close Closed1 1\r\n"
+                                      "sckWS_connectrequest 1 0\r\n"
+                                      "sckWS_connectrequest 2 1\r\n"
+                                      "sckWScleanup  2 2 0\r\n");
+}
+
+TEST_F(PositionListenerTest, RefusedConnectionsAreLogged)
+{
+    core().action(QStringLiteral("mnuLogOpen"))->trigger();
+    const auto clients = connectSilent(PositionListener::kMaxConnections - 1);
+    EXPECT_TRUE(logText().endsWith("sckWS_connectrequest 98 98\r\n"
+                                   "sckWS_connectrequest 99 99\r\n"
+                                   "sckWS_connectrequest Closed99 98\r\n"));
+}
+
+TEST_F(PositionListenerTest, TheItemStopsAndStartsTheListener)
+{
+    EXPECT_TRUE(fixture.checked("mnuZerERO"));
+    EXPECT_TRUE(listener().isListening());
+    EXPECT_EQ(listener().statusText(), QStringLiteral("ZerERO listening on port %1").arg(listener().port()));
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, listener().port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener().openConnections() == 1; }, kWaitMs));
+
+    core().ProcessCommandLine(QStringLiteral("NOZERERO"));
+    EXPECT_FALSE(fixture.checked("mnuZerERO"));
+    EXPECT_FALSE(listener().isListening());
+    EXPECT_EQ(listener().port(), 0);
+    EXPECT_EQ(listener().openConnections(), 0);
+    EXPECT_EQ(listener().connectionCount(), 0);
+    EXPECT_TRUE(listener().statusText().isEmpty());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return silent.state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+}
+
+// Listeners holding every port of a run of `count` from some base, all interfaces.
+struct TakenPorts {
+    explicit TakenPorts(int count)
+    {
+        for (quint16 base = 20000; base < 60000; base += 1000) {
+            servers.clear();
+            for (int i = 0; i < count; ++i) {
+                servers.push_back(std::make_unique<QTcpServer>());
+                if (!servers.back()->listen(QHostAddress::Any, static_cast<quint16>(base + i)))
+                    break;
+            }
+            if (servers.size() == static_cast<std::size_t>(count) && servers.back()->isListening()) {
+                first = base;
+                return;
+            }
+        }
+        servers.clear();
+    }
+    quint16 first = 0;
+    std::vector<std::unique_ptr<QTcpServer>> servers;
+};
+
+TEST(PositionListenerPorts, ATakenStartPortMovesTheListenerToTheNextFreeOne)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    const TakenPorts taken(1);
+    ASSERT_NE(taken.first, 0);
+    core.zerero().setStartPort(taken.first);
+    core.ProcessCommandLine(QStringLiteral("ZERERO"));
+    EXPECT_TRUE(fixture.checked("mnuZerERO"));
+    EXPECT_GT(core.zerero().port(), taken.first);
+    EXPECT_LT(core.zerero().port(), taken.first + PositionListener::kPortAttempts);
+    EXPECT_TRUE(fixture.prompts.messages.empty());
+}
+
+TEST(PositionListenerPorts, TheSearchEndsAndSaysSoWhenNoPortCanBeHad)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    const TakenPorts taken(PositionListener::kPortAttempts);
+    ASSERT_NE(taken.first, 0);
+    core.zerero().setStartPort(taken.first);
+    core.ProcessCommandLine(QStringLiteral("ZERERO"));
+    EXPECT_FALSE(fixture.checked("mnuZerERO"));
+    EXPECT_FALSE(core.zerero().isListening());
+    ASSERT_EQ(fixture.prompts.messages.size(), 1u);
+    const QString &message = fixture.prompts.messages.front();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("ZerERO cannot listen on ports %1 to %2: ")
+                                       .arg(taken.first)
+                                       .arg(taken.first + PositionListener::kPortAttempts - 1)))
+        << message.toStdString();
+    EXPECT_EQ(core.zerero().statusText(), message);
+}
+
+TEST(PositionListenerPorts, TheStartPortIsASetting)
+{
+    AppFixture fixture;
+    EXPECT_EQ(fixture.start().zerero().startPort(), PositionListener::kDefaultPort);
+    struct Case {
+        const char *stored;
+        quint16 port;
+    };
+    const Case cases[] = {{"8080", 8080}, {"0", 0},     {"65535", 65535},
+                          {"65536", 80},  {"http", 80}, {"-1", 80}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        fixture.settings->setValue(QStringLiteral("zerero/port"), QString::fromLatin1(c.stored));
+        EXPECT_EQ(fixture.restart().zerero().startPort(), c.port);
+    }
+}
+
+// The built program, started as a user would with the keywords and a settings file.
+TEST(PositionListenerInProgram, APostedPositionIsAnsweredAndLogged)
+{
+    if (!HaveCurl())
+        GTEST_SKIP() << "curl is not installed";
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
+        port = probe.serverPort();
+    }
+    testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
+    const QString logName = program.homeFile(QStringLiteral("kepaprs-log.txt"));
+    ASSERT_TRUE(program.start(
+        {{QStringLiteral("zerero/port"), port}, {QStringLiteral("server/logfilename"), logName}},
+        {QStringLiteral("zerero"), QStringLiteral("log")}));
+    // Listening once the log says so.
+    const auto logText = [&] {
+        QFile log(logName);
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(1000);
+        },
+        kWaitMs));
+
+    const CurlRun run =
+        Curl({QStringLiteral("-i"), QStringLiteral("-d"), QStringLiteral("x"),
+              QStringLiteral("http://127.0.0.1:%1/GPS?UN=N0CALL-7&PW=x&CDS=!4903.50N/07201.75W>").arg(port)});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.output, Response(kOk));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logText().contains("ZerERO,N0CALL-7,"); }, kWaitMs))
+        << logText().toStdString();
+}
+
+} // namespace
+} // namespace kepaprs
