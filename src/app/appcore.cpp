@@ -55,6 +55,8 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
           QByteArray(kVersion)),
       m_hub(m_table, m_log,
             [this](std::string &line, std::string_view source) { return Processline(line, source); }),
+      m_agwpe(m_log,
+              [this](std::string &line, std::string_view source) { return Processline(line, source); }),
       m_tnc(
           m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
           [this] { return tncPort(); }, [this](const QString &text) { m_prompts.MsgBox(text); }),
@@ -109,6 +111,7 @@ void AppCore::Timer1_Timer()
 void AppCore::Timer2_Timer()
 {
     m_server.Watchdog();
+    m_agwpe.Watchdog();
     m_tnc.Watchdog();
 }
 
@@ -125,6 +128,12 @@ void AppCore::readSettings()
     m_hub.setTrackerPort(static_cast<quint16>(
         m_settings.read(hub, QStringLiteral("trackerport"), QString::number(HubServer::kDefaultTrackerPort))
             .toUInt()));
+    // Optional: a packet engine on another machine or port.
+    const QString agwpe = QStringLiteral("agwpe");
+    m_agwpe.setEngine(
+        m_settings.read(agwpe, QStringLiteral("host"), QString::fromLatin1(AgwpeClient::kDefaultHost)),
+        static_cast<quint16>(
+            m_settings.read(agwpe, QStringLiteral("port"), QString::number(AgwpeClient::kDefaultPort)).toUInt()));
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
     m_log.setFileName(
         m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));
@@ -147,6 +156,7 @@ void AppCore::setForwarder(LineForwarder *forwarder)
     m_forwarder = forwarder;
     m_interaction.setForwarder(forwarder);
     m_server.setForwarder(forwarder);
+    m_agwpe.setForwarder(forwarder);
     m_tnc.setForwarder(forwarder);
     m_rino.setForwarder(forwarder);
 }

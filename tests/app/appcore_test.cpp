@@ -315,9 +315,9 @@ TEST(Menus, EveryItemHasItsNameAndUnbuiltFeaturesAreDisabled)
                              "frmHelpStats",    "mnuHelpAbout",      "mnuHubHistory",    "mnuKep",
                              "mnuPopupTest1",   "mnuFilter(0)",      "mnuServerConnect", "mnuTncConnect",
                              "mnuTNCKiss",      "mnuTncCom",         "mnuDialup",        "mnuRinoCOM",
-                             "mnuRinoDownload", "mnuRinoDownloadNow"})
+                             "mnuRinoDownload", "mnuRinoDownloadNow", "mnuServerAGWPE"})
         EXPECT_TRUE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
-    for (const char *name : {"mnuServerAGWPE", "mnuStateSave", "mnuDatabaseMenu"})
+    for (const char *name : {"mnuStateSave", "mnuDatabaseMenu"})
         EXPECT_FALSE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
     EXPECT_EQ(core.action(QStringLiteral("mnuTollsUpload"))->text(),
               QStringLiteral("&Upload text line as if from TNC"));
