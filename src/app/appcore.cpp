@@ -133,7 +133,8 @@ void AppCore::readSettings()
     m_agwpe.setEngine(
         m_settings.read(agwpe, QStringLiteral("host"), QString::fromLatin1(AgwpeClient::kDefaultHost)),
         static_cast<quint16>(
-            m_settings.read(agwpe, QStringLiteral("port"), QString::number(AgwpeClient::kDefaultPort)).toUInt()));
+            m_settings.read(agwpe, QStringLiteral("port"), QString::number(AgwpeClient::kDefaultPort))
+                .toUInt()));
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
     m_log.setFileName(
         m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));

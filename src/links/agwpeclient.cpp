@@ -26,8 +26,8 @@ AgwpeClient::Frame AgwpeClient::CheckFrame(QByteArrayView bytes)
     if (bytes.size() < kHeaderSize)
         return frame;
     const auto *length = reinterpret_cast<const unsigned char *>(bytes.data() + kLengthOffset);
-    const quint32 announced = quint32(length[0]) | quint32(length[1]) << 8 | quint32(length[2]) << 16 |
-                              quint32(length[3]) << 24;
+    const quint32 announced =
+        quint32(length[0]) | quint32(length[1]) << 8 | quint32(length[2]) << 16 | quint32(length[3]) << 24;
     frame.dataLength = static_cast<qsizetype>(announced);
     if (frame.dataLength > kMaxData) {
         frame.status = Frame::Status::Bad;

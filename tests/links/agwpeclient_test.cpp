@@ -63,9 +63,10 @@ TEST(AgwpeFraming, TheHeadersLengthDecidesWhereAFrameEnds)
         {"whole", frame, Status::Complete, 136},
         {"with the next one behind", frame + frame.first(40), Status::Complete, 136},
         {"no data", testing::MakeAgwpeFrame('m', {}), Status::Complete, 36},
-        {"the most data", testing::MakeAgwpeFrame('U', QByteArray(AgwpeClient::kMaxData, 'x')), Status::Complete,
-         36 + AgwpeClient::kMaxData},
-        {"one byte past the bound", testing::MakeAgwpeFrame('U', {}, AgwpeClient::kMaxData + 1), Status::Bad, 0},
+        {"the most data", testing::MakeAgwpeFrame('U', QByteArray(AgwpeClient::kMaxData, 'x')),
+         Status::Complete, 36 + AgwpeClient::kMaxData},
+        {"one byte past the bound", testing::MakeAgwpeFrame('U', {}, AgwpeClient::kMaxData + 1), Status::Bad,
+         0},
         {"a length with its top bit set", testing::MakeAgwpeFrame('U', {}, 0xFFFFFFFFLL), Status::Bad, 0},
     };
     for (const Case &c : cases) {
@@ -111,7 +112,8 @@ TEST(AgwpeMonitorText, TextsBecomeMonitorLines)
         // AX.25 v2 command frames: the poll bit shows as "P=0".
         {" 1:Fm K9CMD To APRS Via WIDE1-1,WIDE2-1 <UI pid=F0 Len=9 P=0 >[14:42:44]\r>cmd bits\r",
          "K9CMD>APRS,WIDE1-1,WIDE2-1:>cmd bits"},
-        {" 1:Fm K9CR To APRS <UI pid=F0 Len=14 P=0 >[14:42:44]\r>ends with cr\r\r", "K9CR>APRS:>ends with cr"},
+        {" 1:Fm K9CR To APRS <UI pid=F0 Len=14 P=0 >[14:42:44]\r>ends with cr\r\r",
+         "K9CR>APRS:>ends with cr"},
         // The two characters after the payload that other engines send.
         {" 1:Fm N0CALL-9 To APRS <UI pid=F0 Len=20 >[12:34:56]\r!4903.50N/07201.75W-\r\r",
          "N0CALL-9>APRS:!4903.50N/07201.75W-"},
@@ -254,9 +256,12 @@ TEST_F(AgwpeLink, AsksForMonitoringOnEveryConnectionTheWatchdogMakes)
 
     // Switched off, the connection goes and the watchdog leaves it gone.
     client.mnuServerAGWPE()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.client.isNull() || !engine.client->isValid() ||
-                                             engine.client->state() != QAbstractSocket::ConnectedState; },
-                                LoopbackPeer::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return engine.client.isNull() || !engine.client->isValid() ||
+                   engine.client->state() != QAbstractSocket::ConnectedState;
+        },
+        LoopbackPeer::kWaitMs));
     client.Watchdog();
     QTest::qWait(50);
     EXPECT_EQ(engine.accepted, 2);
@@ -317,12 +322,16 @@ TEST_F(AgwpeLink, OtherKindsAreSkippedAndUnreadableTextsDroppedAndLogged)
     connectLink();
     QByteArray stream;
     stream += testing::MakeAgwpeFrame('R', QByteArray::fromHex("d50700007f000000"));
-    stream += testing::MakeAgwpeFrame('T', MonitorText(" 1:Fm N0CALL-10 To APDW16 <UI pid=F0 Len=3 >[14:36:47]\r>tx\r"));
+    stream += testing::MakeAgwpeFrame(
+        'T', MonitorText(" 1:Fm N0CALL-10 To APDW16 <UI pid=F0 Len=3 >[14:36:47]\r>tx\r"));
     stream += testing::MakeAgwpeFrame('K', QByteArray::fromHex("0082a0a4a64040e09c6086829898f2"));
-    stream += testing::MakeAgwpeFrame('U', MonitorText(" 1:Fm K1ABC APRS <UI pid=F0 Len=3 >[14:42:03]\r>hi\r"));
+    stream +=
+        testing::MakeAgwpeFrame('U', MonitorText(" 1:Fm K1ABC APRS <UI pid=F0 Len=3 >[14:42:03]\r>hi\r"));
     stream += testing::MakeAgwpeFrame('U', " 1:Fm K1ABC To APRS <UI pid=F0 Len=3 >[14:42:03]\r>hi\r");
-    stream += testing::MakeAgwpeFrame('U', MonitorText(" 1:Fm K1ABC To APRS UI pid=F0 Len=3 >[14:42:03]\r>hi\r"));
-    stream += testing::MakeAgwpeFrame('U', MonitorText(" 1:Fm K1ABC To APRS <UI pid=F0 Len=3 >[14:42:03\r>hi\r"));
+    stream +=
+        testing::MakeAgwpeFrame('U', MonitorText(" 1:Fm K1ABC To APRS UI pid=F0 Len=3 >[14:42:03]\r>hi\r"));
+    stream +=
+        testing::MakeAgwpeFrame('U', MonitorText(" 1:Fm K1ABC To APRS <UI pid=F0 Len=3 >[14:42:03\r>hi\r"));
     stream += testing::MakeAgwpeFrame('U', {});
     stream += frames.at(1).frame;
     engine.send(stream);
@@ -343,11 +352,13 @@ TEST_F(AgwpeLink, AFrameClaimingTooMuchClosesTheConnectionAndIsLogged)
     log.mnuLogOpen()->trigger();
     connectLink();
     // What came before it in the same read is still taken; nothing after it is.
-    engine.send(frames.at(0).frame + testing::MakeAgwpeFrame('U', {}, AgwpeClient::kMaxData + 1) + frames.at(1).frame);
+    engine.send(frames.at(0).frame + testing::MakeAgwpeFrame('U', {}, AgwpeClient::kMaxData + 1) +
+                frames.at(1).frame);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !client.isConnected(); }, LoopbackPeer::kWaitMs));
     EXPECT_EQ(lines, std::vector<std::string>{frames.at(0).line});
     EXPECT_EQ(client.pendingBytes(), 0);
-    EXPECT_TRUE(logged().endsWith("AGWPE Client refused a frame announcing 65537 bytes; connection closed\r\n"))
+    EXPECT_TRUE(
+        logged().endsWith("AGWPE Client refused a frame announcing 65537 bytes; connection closed\r\n"))
         << logged().toStdString();
     // The switch stays on: the watchdog connects again, and the new stream starts clean.
     EXPECT_TRUE(client.mnuServerAGWPE()->isChecked());
@@ -362,8 +373,10 @@ TEST_F(AgwpeLink, AFrameClaimingTooMuchClosesTheConnectionAndIsLogged)
 TEST_F(AgwpeLink, OnlyAcceptedLinesGoOn)
 {
     connectLink();
-    engine.send(testing::MakeAgwpeFrame('U', MonitorText(" 1:Fm K1ABC To APRS <UI pid=F0 Len=3 >[14:42:03]\r>BAD line\r")) +
-                testing::MakeAgwpeFrame('U', MonitorText(" 1:Fm K1ABC To APRS <UI pid=F0 Len=3 >[14:42:03]\r>good line\r")));
+    engine.send(testing::MakeAgwpeFrame(
+                    'U', MonitorText(" 1:Fm K1ABC To APRS <UI pid=F0 Len=3 >[14:42:03]\r>BAD line\r")) +
+                testing::MakeAgwpeFrame(
+                    'U', MonitorText(" 1:Fm K1ABC To APRS <UI pid=F0 Len=3 >[14:42:03]\r>good line\r")));
     ASSERT_TRUE(waitForLines(2));
     const std::vector<Forwarded> expected{{"K1ABC>APRS:>good line", 3, -1}};
     EXPECT_EQ(forwarder.lines, expected);
