@@ -64,6 +64,8 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
               return m_decoder.packet().PositionValid;
           },
           [this](const QString &text) { m_prompts.MsgBox(text); }),
+      m_agwpe(m_log,
+              [this](std::string &line, std::string_view source) { return Processline(line, source); }),
       m_tnc(
           m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
           [this] { return tncPort(); }, [this](const QString &text) { m_prompts.MsgBox(text); }),
@@ -121,6 +123,7 @@ void AppCore::Timer1_Timer()
 void AppCore::Timer2_Timer()
 {
     m_server.Watchdog();
+    m_agwpe.Watchdog();
     m_tnc.Watchdog();
 }
 
@@ -152,6 +155,13 @@ void AppCore::readSettings()
                                 .toUInt(&portOk);
     m_zerero.setStartPort(portOk && zereroPort <= 65535 ? static_cast<quint16>(zereroPort)
                                                         : PositionListener::kDefaultPort);
+    // Optional: a packet engine on another machine or port.
+    const QString agwpe = QStringLiteral("agwpe");
+    m_agwpe.setEngine(
+        m_settings.read(agwpe, QStringLiteral("host"), QString::fromLatin1(AgwpeClient::kDefaultHost)),
+        static_cast<quint16>(
+            m_settings.read(agwpe, QStringLiteral("port"), QString::number(AgwpeClient::kDefaultPort))
+                .toUInt()));
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
     m_log.setFileName(
         m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));
@@ -175,6 +185,7 @@ void AppCore::setForwarder(LineForwarder *forwarder)
     m_interaction.setForwarder(forwarder);
     m_server.setForwarder(forwarder);
     m_zerero.setForwarder(forwarder);
+    m_agwpe.setForwarder(forwarder);
     m_tnc.setForwarder(forwarder);
     m_rino.setForwarder(forwarder);
 }

@@ -3,6 +3,7 @@
 #include "app/menutree.h"
 #include "app/settings.h"
 #include "decode/packetdecoder.h"
+#include "links/agwpeclient.h"
 #include "links/hubserver.h"
 #include "links/positionlistener.h"
 #include "links/rinolink.h"
@@ -91,6 +92,7 @@ public:
     void ApplyServerAddress();
 
     ServerClient &serverClient() { return m_server; }
+    AgwpeClient &agwpe() { return m_agwpe; }
     TncLink &tnc() { return m_tnc; }
     RinoLink &rino() { return m_rino; }
     // The ticks of the timers, callable directly so tests need not wait for them.
@@ -144,6 +146,7 @@ private:
     ServerClient m_server;
     HubServer m_hub;
     PositionListener m_zerero;
+    AgwpeClient m_agwpe;
     TncLink m_tnc;
     RinoLink m_rino;
     QTimer m_timer1; // the decay pass every 30 s

@@ -38,7 +38,7 @@ void AppCore::buildMenus()
                  item(serverSet),
                  item(serverUser),
                  item(serverOnConnect),
-                 item(later("mnuServerAGWPE", "Connect to &AGWPE", true)),
+                 item(t.adopt(m_agwpe.mnuServerAGWPE())),
                  item(t.adopt(m_server.mnuServerConnect())),
                  separator(),
                  item(hubHistory),

@@ -310,14 +310,14 @@ TEST(Menus, EveryItemHasItsNameAndUnbuiltFeaturesAreDisabled)
 {
     AppFixture fixture;
     AppCore &core = fixture.start();
-    for (const char *name : {"mnuFileMyCall",   "mnuServerSet",      "mnuLogOpen",       "mnuLogFilename",
-                             "mnuDecay",        "mnuMonitorUpload",  "mnuMonitorFilter", "mnuTollsUpload",
-                             "frmHelpStats",    "mnuHelpAbout",      "mnuHubHistory",    "mnuKep",
-                             "mnuPopupTest1",   "mnuFilter(0)",      "mnuServerConnect", "mnuTncConnect",
-                             "mnuTNCKiss",      "mnuTncCom",         "mnuDialup",        "mnuRinoCOM",
-                             "mnuRinoDownload", "mnuRinoDownloadNow"})
+    for (const char *name : {"mnuFileMyCall",   "mnuServerSet",       "mnuLogOpen",       "mnuLogFilename",
+                             "mnuDecay",        "mnuMonitorUpload",   "mnuMonitorFilter", "mnuTollsUpload",
+                             "frmHelpStats",    "mnuHelpAbout",       "mnuHubHistory",    "mnuKep",
+                             "mnuPopupTest1",   "mnuFilter(0)",       "mnuServerConnect", "mnuTncConnect",
+                             "mnuTNCKiss",      "mnuTncCom",          "mnuDialup",        "mnuRinoCOM",
+                             "mnuRinoDownload", "mnuRinoDownloadNow", "mnuServerAGWPE"})
         EXPECT_TRUE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
-    for (const char *name : {"mnuServerAGWPE", "mnuStateSave", "mnuDatabaseMenu"})
+    for (const char *name : {"mnuStateSave", "mnuDatabaseMenu"})
         EXPECT_FALSE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
     EXPECT_EQ(core.action(QStringLiteral("mnuTollsUpload"))->text(),
               QStringLiteral("&Upload text line as if from TNC"));

@@ -4,8 +4,10 @@
 #include "fixedclock.h"
 #include "scriptedprompts.h"
 
+#include <QHostAddress>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -14,7 +16,8 @@
 namespace kepaprs::testing {
 
 // A core with a settings store of its own in a temporary folder; the user's store and files are
-// never touched.
+// never touched. A start that switches the packet engine's link on (its keyword, a French start)
+// meets a listener of the fixture's own, never an engine that happens to run on this machine.
 class AppFixture {
 public:
     AppFixture()
@@ -22,6 +25,8 @@ public:
         QStandardPaths::setTestModeEnabled(true);
         settings =
             std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        engine.listen(QHostAddress::LocalHost);
+        settings->setValue(QStringLiteral("agwpe/port"), engine.serverPort());
     }
 
     AppCore &start(const QString &commandLine = {}, const QString &executable = QStringLiteral("kepaprs"))
@@ -44,6 +49,7 @@ public:
     bool checked(const char *name) const { return core->action(QString::fromLatin1(name))->isChecked(); }
 
     QTemporaryDir dir;
+    QTcpServer engine;
     std::unique_ptr<QSettings> settings;
     ScriptedPrompts prompts;
     FixedClock clock;

@@ -1,0 +1,221 @@
+#include "links/agwpeclient.h"
+
+#include "recording/logfile.h"
+#include "stations/lineforwarder.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kepaprs {
+
+namespace {
+
+constexpr qsizetype kKindOffset = 4;
+constexpr qsizetype kLengthOffset = 28;
+
+void Append(std::string &to, QByteArrayView bytes)
+{
+    to.append(bytes.data(), static_cast<std::size_t>(bytes.size()));
+}
+
+} // namespace
+
+AgwpeClient::Frame AgwpeClient::CheckFrame(QByteArrayView bytes)
+{
+    Frame frame;
+    if (bytes.size() < kHeaderSize)
+        return frame;
+    const auto *length = reinterpret_cast<const unsigned char *>(bytes.data() + kLengthOffset);
+    const quint32 announced =
+        quint32(length[0]) | quint32(length[1]) << 8 | quint32(length[2]) << 16 | quint32(length[3]) << 24;
+    frame.dataLength = static_cast<qsizetype>(announced);
+    if (frame.dataLength > kMaxData) {
+        frame.status = Frame::Status::Bad;
+        return frame;
+    }
+    if (bytes.size() < kHeaderSize + frame.dataLength)
+        return frame;
+    frame.status = Frame::Status::Complete;
+    frame.size = kHeaderSize + frame.dataLength;
+    return frame;
+}
+
+bool AgwpeClient::MonitorLine(QByteArrayView data, std::string &line)
+{
+    const qsizetype nul = data.indexOf('\0');
+    if (nul < 0)
+        return false;
+    const QByteArrayView text = data.first(nul);
+    // Every marker is looked for in the part before the frame description, so a payload that
+    // happens to hold " Via " or " To " cannot reshape the address.
+    const qsizetype description = text.indexOf(" <");
+    if (description < 0)
+        return false;
+    QByteArrayView address = text.first(description);
+    // The port is a number that may take more than one digit.
+    const qsizetype from = address.indexOf(":Fm ");
+    if (from < 0)
+        return false;
+    address = address.sliced(from + 4);
+    const qsizetype to = address.indexOf(" To ");
+    const qsizetype stamp = text.indexOf(']', description);
+    if (to < 0 || stamp < 0)
+        return false;
+
+    line.clear();
+    Append(line, address.first(to));
+    line += '>';
+    const QByteArrayView destination = address.sliced(to + 4);
+    const qsizetype via = destination.indexOf(" Via ");
+    if (via < 0) {
+        Append(line, destination);
+    } else {
+        Append(line, destination.first(via));
+        line += ',';
+        Append(line, destination.sliced(via + 5));
+    }
+    line += ':';
+    // The time stamp is followed by one line end, the payload by one or two (two when the payload
+    // itself ended in CR): none of them belongs to the line.
+    QByteArrayView payload = stamp + 2 <= text.size() ? text.sliced(stamp + 2) : QByteArrayView();
+    while (!payload.isEmpty() && (payload.back() == '\r' || payload.back() == '\n'))
+        payload.chop(1);
+    Append(line, payload);
+    return true;
+}
+
+AgwpeClient::AgwpeClient(LogFile &log, LineSink processline, QObject *parent)
+    : QObject(parent), m_log(log), m_processline(std::move(processline))
+{
+    m_connectAction.setObjectName(QStringLiteral("mnuServerAGWPE"));
+    m_connectAction.setText(QStringLiteral("Connect to &AGWPE"));
+    m_connectAction.setCheckable(true);
+    connect(&m_connectAction, &QAction::triggered, this, &AgwpeClient::mnuServerAGWPE_Click);
+
+    // Qt keeps no more than one frame's worth; the rest waits in the system's buffer.
+    m_socket.setReadBufferSize(kHeaderSize + kMaxData);
+    connect(&m_socket, &QTcpSocket::connected, this, &AgwpeClient::wsAGWPE_Connect);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &AgwpeClient::wsAGWPE_DataArrival);
+}
+
+void AgwpeClient::setEngine(const QString &host, quint16 port)
+{
+    m_host = host;
+    m_port = port;
+}
+
+void AgwpeClient::mnuServerAGWPE_Click(bool checked)
+{
+    // The action has already flipped its mark: it now says what the user wants.
+    if (checked)
+        connectToEngine();
+    else
+        m_socket.abort();
+}
+
+void AgwpeClient::connectToEngine()
+{
+    m_socket.abort();
+    // Half a frame of the last connection would be read as the head of the first one of this.
+    m_buffer.clear();
+    ++m_connection;
+    m_socket.connectToHost(m_host, m_port);
+}
+
+void AgwpeClient::Watchdog()
+{
+    if (m_connectAction.isChecked() && m_socket.state() == QAbstractSocket::UnconnectedState)
+        connectToEngine();
+}
+
+void AgwpeClient::wsAGWPE_Connect()
+{
+    // Every connection starts with monitoring off in the engine; this frame turns it on.
+    QByteArray monitor(kHeaderSize, '\0');
+    monitor[kKindOffset] = 'm';
+    m_socket.write(monitor);
+}
+
+void AgwpeClient::wsAGWPE_DataArrival()
+{
+    if (!m_connectAction.isChecked()) {
+        m_socket.abort();
+        return;
+    }
+    while (m_socket.state() == QAbstractSocket::ConnectedState && m_socket.bytesAvailable() > 0) {
+        // Read straight into the buffer's tail: a busy channel then costs no copy per read.
+        const qsizetype had = m_buffer.size();
+        const qsizetype wanted = std::min<qsizetype>(m_socket.bytesAvailable(), kHeaderSize + kMaxData);
+        m_buffer.resize(had + wanted);
+        const qint64 got = m_socket.read(m_buffer.data() + had, wanted);
+        m_buffer.resize(had + std::max<qint64>(got, 0));
+        if (got <= 0)
+            break;
+        if (!takeFrames())
+            break;
+    }
+}
+
+bool AgwpeClient::takeFrames()
+{
+    const quint64 connection = m_connection;
+    qsizetype start = 0;
+    for (;;) {
+        const Frame frame = CheckFrame(QByteArrayView(m_buffer).sliced(start));
+        if (frame.status == Frame::Status::Incomplete)
+            break;
+        if (frame.status == Frame::Status::Bad) {
+            refuse(frame.dataLength);
+            return false;
+        }
+        if (m_buffer.at(start + kKindOffset) == 'U')
+            takeMonitorFrame(QByteArrayView(m_buffer).sliced(start + kHeaderSize, frame.dataLength));
+        start += frame.size;
+        // Switched off, or off and on again, by whatever the line set going: the rest of this
+        // stream is not wanted, and the buffer may belong to a new connection already.
+        if (m_connection != connection)
+            return false;
+        if (!m_connectAction.isChecked()) {
+            m_socket.abort();
+            m_buffer.clear();
+            return false;
+        }
+    }
+    m_buffer.remove(0, start);
+    return true;
+}
+
+void AgwpeClient::refuse(qsizetype dataLength)
+{
+    if (m_log.isOpen())
+        m_log.text(kLogLabel)
+            .text(" refused a frame announcing")
+            .number(static_cast<double>(dataLength))
+            .text("bytes; connection closed")
+            .endLine();
+    // Nothing after such a header can be trusted to start a frame; a new connection starts clean.
+    m_socket.abort();
+    m_buffer.clear();
+}
+
+void AgwpeClient::takeMonitorFrame(QByteArrayView data)
+{
+    if (!MonitorLine(data, m_received)) {
+        ++m_droppedFrames;
+        if (m_log.isOpen())
+            m_log.text(kLogLabel)
+                .text(" dropped an unreadable U frame of")
+                .number(static_cast<double>(data.size()))
+                .text("bytes")
+                .endLine();
+        return;
+    }
+    if (m_log.isOpen())
+        m_log.text(kLogLabel).text(m_received).endLine();
+    // Processline folds and extends its argument; what goes on is the line as it was built.
+    m_work.assign(m_received);
+    if (m_processline(m_work, kSource) && m_forwarder != nullptr)
+        m_forwarder->ForwardLine(m_received, 3, -1);
+}
+
+} // namespace kepaprs
