@@ -6,6 +6,7 @@
 #include "agwpeframes.h"
 #include "app/appcore.h"
 #include "aprscorpus.h"
+#include "countingforwarder.h"
 #include "fixedclock.h"
 #include "scriptedprompts.h"
 #include "stations/lineforwarder.h"
@@ -35,17 +36,7 @@
 
 namespace {
 
-class CountingForwarder : public kepaprs::LineForwarder {
-public:
-    void ForwardLine(std::string_view, int, int) override
-    {
-        if (++lines == target && done)
-            done();
-    }
-    long lines = 0;
-    long target = -1;
-    std::function<void()> done;
-};
+using kepaprs::bench::CountingForwarder;
 
 // The engine's end: one client, which must ask for monitoring first; then one stream per round.
 class Engine {
@@ -208,12 +199,3 @@ void BM_MonitorFramesIntoTheTable(benchmark::State &state)
 BENCHMARK(BM_MonitorFramesIntoTheTable)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,6 +4,7 @@
 // update the stations it holds, as a channel that keeps hearing the same stations does.
 #include "app/appcore.h"
 #include "aprscorpus.h"
+#include "countingforwarder.h"
 #include "fixedclock.h"
 #include "pseudoterminal.h"
 #include "scriptedprompts.h"
@@ -25,17 +26,7 @@
 
 namespace {
 
-class CountingForwarder : public kepaprs::LineForwarder {
-public:
-    void ForwardLine(std::string_view, int, int) override
-    {
-        if (++lines == target && done)
-            done();
-    }
-    long lines = 0;
-    long target = -1;
-    std::function<void()> done;
-};
+using kepaprs::bench::CountingForwarder;
 
 void BM_KissFramesIntoTheTable(benchmark::State &state)
 {
@@ -96,12 +87,3 @@ void BM_KissFramesIntoTheTable(benchmark::State &state)
 BENCHMARK(BM_KissFramesIntoTheTable)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,6 +5,7 @@
 #include "agwpeframes.h"
 #include "loopbackpeer.h"
 #include "recording/logfile.h"
+#include "recordingforwarder.h"
 #include "scriptedprompts.h"
 #include "stations/lineforwarder.h"
 
@@ -21,6 +22,9 @@
 
 namespace kepaprs {
 namespace {
+
+using testing::Forwarded;
+using testing::RecordingForwarder;
 
 using testing::CapturedAgwpeFrames;
 using testing::LoopbackPeer;
@@ -159,22 +163,6 @@ TEST(AgwpeMonitorText, TextsMissingAPartAreRefused)
         EXPECT_FALSE(AgwpeClient::MonitorLine(data, line));
     }
 }
-
-struct Forwarded {
-    std::string line;
-    int mode;
-    int skipIndex;
-    bool operator==(const Forwarded &) const = default;
-};
-
-class RecordingForwarder : public LineForwarder {
-public:
-    void ForwardLine(std::string_view line, int mode, int skipIndex) override
-    {
-        lines.push_back({std::string(line), mode, skipIndex});
-    }
-    std::vector<Forwarded> lines;
-};
 
 // The link wired to a recording Processline (which turns down lines holding "BAD" and rewrites
 // what it is given), a recording forwarder and a log, and an engine of the test's own.

@@ -4,6 +4,7 @@
 #include "appfixture.h"
 #include "links/positionlistener.h"
 #include "programrun.h"
+#include "recordingforwarder.h"
 #include "stations/lineforwarder.h"
 
 #include <QEventLoop>
@@ -27,6 +28,9 @@
 namespace kepaprs {
 namespace {
 
+using testing::Forwarded;
+using testing::RecordingForwarder;
+
 using testing::AppFixture;
 
 constexpr int kWaitMs = 20000;
@@ -38,15 +42,6 @@ QByteArray Response(const QByteArray &body)
     return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
            QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
-
-class RecordingForwarder : public LineForwarder {
-public:
-    void ForwardLine(std::string_view line, int mode, int skipIndex) override
-    {
-        lines.push_back(std::string(line) + ' ' + std::to_string(mode) + ' ' + std::to_string(skipIndex));
-    }
-    std::vector<std::string> lines;
-};
 
 // A core listening on a port the system chooses, with the log in the fixture's folder.
 class PositionListenerTest : public ::testing::Test {
@@ -127,11 +122,11 @@ const Post kPosts[] = {
 };
 
 // What the forwarder should have been given for a report: mode 3, no hub client left out.
-std::vector<std::string> Forwarded(const Post &post)
+std::vector<Forwarded> ForwardedFor(const Post &post)
 {
     if (post.line.empty())
         return {};
-    return {post.line + " 3 -1"};
+    return {{post.line, 3, -1}};
 }
 
 bool HaveCurl()
@@ -174,7 +169,7 @@ TEST_F(PositionListenerTest, CurlGetsACompleteHttpResponse)
             const CurlRun run = Curl(arguments);
             EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
             EXPECT_EQ(run.output, Response(p.body));
-            EXPECT_EQ(forwarder.lines, Forwarded(p));
+            EXPECT_EQ(forwarder.lines, ForwardedFor(p));
             if (!p.station.empty()) {
                 EXPECT_GT(core().table().FindStationRow(p.station), 0);
             }
@@ -201,7 +196,7 @@ TEST_F(PositionListenerTest, QtNetworkAccessReadsTheReplyAsHttp)
             EXPECT_EQ(reply->header(QNetworkRequest::ContentTypeHeader).toString(),
                       QStringLiteral("text/html"));
             EXPECT_EQ(reply->readAll(), p.body);
-            EXPECT_EQ(forwarder.lines, Forwarded(p));
+            EXPECT_EQ(forwarder.lines, ForwardedFor(p));
         }
     }
 }
@@ -240,7 +235,7 @@ TEST_F(PositionListenerTest, ARequestSplitOverReadsIsPutTogether)
         SCOPED_TRACE(cut);
         forwarder.lines.clear();
         EXPECT_EQ(Exchange(listener(), {request.left(cut), request.mid(cut)}), Response(kOk));
-        EXPECT_EQ(forwarder.lines, std::vector<std::string>{"N0CALL-7>APRS:!4903.50N/07201.75W> 3 -1"});
+        EXPECT_EQ(forwarder.lines, (std::vector<Forwarded>{{"N0CALL-7>APRS:!4903.50N/07201.75W>", 3, -1}}));
     }
     // Three pieces, the method cut too.
     EXPECT_EQ(
