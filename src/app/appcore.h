@@ -9,6 +9,8 @@
 #include "links/serverclient.h"
 #include "links/tnclink.h"
 #include "recording/logfile.h"
+#include "recording/positiondatabase.h"
+#include "stations/databaserecorder.h"
 #include "stations/localtime.h"
 #include "stations/mapinteraction.h"
 #include "stations/mapoutput.h"
@@ -71,6 +73,7 @@ public:
     MapOutput &mapOutput() { return m_output; }
     MapInteraction &mapInteraction() { return m_interaction; }
     LogFile &log() { return m_log; }
+    PositionDatabase &database() { return m_database; }
     HubServer &hub() { return m_hub; }
     PacketDecoder &decoder() { return m_decoder; }
     LocalTime &localTime() { return m_localTime; }
@@ -125,10 +128,11 @@ private:
     PacketDecoder m_decoder;
     MenuTree m_menus;
     // Switches of units that are not built yet: the station store reads them already.
-    QAction *m_databaseConnect = nullptr;
     QAction *m_mapPoint = nullptr;
     QAction *m_mapPointDelay = nullptr;
     LogFile m_log;
+    PositionDatabase m_database;
+    DatabaseRecorder m_recorder{m_database};
     StationTable m_table;
     MapOutput m_output;
     StationStore m_store;

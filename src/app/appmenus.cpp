@@ -83,8 +83,8 @@ void AppCore::buildMenus()
              }),
         menu(make("mnuDatabase", "&Database"),
              {
-                 item(later("mnuDatabaseFilename", "D&atabase Filename")),
-                 item(m_databaseConnect),
+                 item(t.adopt(m_database.mnuDatabaseFilename())),
+                 item(t.adopt(m_database.mnuDatabaseConnect())),
                  separator(),
                  item(later("mnuDatabaseMenu", "Database &Playback")),
              }),
