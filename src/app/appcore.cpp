@@ -38,16 +38,22 @@ QString DataFile(const QString &name)
 
 AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject *parent)
     : QObject(parent), m_settings(store), m_prompts(prompts), m_decimalPoint(LocaleDecimalPoint()),
-      m_localTime(clock), m_mapPoint(m_menus.make(QStringLiteral("mnuInterfacesMapPoint"), QStringLiteral("Connect to &MapPoint"),
-                              true, false)),
+      m_localTime(clock), m_mapPoint(m_menus.make(QStringLiteral("mnuInterfacesMapPoint"),
+                                                  QStringLiteral("Connect to &MapPoint"), true, false)),
       m_mapPointDelay(m_menus.make(QStringLiteral("mnuInterfacesMappointDelay"),
                                    QStringLiteral("D&elay uploading positions for License Compliance"), true,
                                    false)),
       m_log(prompts, m_decimalPoint), m_database(prompts, m_log), m_table(m_localTime, m_decimalPoint),
       m_output(m_table, m_log, *m_mapPoint),
-      m_store(m_table, m_output, m_localTime, *m_database.mnuDatabaseConnect(), *m_mapPoint, *m_mapPointDelay),
+      m_store(m_table, m_output, m_localTime, *m_database.mnuDatabaseConnect(), *m_mapPoint,
+              *m_mapPointDelay),
       m_processor(m_decoder, m_store, m_log, m_localTime, m_text1, m_text2, m_decimalPoint),
       m_interaction(m_store, m_output, m_localTime, prompts, m_text1, m_decimalPoint),
+      m_playback(
+          m_database, m_localTime, [this] { return m_output.kepApi(); },
+          [this](std::string &line, std::string_view source, double stamp, int zone) {
+              return Processline(line, source, stamp, zone);
+          }),
       m_server(
           m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
           QByteArray(kVersion)),
@@ -160,6 +166,17 @@ TncLink::Port AppCore::tncPort() const
     const SerialSettings serial(m_settings.store());
     const int port = serial.getSerialPort();
     return TncLink::Port{SerialDeviceName(m_settings.store(), port), serial.getSerialSpeed()};
+}
+
+void AppCore::mnuDatabaseMenu()
+{
+    if (!m_database.isConnected()) {
+        m_prompts.MsgBox(
+            QStringLiteral("Please connect to the database before using this function. Please also "
+                           "ensure you have data in the database"));
+        return;
+    }
+    emit playbackRequested();
 }
 
 void AppCore::saveFilter()

@@ -10,6 +10,7 @@
 #include "links/tnclink.h"
 #include "recording/logfile.h"
 #include "recording/positiondatabase.h"
+#include "stations/databaseplayback.h"
 #include "stations/databaserecorder.h"
 #include "stations/localtime.h"
 #include "stations/mapinteraction.h"
@@ -74,6 +75,7 @@ public:
     MapInteraction &mapInteraction() { return m_interaction; }
     LogFile &log() { return m_log; }
     PositionDatabase &database() { return m_database; }
+    DatabasePlayback &playback() { return m_playback; }
     HubServer &hub() { return m_hub; }
     PacketDecoder &decoder() { return m_decoder; }
     LocalTime &localTime() { return m_localTime; }
@@ -103,6 +105,8 @@ public:
 signals:
     // The French layout was applied: the window hides its columns and the Rino menu.
     void frenchLayoutApplied();
+    // "Database &Playback" with the database connected: the window opens the playback form.
+    void playbackRequested();
 
 private:
     void buildMenus();
@@ -119,6 +123,7 @@ private:
     void mnuServerUser();
     void mnuServerOnConnect();
     void mnuTollsUpload();
+    void mnuDatabaseMenu();
     void saveFilter();
 
     Settings m_settings;
@@ -140,6 +145,7 @@ private:
     TextBox m_text2;
     PacketProcessor m_processor;
     MapInteraction m_interaction;
+    DatabasePlayback m_playback;
     LineForwarder *m_forwarder = nullptr;
     ServerClient m_server;
     HubServer m_hub;
