@@ -1,5 +1,5 @@
 # Everything comes from the distribution's packages; scripts/install-deps installs them.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network SerialPort)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network SerialPort Sql)
 if(KEPAPRS_TESTS)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 endif()

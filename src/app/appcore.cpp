@@ -39,18 +39,22 @@ QString DataFile(const QString &name)
 
 AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject *parent)
     : QObject(parent), m_settings(store), m_prompts(prompts), m_decimalPoint(LocaleDecimalPoint()),
-      m_localTime(clock), m_databaseConnect(m_menus.make(QStringLiteral("mnuDatabaseConnect"),
-                                                         QStringLiteral("&Database Connect"), true, false)),
-      m_mapPoint(m_menus.make(QStringLiteral("mnuInterfacesMapPoint"), QStringLiteral("Connect to &MapPoint"),
-                              true, false)),
+      m_localTime(clock), m_mapPoint(m_menus.make(QStringLiteral("mnuInterfacesMapPoint"),
+                                                  QStringLiteral("Connect to &MapPoint"), true, false)),
       m_mapPointDelay(m_menus.make(QStringLiteral("mnuInterfacesMappointDelay"),
                                    QStringLiteral("D&elay uploading positions for License Compliance"), true,
                                    false)),
-      m_log(prompts, m_decimalPoint), m_table(m_localTime, m_decimalPoint),
+      m_log(prompts, m_decimalPoint), m_database(prompts, m_log), m_table(m_localTime, m_decimalPoint),
       m_output(m_table, m_log, *m_mapPoint),
-      m_store(m_table, m_output, m_localTime, *m_databaseConnect, *m_mapPoint, *m_mapPointDelay),
+      m_store(m_table, m_output, m_localTime, *m_database.mnuDatabaseConnect(), *m_mapPoint,
+              *m_mapPointDelay),
       m_processor(m_decoder, m_store, m_log, m_localTime, m_text1, m_text2, m_decimalPoint),
       m_interaction(m_store, m_output, m_localTime, prompts, m_text1, m_decimalPoint),
+      m_playback(
+          m_database, m_localTime, [this] { return m_output.kepApi(); },
+          [this](std::string &line, std::string_view source, double stamp, int zone) {
+              return Processline(line, source, stamp, zone);
+          }),
       m_server(
           m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
           QByteArray(kVersion)),
@@ -79,6 +83,11 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
     m_hub.setUplink(&m_server);
     setForwarder(&m_hub);
     buildMenus();
+    m_store.setRecorder(&m_recorder);
+    connect(&m_database, &PositionDatabase::fileNameChosen, this, [this](const QString &name) {
+        m_databaseFileName = name;
+        m_settings.write(QStringLiteral("server"), QStringLiteral("databasefilename"), name);
+    });
     connect(&m_log, &LogFile::fileNameChosen, this, [this](const QString &name) {
         m_settings.write(QStringLiteral("server"), QStringLiteral("logfilename"), name);
     });
@@ -167,6 +176,7 @@ void AppCore::readSettings()
         m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));
     m_databaseFileName = m_settings.read(server, QStringLiteral("databasefilename"),
                                          DataFile(QStringLiteral("kepaprs.sqlite")));
+    m_database.setFileName(m_databaseFileName);
     m_serverOnConnect = m_settings.read(server, QStringLiteral("serveronconnect"), QString());
     m_server.setUser(m_serverUser);
     m_server.setOnConnect(m_serverOnConnect);
@@ -195,6 +205,17 @@ TncLink::Port AppCore::tncPort() const
     const SerialSettings serial(m_settings.store());
     const int port = serial.getSerialPort();
     return TncLink::Port{SerialDeviceName(m_settings.store(), port), serial.getSerialSpeed()};
+}
+
+void AppCore::mnuDatabaseMenu()
+{
+    if (!m_database.isConnected()) {
+        m_prompts.MsgBox(
+            QStringLiteral("Please connect to the database before using this function. Please also "
+                           "ensure you have data in the database"));
+        return;
+    }
+    emit playbackRequested();
 }
 
 void AppCore::saveFilter()

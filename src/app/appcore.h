@@ -11,6 +11,9 @@
 #include "links/serverclient.h"
 #include "links/tnclink.h"
 #include "recording/logfile.h"
+#include "recording/positiondatabase.h"
+#include "stations/databaseplayback.h"
+#include "stations/databaserecorder.h"
 #include "stations/localtime.h"
 #include "stations/mapinteraction.h"
 #include "stations/mapoutput.h"
@@ -73,6 +76,8 @@ public:
     MapOutput &mapOutput() { return m_output; }
     MapInteraction &mapInteraction() { return m_interaction; }
     LogFile &log() { return m_log; }
+    PositionDatabase &database() { return m_database; }
+    DatabasePlayback &playback() { return m_playback; }
     HubServer &hub() { return m_hub; }
     PositionListener &zerero() { return m_zerero; }
     PacketDecoder &decoder() { return m_decoder; }
@@ -106,6 +111,8 @@ public:
 signals:
     // The French layout was applied: the window hides its columns and the Rino menu.
     void frenchLayoutApplied();
+    // "Database &Playback" with the database connected: the window opens the playback form.
+    void playbackRequested();
 
 private:
     void buildMenus();
@@ -122,6 +129,7 @@ private:
     void mnuServerUser();
     void mnuServerOnConnect();
     void mnuTollsUpload();
+    void mnuDatabaseMenu();
     void saveFilter();
 
     Settings m_settings;
@@ -131,10 +139,11 @@ private:
     PacketDecoder m_decoder;
     MenuTree m_menus;
     // Switches of units that are not built yet: the station store reads them already.
-    QAction *m_databaseConnect = nullptr;
     QAction *m_mapPoint = nullptr;
     QAction *m_mapPointDelay = nullptr;
     LogFile m_log;
+    PositionDatabase m_database;
+    DatabaseRecorder m_recorder{m_database};
     StationTable m_table;
     MapOutput m_output;
     StationStore m_store;
@@ -142,6 +151,7 @@ private:
     TextBox m_text2;
     PacketProcessor m_processor;
     MapInteraction m_interaction;
+    DatabasePlayback m_playback;
     LineForwarder *m_forwarder = nullptr;
     ServerClient m_server;
     HubServer m_hub;

@@ -24,12 +24,14 @@ void AppCore::buildMenus()
     QAction *hubHistory = make("mnuHubHistory", "&Dump History on Connect", true);
     hubHistory->setChecked(true);
     QAction *upload = make("mnuTollsUpload", "&Upload text line as if from TNC");
+    QAction *playback = make("mnuDatabaseMenu", "Database &Playback");
 
     connect(myCall, &QAction::triggered, this, &AppCore::mnuFileMyCall);
     connect(serverSet, &QAction::triggered, this, &AppCore::mnuServerSet);
     connect(serverUser, &QAction::triggered, this, &AppCore::mnuServerUser);
     connect(serverOnConnect, &QAction::triggered, this, &AppCore::mnuServerOnConnect);
     connect(upload, &QAction::triggered, this, &AppCore::mnuTollsUpload);
+    connect(playback, &QAction::triggered, this, &AppCore::mnuDatabaseMenu);
 
     t.menus = {
         menu(make("mnuFile", "&File"), {item(myCall)}),
@@ -83,10 +85,10 @@ void AppCore::buildMenus()
              }),
         menu(make("mnuDatabase", "&Database"),
              {
-                 item(later("mnuDatabaseFilename", "D&atabase Filename")),
-                 item(m_databaseConnect),
+                 item(t.adopt(m_database.mnuDatabaseFilename())),
+                 item(t.adopt(m_database.mnuDatabaseConnect())),
                  separator(),
-                 item(later("mnuDatabaseMenu", "Database &Playback")),
+                 item(playback),
              }),
         menu(make("mnuInterfaces", "&Interfaces"),
              {

@@ -3,6 +3,7 @@
 #include "app/appcore.h"
 #include "app/commview.h"
 #include "app/frmabout.h"
+#include "app/frmdatabase.h"
 #include "app/frmdetails.h"
 #include "app/frmsplash.h"
 #include "app/frmstats.h"
@@ -48,6 +49,7 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     }
     connect(core.action(QStringLiteral("frmHelpStats")), &QAction::triggered, this, &frmMain::showStats);
     connect(core.action(QStringLiteral("mnuHelpAbout")), &QAction::triggered, this, &frmMain::showAbout);
+    connect(&core, &AppCore::playbackRequested, this, &frmMain::showPlayback);
     connect(core.action(QStringLiteral("mnuTncCom")), &QAction::triggered, this,
             [this] { showCommView(CommView::kTnc); });
     connect(core.action(QStringLiteral("mnuRinoCOM")), &QAction::triggered, this,
@@ -176,6 +178,14 @@ void frmMain::showStats()
         m_stats = new frmStats(m_core.decoder(), this);
     m_stats->show();
     m_stats->raise();
+}
+
+void frmMain::showPlayback()
+{
+    if (m_playback == nullptr)
+        m_playback = new frmDatabase(m_core.playback(), m_core.localTime(), this);
+    m_playback->show();
+    m_playback->raise();
 }
 
 void frmMain::showCommView(int mode)

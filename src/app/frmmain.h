@@ -63,6 +63,7 @@ private:
     void showText2();
     void applyFrenchLayout();
     void showStats();
+    void showPlayback();
     void showAbout();
     // The COM port dialog, for the TNC (mode 0) or the Rino (mode 1).
     void showCommView(int mode);
@@ -71,6 +72,7 @@ private:
     Prompts &m_prompts;
     QHash<QString, QMenu *> m_popups;
     QPointer<QWidget> m_stats;
+    QPointer<QWidget> m_playback;
     QPointer<QWidget> m_about;
     QPointer<frmSplash> m_splash;
     QPointer<MoveWaypoint> m_move;

@@ -61,6 +61,37 @@ const LocalTime::Now &LocalTime::now()
     return m_now;
 }
 
+int LocalTime::UtcBiasAt(double utc) const
+{
+    // Every stored station asks, so the span between the zone's two transitions around the last
+    // instant asked about is kept: nearly every question falls inside it.
+    if (utc >= m_spanStart && utc < m_spanEnd)
+        return m_spanBias;
+    const QDateTime instant = FromDateNumber(utc); // a UTC reading is the instant itself
+    m_spanBias = -m_zone.offsetFromUtc(instant) / 60;
+    const QTimeZone::OffsetData before = m_zone.previousTransition(instant.addMSecs(1));
+    const QTimeZone::OffsetData after = m_zone.nextTransition(instant);
+    m_spanStart = before.atUtc.isValid() ? ToDateNumber(before.atUtc) : -1e9;
+    m_spanEnd = after.atUtc.isValid() ? ToDateNumber(after.atUtc) : 1e9;
+    if (utc < m_spanStart || utc >= m_spanEnd) // a zone without transition data: no span to keep
+        m_spanStart = m_spanEnd = 0;
+    return m_spanBias;
+}
+
+double LocalTime::UtcToLocal(double utc) const
+{
+    return utc - UtcBiasAt(utc) / 1440.0;
+}
+
+double LocalTime::LocalToUtc(double local) const
+{
+    // The offset at the local reading taken as UTC is right except within a change's span; one
+    // more round settles it (the offset in force once the reading is placed).
+    double utc = local + UtcBiasAt(local) / 1440.0;
+    utc = local + UtcBiasAt(utc) / 1440.0;
+    return utc;
+}
+
 QString LocalTime::GeneralDate(double local) const
 {
     return QLocale().toString(FromDateNumber(local), m_format);

@@ -29,6 +29,14 @@ public:
     // UTC minus local time in minutes, in force now.
     int UtcBias() { return now().utcBias; }
 
+    // Between local and UTC date-time numbers with the offset in force at that instant, so a July
+    // time seen in December keeps its summer offset. A local reading inside a summer-time gap
+    // counts with the offset before the change.
+    double LocalToUtc(double local) const;
+    double UtcToLocal(double utc) const;
+    // UTC minus local in minutes at a UTC instant.
+    int UtcBiasAt(double utc) const;
+
     // A local date-time number in the general date format.
     QString GeneralDate(double local) const;
 
@@ -42,6 +50,10 @@ private:
     QString m_format;
     qint64 m_cachedSecond = -1;
     Now m_now;
+    // The UTC span (date numbers) in which the zone's offset is m_spanBias.
+    mutable double m_spanStart = 0;
+    mutable double m_spanEnd = 0;
+    mutable int m_spanBias = 0;
 };
 
 } // namespace kepaprs

@@ -65,7 +65,8 @@ std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t 
     row.speed = speed;
     row.heading = course;
     row.dateSerial = stamp + zoneMinutes / 1440.0;
-    row.lastUpdated = row.dateSerial - m_localTime.UtcBias() / 1440.0;
+    // Local time as it was then: a July report replayed in December shows its summer time.
+    row.lastUpdated = m_localTime.UtcToLocal(row.dateSerial);
     row.dataSource.assign(source);
     row.setTexts(description, rawLine);
     row.color = color;

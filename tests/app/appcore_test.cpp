@@ -109,6 +109,28 @@ TEST(CommandLine, MappointKeywordStartsTheRinoDownloadOnItsPortOnly)
     EXPECT_EQ(core.rino().RinoTimer().interval(), 10000);
 }
 
+TEST(Database, TheKeywordRecordsWhatArrivesInUniversalTimeButNotWhatIsReplayed)
+{
+    AppFixture fixture;
+    fixture.settings->setValue(QStringLiteral("server/databasefilename"),
+                               fixture.dir.filePath(QStringLiteral("positions.sqlite")));
+    AppCore &core = fixture.start(QStringLiteral("database"));
+    ASSERT_TRUE(fixture.checked("mnuDatabaseConnect")) << fixture.prompts.messages.size();
+    // Heard at 10:00 local time where UTC is 600 minutes behind: 00:00 UTC the same day.
+    constexpr double kDay = 45487;
+    std::string heard = "N0CALL-9>APRS:!3530.00S/09715.00W-";
+    core.Processline(heard, "TCP Client", kDay + 10.0 / 24, -600);
+    std::string replayed = "K1ABC>APRS:!4903.50N/07201.75W-";
+    core.Processline(replayed, "Database", kDay + 10.0 / 24, 0);
+
+    EXPECT_EQ(core.database().callsignsBetween(kDay - 1, kDay + 2), std::vector<std::string>{"N0CALL-9"});
+    const auto records = core.database().recordsAt("N0CALL-9", kDay);
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_NEAR(records[0].latitude, -35.5, 1e-9);
+    EXPECT_NEAR(records[0].longitude, -97.25, 1e-9);
+    EXPECT_EQ(records[0].line, "TCP Client|N0CALL-9>APRS:!3530.00S/09715.00W-");
+}
+
 TEST(CommandLine, LogKeywordOpensTheLogFile)
 {
     AppFixture fixture;
@@ -310,14 +332,16 @@ TEST(Menus, EveryItemHasItsNameAndUnbuiltFeaturesAreDisabled)
 {
     AppFixture fixture;
     AppCore &core = fixture.start();
-    for (const char *name : {"mnuFileMyCall",   "mnuServerSet",       "mnuLogOpen",       "mnuLogFilename",
-                             "mnuDecay",        "mnuMonitorUpload",   "mnuMonitorFilter", "mnuTollsUpload",
-                             "frmHelpStats",    "mnuHelpAbout",       "mnuHubHistory",    "mnuKep",
-                             "mnuPopupTest1",   "mnuFilter(0)",       "mnuServerConnect", "mnuTncConnect",
-                             "mnuTNCKiss",      "mnuTncCom",          "mnuDialup",        "mnuRinoCOM",
-                             "mnuRinoDownload", "mnuRinoDownloadNow", "mnuServerAGWPE"})
+    for (const char *name :
+         {"mnuFileMyCall",   "mnuServerSet",       "mnuLogOpen",       "mnuLogFilename",
+          "mnuDecay",        "mnuMonitorUpload",   "mnuMonitorFilter", "mnuTollsUpload",
+          "frmHelpStats",    "mnuHelpAbout",       "mnuHubHistory",    "mnuKep",
+          "mnuPopupTest1",   "mnuFilter(0)",       "mnuServerConnect", "mnuTncConnect",
+          "mnuTNCKiss",      "mnuTncCom",          "mnuDialup",        "mnuRinoCOM",
+          "mnuRinoDownload", "mnuRinoDownloadNow", "mnuServerAGWPE",   "mnuDatabaseFilename",
+          "mnuDatabaseMenu"})
         EXPECT_TRUE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
-    for (const char *name : {"mnuStateSave", "mnuDatabaseMenu"})
+    for (const char *name : {"mnuStateSave"})
         EXPECT_FALSE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
     EXPECT_EQ(core.action(QStringLiteral("mnuTollsUpload"))->text(),
               QStringLiteral("&Upload text line as if from TNC"));

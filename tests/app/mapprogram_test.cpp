@@ -1,5 +1,6 @@
 // The program with its real map: what a person sees on the map after lines arrive, and what the
 // map's clicks lead to.
+#include "app/frmdatabase.h"
 #include "app/frmmain.h"
 #include "appfixture.h"
 #include "platform/kepexplorer/kepexplorer.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,82 @@ TEST_F(MapProgramTest, ClosingTheMainWindowClosesTheMapAndEndsTheProgram)
     // With no window left the application's event loop ends.
     for (const QWidget *widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(widget->isVisible()) << widget->objectName().toStdString();
+}
+
+// Recorded traffic played back through the form: listed, tracked on the real map, replayed by the
+// slider and by Play.
+TEST_F(MapProgramTest, ThePlaybackFormListsTracksAndReplaysRecordedTraffic)
+{
+    // Without a database the form does not open.
+    core().action(QStringLiteral("mnuDatabaseMenu"))->trigger();
+    ASSERT_EQ(fixture.prompts.messages.size(), 1U);
+    EXPECT_EQ(window->findChild<frmDatabase *>(), nullptr);
+
+    PositionDatabase &database = core().database();
+    database.setFileName(fixture.dir.filePath(QStringLiteral("positions.sqlite")));
+    core().action(QStringLiteral("mnuDatabaseConnect"))->trigger();
+    ASSERT_TRUE(database.isConnected());
+    // Two stations over Sydney Harbour on the morning of 14 July (UTC; Paris is two hours ahead).
+    const double morning = LocalTime::ToDateNumber(QDateTime(QDate(2024, 7, 14), QTime(8, 0), Qt::UTC));
+    for (int i = 0; i < 12; ++i) {
+        const double t = morning + i * (5.0 / 1440);
+        database.record("VK2ABC-9", -33.85 - i * 0.002, 151.20 + i * 0.004, 100, 20, 110, t, "TNC",
+                        "VK2ABC-9>APRS");
+        database.record("VK2XYZ-7", -33.87 + i * 0.001, 151.19 - i * 0.003, 100, 10, 290, t, "TNC",
+                        "VK2XYZ-7>APRS");
+    }
+    database.commit();
+
+    core().action(QStringLiteral("mnuDatabaseMenu"))->trigger();
+    auto *form = window->findChild<frmDatabase *>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("KepAPRS Database"));
+    for (QCalendarWidget *calendar : form->Picture1)
+        calendar->setSelectedDate(QDate(2024, 7, 14));
+
+    form->Command2->click();
+    ASSERT_EQ(form->Callsigns->rowCount(), 2);
+    EXPECT_EQ(form->Callsigns->item(0, 0)->text(), QStringLiteral("VK2ABC-9"));
+    form->Callsigns->item(1, 1)->setCheckState(Qt::Checked);
+    form->Command3->click();
+    EXPECT_EQ(map.scene().track(1).description, QStringLiteral("Tracking VK2XYZ-7"));
+    EXPECT_EQ(map.scene().track(1).points.size(), 12U);
+    EXPECT_TRUE(map.scene().track(2).points.empty());
+    form->Command1->click();
+    EXPECT_EQ(map.scene().track(1).description, QStringLiteral("Tracking VK2ABC-9"));
+    EXPECT_EQ(map.scene().track(2).points.size(), 12U);
+
+    // The slider's window from about 10:00 local (08:00 UTC) replays the first three records of each.
+    const int step = form->HScroll1->singleStep();
+    EXPECT_EQ(form->HScroll1->pageStep(), 12 * step);
+    form->HScroll1->setValue(40 * step);
+    EXPECT_TRUE(form->Label1->text().startsWith(QStringLiteral("From ")))
+        << form->Label1->text().toStdString();
+    ASSERT_NE(core().table().FindStationRow("VK2ABC-9"), 0);
+    EXPECT_EQ(row("VK2ABC-9").dataSource, "Database");
+    EXPECT_NEAR(row("VK2ABC-9").latitude, -33.854, 5e-4);
+    // Play moves on a step each second, and stops when pressed again.
+    form->Play->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->HScroll1->value() == 41 * step; }, 5000));
+    form->Play->click();
+    EXPECT_EQ(form->Play->text(), QStringLiteral("Play"));
+
+    // Set KEPAPRS_DATABASE_SCREENSHOT to a file name to keep the picture for the README.
+    if (const char *file = std::getenv("KEPAPRS_DATABASE_SCREENSHOT")) {
+        map.view().setCentre(GeoPoint{-33.86, 151.21});
+        map.view().setZoom(13);
+        const QImage left = form->grab().toImage();
+        const QImage right = mapWindow.map()->grab().toImage();
+        QImage both(left.width() + right.width(), std::max(left.height(), right.height()),
+                    QImage::Format_RGB32);
+        both.fill(Qt::white);
+        QPainter painter(&both);
+        painter.drawImage(0, 0, left);
+        painter.drawImage(left.width(), 0, right);
+        painter.end();
+        both.save(QString::fromLocal8Bit(file));
+    }
 }
 
 } // namespace

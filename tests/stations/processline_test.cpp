@@ -252,8 +252,8 @@ TEST(Processline, ReplayedLinesKeepTheirStampAndTailsAreStampedNow)
     EXPECT_DOUBLE_EQ(s.row("K1BBB").lastUpdated, Stations::LocalNow());
     const double replayedUtc = LocalTime::ToDateNumber(QDateTime(QDate(2023, 12, 24), QTime(17, 0), Qt::UTC));
     EXPECT_DOUBLE_EQ(s.row("K1AAA").dateSerial, replayedUtc);
-    // Shown in the zone in force now, summer time.
-    EXPECT_DOUBLE_EQ(s.row("K1AAA").lastUpdated, replayedUtc + 2.0 / 24);
+    // Shown with the offset of its own day, winter time, though it is summer now.
+    EXPECT_DOUBLE_EQ(s.row("K1AAA").lastUpdated, replayedUtc + 1.0 / 24);
     // Replays are never recorded again, their tails neither.
     EXPECT_TRUE(s.recorder.recorded.empty());
     EXPECT_EQ(s.calls("kepCreateWP").size(), 2u);

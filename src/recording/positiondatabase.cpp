@@ -1,0 +1,394 @@
+#include "recording/positiondatabase.h"
+
+#include "recording/logfile.h"
+#include "recording/prompts.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUrl>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace kepaprs {
+
+namespace {
+
+constexpr std::int64_t kMsPerDay = 86400000;
+// Day number of 1970-01-01 counted from 30 December 1899.
+constexpr std::int64_t kUnixEpochDay = 25569;
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void CivilFromDays(std::int64_t z, int &year, unsigned &month, unsigned &day)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = doy - (153 * mp + 2) / 5 + 1;
+    month = mp < 10 ? mp + 3 : mp - 9;
+    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+std::int64_t DaysFromCivil(int year, unsigned month, unsigned day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yoe = static_cast<unsigned>(year - era * 400);
+    const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+const QString kCreateTable = QStringLiteral(
+    R"(CREATE TABLE IF NOT EXISTS "tblPositions" ("Callsign" TEXT, "lattitude" DOUBLE PRECISION,)"
+    R"( "longitude" DOUBLE PRECISION, "Altitude" DOUBLE PRECISION, "Speed" DOUBLE PRECISION,)"
+    R"( "heading" DOUBLE PRECISION, "Time" %1, "line" VARCHAR(50)))");
+const QString kColumns =
+    QStringLiteral(R"("Callsign", "lattitude", "longitude", "Altitude", "Speed", "heading", "Time", "line")");
+
+} // namespace
+
+PositionDatabase::PositionDatabase(Prompts &prompts, LogFile &log, QObject *parent)
+    : QObject(parent), m_prompts(prompts), m_log(log),
+      m_connectionName(QStringLiteral("positions-%1").arg(reinterpret_cast<quintptr>(this)))
+{
+    m_filenameAction.setObjectName(QStringLiteral("mnuDatabaseFilename"));
+    m_filenameAction.setText(QStringLiteral("D&atabase Filename"));
+    connect(&m_filenameAction, &QAction::triggered, this, &PositionDatabase::chooseFileName);
+    m_connectAction.setObjectName(QStringLiteral("mnuDatabaseConnect"));
+    m_connectAction.setText(QStringLiteral("&Database Connect"));
+    m_connectAction.setCheckable(true);
+    connect(&m_connectAction, &QAction::triggered, this, &PositionDatabase::switchConnection);
+    m_commitTimer.setSingleShot(true);
+    m_commitTimer.setInterval(kCommitIntervalMs);
+    connect(&m_commitTimer, &QTimer::timeout, this, &PositionDatabase::commit);
+}
+
+PositionDatabase::~PositionDatabase()
+{
+    disconnectDatabase();
+}
+
+void PositionDatabase::chooseFileName()
+{
+    const QString name =
+        m_prompts.OpenFileName(QStringLiteral("Please enter full filename for the database"), m_fileName);
+    if (name.isEmpty())
+        return;
+    m_fileName = name;
+    emit fileNameChosen(name);
+}
+
+void PositionDatabase::switchConnection(bool on)
+{
+    // The action has already flipped its mark: it now says what the user wants.
+    if (!on) {
+        disconnectDatabase();
+        return;
+    }
+    if (!connectDatabase())
+        m_connectAction.setChecked(false);
+}
+
+bool PositionDatabase::connectDatabase()
+{
+    disconnectDatabase();
+    const QUrl url(m_fileName);
+    const bool server =
+        url.scheme() == QStringLiteral("postgresql") || url.scheme() == QStringLiteral("postgres");
+    m_db = QSqlDatabase::addDatabase(server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
+                                     m_connectionName);
+    if (server) {
+        m_db.setHostName(url.host());
+        if (url.port() > 0)
+            m_db.setPort(url.port());
+        m_db.setUserName(url.userName());
+        m_db.setPassword(url.password());
+        m_db.setDatabaseName(url.path().mid(1));
+    } else {
+        m_db.setDatabaseName(m_fileName);
+    }
+    QString reason;
+    if (!m_db.isValid()) {
+        reason = QStringLiteral("no database driver for it is installed");
+    } else if (!m_db.open()) {
+        reason = m_db.lastError().text();
+    } else {
+        reason = prepareSchema();
+    }
+    if (reason.isEmpty())
+        return true;
+    const QString where = server ? url.toDisplayString(QUrl::RemovePassword) : m_fileName;
+    disconnectDatabase();
+    m_prompts.MsgBox(QStringLiteral("Could not open the database %1: %2").arg(where, reason));
+    return false;
+}
+
+QString PositionDatabase::prepareSchema()
+{
+    const bool sqlite = m_db.driverName() == QStringLiteral("QSQLITE");
+    QSqlQuery query(m_db);
+    const auto run = [&query](const QString &text) { return query.exec(text); };
+    // A write-ahead log lets playback read while recording writes, and a commit costs one sync of
+    // the log instead of the whole file.
+    if (sqlite && (!run(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+                   !run(QStringLiteral("PRAGMA synchronous=NORMAL"))))
+        return query.lastError().text();
+    // The server's notes on tables that exist already are no news.
+    if (!sqlite)
+        run(QStringLiteral("SET client_min_messages TO WARNING"));
+    if (!run(kCreateTable.arg(sqlite ? QStringLiteral("TEXT") : QStringLiteral("TIMESTAMP"))) ||
+        !run(QStringLiteral(
+            R"(CREATE INDEX IF NOT EXISTS "tblPositions_Callsign_Time" ON "tblPositions" ("Callsign", "Time"))")) ||
+        !run(
+            QStringLiteral(R"(CREATE INDEX IF NOT EXISTS "tblPositions_Time" ON "tblPositions" ("Time"))")) ||
+        !run(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "tblSchema" ("version" INTEGER))")) ||
+        !run(QStringLiteral(R"(SELECT "version" FROM "tblSchema")")))
+        return query.lastError().text();
+    if (!query.next()) {
+        query.prepare(QStringLiteral(R"(INSERT INTO "tblSchema" ("version") VALUES (?))"));
+        query.addBindValue(kSchemaVersion);
+        if (!query.exec())
+            return query.lastError().text();
+    } else if (const int version = query.value(0).toInt(); version > kSchemaVersion) {
+        return QStringLiteral("its layout (version %1) is newer than this program's (version %2)")
+            .arg(version)
+            .arg(kSchemaVersion);
+    }
+    m_insert = std::make_unique<QSqlQuery>(m_db);
+    if (!m_insert->prepare(
+            QStringLiteral(R"(INSERT INTO "tblPositions" (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?))")
+                .arg(kColumns)))
+        return m_insert->lastError().text();
+    return {};
+}
+
+void PositionDatabase::disconnectDatabase()
+{
+    commit();
+    m_insert.reset();
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+}
+
+void PositionDatabase::record(std::string_view callsign, double latitude, double longitude, double altitude,
+                              double speed, double heading, double utcTime, std::string_view source,
+                              std::string_view rawLine)
+{
+    if (!m_insert)
+        return;
+    if (!m_inTransaction) {
+        m_inTransaction = m_db.transaction();
+        m_commitTimer.start();
+    }
+    m_line.assign(source);
+    m_line += '|';
+    m_line += rawLine;
+    if (m_line.size() > kLineLength)
+        m_line.resize(kLineLength);
+    m_insert->bindValue(0, QString::fromLatin1(callsign.data(), static_cast<qsizetype>(callsign.size())));
+    m_insert->bindValue(1, latitude);
+    m_insert->bindValue(2, longitude);
+    m_insert->bindValue(3, altitude);
+    m_insert->bindValue(4, speed);
+    m_insert->bindValue(5, heading);
+    m_insert->bindValue(6, timeValue(utcTime));
+    m_insert->bindValue(7, QString::fromLatin1(m_line.data(), static_cast<qsizetype>(m_line.size())));
+    if (m_insert->exec()) {
+        m_lastWriteOk = true;
+        return;
+    }
+    writeFailed(m_insert->lastError().text());
+}
+
+void PositionDatabase::commit()
+{
+    m_commitTimer.stop();
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (!m_db.commit())
+        writeFailed(m_db.lastError().text());
+}
+
+void PositionDatabase::writeFailed(const QString &reason)
+{
+    // The record is lost, but not silently: once per run of failures, in the log and to the user.
+    if (!m_lastWriteOk)
+        return;
+    m_lastWriteOk = false;
+    const QByteArray text = QStringLiteral("Database write failed: %1").arg(reason).toLatin1();
+    if (m_log.isOpen())
+        m_log.text(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))).endLine();
+    // Not from inside the caller's work: the message waits for the event loop.
+    QMetaObject::invokeMethod(
+        this, [this, text] { m_prompts.MsgBox(QString::fromLatin1(text)); }, Qt::QueuedConnection);
+}
+
+QVariant PositionDatabase::timeValue(double dateNumber) const
+{
+    return QString::fromLatin1(TimeText(dateNumber));
+}
+
+double PositionDatabase::timeOf(const QVariant &value) const
+{
+    if (value.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime time = value.toDateTime();
+        const qint64 ms = QDateTime(time.date(), time.time(), Qt::UTC).toMSecsSinceEpoch();
+        return static_cast<double>(ms) / static_cast<double>(kMsPerDay) + static_cast<double>(kUnixEpochDay);
+    }
+    return TimeFromText(value.toString().toStdString());
+}
+
+std::string PositionDatabase::TimeText(double dateNumber)
+{
+    const auto ms = static_cast<std::int64_t>(std::llround(dateNumber * static_cast<double>(kMsPerDay)));
+    std::int64_t days = ms / kMsPerDay;
+    std::int64_t rest = ms % kMsPerDay;
+    if (rest < 0) {
+        rest += kMsPerDay;
+        --days;
+    }
+    int year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    CivilFromDays(days - kUnixEpochDay, year, month, day);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d.%03d", year, month, day,
+                  static_cast<int>(rest / 3600000), static_cast<int>(rest / 60000 % 60),
+                  static_cast<int>(rest / 1000 % 60), static_cast<int>(rest % 1000));
+    return text;
+}
+
+double PositionDatabase::TimeFromText(std::string_view text)
+{
+    int year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int milli = 0;
+    const std::string copy(text);
+    // "YYYY-MM-DD HH:MM:SS[.mmm]", also with a "T" between date and time.
+    if (std::sscanf(copy.c_str(), "%d-%u-%u%*1[ T]%d:%d:%d.%d", &year, &month, &day, &hour, &minute, &second,
+                    &milli) < 6)
+        return 0;
+    const std::int64_t ms = (DaysFromCivil(year, month, day) + kUnixEpochDay) * kMsPerDay +
+                            ((hour * 60 + minute) * 60 + second) * 1000 + milli;
+    return static_cast<double>(ms) / static_cast<double>(kMsPerDay);
+}
+
+std::vector<PositionRecord> PositionDatabase::records(QSqlQuery &query)
+{
+    std::vector<PositionRecord> out;
+    while (query.next()) {
+        PositionRecord r;
+        r.callsign = query.value(0).toString().toLatin1().toStdString();
+        r.latitude = query.value(1).toDouble();
+        r.longitude = query.value(2).toDouble();
+        r.altitude = query.value(3).toDouble();
+        r.speed = query.value(4).toDouble();
+        r.heading = query.value(5).toDouble();
+        r.time = timeOf(query.value(6));
+        r.line = query.value(7).toString().toLatin1().toStdString();
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<std::string> PositionDatabase::callsignsBetween(double start, double end)
+{
+    std::vector<std::string> out;
+    if (!isConnected())
+        return out;
+    commit();
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        R"(SELECT DISTINCT "Callsign" FROM "tblPositions" WHERE "Time" >= ? AND "Time" < ? ORDER BY "Callsign")"));
+    query.addBindValue(timeValue(start));
+    query.addBindValue(timeValue(end));
+    if (query.exec())
+        while (query.next())
+            out.push_back(query.value(0).toString().toLatin1().toStdString());
+    return out;
+}
+
+std::vector<std::pair<std::string, double>> PositionDatabase::callsignTimesBetween(double start, double end)
+{
+    std::vector<std::pair<std::string, double>> out;
+    if (!isConnected())
+        return out;
+    commit();
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(R"(SELECT DISTINCT "Callsign", "Time" FROM "tblPositions")"
+                                 R"( WHERE "Time" >= ? AND "Time" < ? ORDER BY "Time", "Callsign")"));
+    query.addBindValue(timeValue(start));
+    query.addBindValue(timeValue(end));
+    if (query.exec())
+        while (query.next())
+            out.emplace_back(query.value(0).toString().toLatin1().toStdString(), timeOf(query.value(1)));
+    return out;
+}
+
+std::vector<PositionRecord> PositionDatabase::recordsAt(std::string_view callsign, double time)
+{
+    if (!isConnected())
+        return {};
+    commit();
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(
+        QStringLiteral(R"(SELECT %1 FROM "tblPositions" WHERE "Callsign" = ? AND "Time" = ?)").arg(kColumns));
+    query.addBindValue(QString::fromLatin1(callsign.data(), static_cast<qsizetype>(callsign.size())));
+    query.addBindValue(timeValue(time));
+    if (!query.exec())
+        return {};
+    return records(query);
+}
+
+std::vector<PositionRecord> PositionDatabase::trackBetween(std::string_view callsign, double start,
+                                                           double end)
+{
+    if (!isConnected())
+        return {};
+    commit();
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(R"(SELECT %1 FROM "tblPositions" WHERE "Callsign" = ? AND "Time" >= ?)"
+                                 R"( AND "Time" < ? ORDER BY "Time")")
+                      .arg(kColumns));
+    query.addBindValue(QString::fromLatin1(callsign.data(), static_cast<qsizetype>(callsign.size())));
+    query.addBindValue(timeValue(start));
+    query.addBindValue(timeValue(end));
+    if (!query.exec())
+        return {};
+    return records(query);
+}
+
+std::vector<std::pair<std::string, double>> PositionDatabase::latestTimes()
+{
+    std::vector<std::pair<std::string, double>> out;
+    if (!isConnected())
+        return out;
+    commit();
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral(
+            R"(SELECT "Callsign", MAX("Time") FROM "tblPositions" GROUP BY "Callsign" ORDER BY "Callsign")")))
+        while (query.next())
+            out.emplace_back(query.value(0).toString().toLatin1().toStdString(), timeOf(query.value(1)));
+    return out;
+}
+
+} // namespace kepaprs

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QAction>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kepaprs {
+
+class LogFile;
+class Prompts;
+
+// One recorded position. Times are UTC date numbers (days since 30 December 1899).
+struct PositionRecord {
+    std::string callsign;
+    double latitude = 0;  // signed decimal degrees, negative south
+    double longitude = 0; // signed decimal degrees, negative west
+    double altitude = 0;  // feet
+    double speed = 0;     // knots
+    double heading = 0;   // degrees
+    double time = 0;
+    std::string line; // data-source label, "|", the line as received; at most 50 characters
+};
+
+// The positions the program has stored, kept in a database for playback: a SQLite file, or a
+// PostgreSQL server when the name is a URL (postgresql://user[:password]@host[:port]/database),
+// so that several receiving stations can record into one database.
+//
+// Layout: table "tblPositions" with "Callsign" (text), "lattitude", "longitude", "Altitude",
+// "Speed", "heading" (double), "Time" (UTC; in SQLite ISO 8601 text "YYYY-MM-DD HH:MM:SS.mmm",
+// which sorts in time order and reads as a date-time in other tools; in PostgreSQL a timestamp),
+// "line" (text). Indexes on ("Callsign", "Time") and ("Time"). Table "tblSchema" holds the layout's
+// version number, so that a later layout can bring old files up to date.
+//
+// Records are written in transactions of up to a second, so recording never holds up the program;
+// every value is bound, never pasted into the query text. `mnuDatabaseConnect` is the switch.
+class PositionDatabase : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSchemaVersion = 1;
+    static constexpr std::size_t kLineLength = 50;
+    static constexpr int kCommitIntervalMs = 1000;
+
+    PositionDatabase(Prompts &prompts, LogFile &log, QObject *parent = nullptr);
+    // Commits what is pending: nothing recorded is lost at exit.
+    ~PositionDatabase() override;
+
+    QAction *mnuDatabaseFilename() { return &m_filenameAction; }
+    QAction *mnuDatabaseConnect() { return &m_connectAction; }
+
+    QString fileName() const { return m_fileName; }
+    // Takes effect at the next connect.
+    void setFileName(const QString &name) { m_fileName = name; }
+    bool isConnected() const { return m_db.isOpen(); }
+    // "QSQLITE" or "QPSQL" while connected.
+    QString driverName() const { return m_db.driverName(); }
+
+    // Appends one position (while connected); `utcTime` is a UTC date number.
+    void record(std::string_view callsign, double latitude, double longitude, double altitude, double speed,
+                double heading, double utcTime, std::string_view source, std::string_view rawLine);
+    // Writes out the records of the open transaction.
+    void commit();
+
+    // Playback. Windows include their start and exclude their end (UTC date numbers).
+    std::vector<std::string> callsignsBetween(double start, double end);
+    std::vector<std::pair<std::string, double>> callsignTimesBetween(double start, double end);
+    std::vector<PositionRecord> recordsAt(std::string_view callsign, double time);
+    std::vector<PositionRecord> trackBetween(std::string_view callsign, double start, double end);
+    // Every callsign with the time of its newest record.
+    std::vector<std::pair<std::string, double>> latestTimes();
+
+    // A date number as the "Time" column holds it, and back; to the millisecond.
+    static std::string TimeText(double dateNumber);
+    static double TimeFromText(std::string_view text);
+
+signals:
+    // The user chose a new name; the settings store keeps it.
+    void fileNameChosen(const QString &name);
+
+private:
+    void chooseFileName();
+    void switchConnection(bool on);
+    bool connectDatabase();
+    void disconnectDatabase();
+    // Creates what is missing; the reason when the database cannot be used.
+    QString prepareSchema();
+    QVariant timeValue(double dateNumber) const;
+    double timeOf(const QVariant &value) const;
+    void writeFailed(const QString &reason);
+    std::vector<PositionRecord> records(QSqlQuery &query);
+
+    Prompts &m_prompts;
+    LogFile &m_log;
+    QString m_fileName;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    std::unique_ptr<QSqlQuery> m_insert; // prepared while connected
+    QAction m_filenameAction;
+    QAction m_connectAction;
+    QTimer m_commitTimer;
+    bool m_inTransaction = false;
+    bool m_lastWriteOk = true;
+    std::string m_line; // the "line" value being built
+};
+
+} // namespace kepaprs

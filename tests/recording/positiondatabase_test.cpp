@@ -1,0 +1,305 @@
+// The position database on a real SQLite file in a temporary folder, and on a real PostgreSQL
+// server the test starts on loopback.
+#include "recording/logfile.h"
+#include "recording/positiondatabase.h"
+#include "scriptedprompts.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace kepaprs {
+namespace {
+
+using testing::ScriptedPrompts;
+
+// 14 July 2024 as a date number, and one second of it.
+constexpr double kDay = 45487;
+constexpr double kSecond = 1.0 / 86400;
+
+class Recorder {
+public:
+    explicit Recorder(const QString &name) : log(prompts, '.'), database(prompts, log)
+    {
+        database.setFileName(name);
+    }
+    bool connect()
+    {
+        database.mnuDatabaseConnect()->trigger();
+        return database.mnuDatabaseConnect()->isChecked() && database.isConnected();
+    }
+    void add(const std::string &call, double time, double latitude = 35.5, double longitude = -97.25,
+             std::string_view source = "TNC", std::string_view line = "N0CALL>APRS:!3530.00N/09715.00W-")
+    {
+        database.record(call, latitude, longitude, 1000, 12, 270, time, source, line);
+    }
+
+    ScriptedPrompts prompts;
+    LogFile log;
+    PositionDatabase database;
+};
+
+// Everything a database offers to playback, whatever is behind it.
+void ExpectRecordsAndQueries(Recorder &r)
+{
+    const std::string quoted = "O'BRIEN-9";
+    r.add("N0CALL-9", kDay + 0.5, -33.86, -151.2, "TCP Client",
+          "N0CALL-9>APRS,TCPIP*,qAC,T2TEST:!3351.60S/15112.00W-a comment long enough to be cut");
+    r.add(quoted, kDay + 0.5 + kSecond);
+    r.add(quoted, kDay + 0.5 + kSecond); // twice in the same instant
+    r.add(quoted, kDay + 0.25);
+    r.add("K1ABC", kDay - 0.5); // the day before
+    r.add("K1ABC", kDay + 1);   // the end of the window is not in it
+
+    EXPECT_EQ(r.database.callsignsBetween(kDay, kDay + 1), (std::vector<std::string>{"N0CALL-9", quoted}));
+    const auto pairs = r.database.callsignTimesBetween(kDay, kDay + 1);
+    ASSERT_EQ(pairs.size(), 3U);
+    EXPECT_EQ(pairs[0].first, quoted);
+    EXPECT_NEAR(pairs[0].second, kDay + 0.25, 1e-9);
+    EXPECT_EQ(pairs[2].first, quoted);
+
+    const auto twice = r.database.recordsAt(quoted, kDay + 0.5 + kSecond);
+    EXPECT_EQ(twice.size(), 2U);
+    const auto one = r.database.recordsAt("N0CALL-9", kDay + 0.5);
+    ASSERT_EQ(one.size(), 1U);
+    const PositionRecord &record = one.front();
+    EXPECT_EQ(record.callsign, "N0CALL-9");
+    EXPECT_DOUBLE_EQ(record.latitude, -33.86);
+    EXPECT_DOUBLE_EQ(record.longitude, -151.2);
+    EXPECT_DOUBLE_EQ(record.altitude, 1000);
+    EXPECT_DOUBLE_EQ(record.speed, 12);
+    EXPECT_DOUBLE_EQ(record.heading, 270);
+    EXPECT_NEAR(record.time, kDay + 0.5, 1e-9);
+    EXPECT_EQ(record.line, "TCP Client|N0CALL-9>APRS,TCPIP*,qAC,T2TEST:!3351.6");
+    EXPECT_EQ(record.line.size(), PositionDatabase::kLineLength);
+
+    const auto track = r.database.trackBetween(quoted, kDay, kDay + 1);
+    ASSERT_EQ(track.size(), 3U);
+    EXPECT_NEAR(track[0].time, kDay + 0.25, 1e-9);
+    EXPECT_NEAR(track[2].time, kDay + 0.5 + kSecond, 1e-9);
+
+    const auto latest = r.database.latestTimes();
+    ASSERT_EQ(latest.size(), 3U);
+    EXPECT_EQ(latest[0].first, "K1ABC");
+    EXPECT_NEAR(latest[0].second, kDay + 1, 1e-9);
+}
+
+TEST(PositionDatabase, TimesAreIsoTextInUniversalTimeToTheMillisecond)
+{
+    EXPECT_EQ(PositionDatabase::TimeText(kDay), "2024-07-14 00:00:00.000");
+    EXPECT_EQ(PositionDatabase::TimeText(kDay + 0.5 + 0.123 * kSecond), "2024-07-14 12:00:00.123");
+    EXPECT_EQ(PositionDatabase::TimeText(2), "1900-01-01 00:00:00.000");
+    EXPECT_EQ(PositionDatabase::TimeText(60), "1900-02-28 00:00:00.000");
+    for (const double time : {kDay, kDay + 0.999, 36526.75, 73050.0001})
+        EXPECT_NEAR(PositionDatabase::TimeFromText(PositionDatabase::TimeText(time)), time, 0.0005 * kSecond);
+    EXPECT_NEAR(PositionDatabase::TimeFromText("2024-07-14T06:00:00"), kDay + 0.25, 1e-9);
+}
+
+TEST(PositionDatabase, AMissingFileIsCreatedWithItsTableAndEveryQueryBindsItsValues)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("new.sqlite"));
+    Recorder r(name);
+    ASSERT_TRUE(r.connect()) << (r.prompts.messages.empty() ? "" : r.prompts.messages[0].toStdString());
+    EXPECT_EQ(r.database.driverName(), QStringLiteral("QSQLITE"));
+    ExpectRecordsAndQueries(r);
+
+    // Other tools see the table, its columns and the times as the layout names them.
+    r.database.commit();
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(name);
+        ASSERT_TRUE(other.open());
+        QSqlQuery query(other);
+        ASSERT_TRUE(query.exec(QStringLiteral(
+            R"(SELECT "Callsign", "lattitude", "heading", datetime("Time"), "line" FROM "tblPositions")"
+            R"( WHERE "Callsign" = 'N0CALL-9')")));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(3).toString(), QStringLiteral("2024-07-14 12:00:00"));
+        ASSERT_TRUE(query.exec(QStringLiteral(R"(SELECT "version" FROM "tblSchema")")));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toInt(), PositionDatabase::kSchemaVersion);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+}
+
+TEST(PositionDatabase, NothingPendingIsLostAtDisconnectOrExit)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("kept.sqlite"));
+    {
+        Recorder r(name);
+        ASSERT_TRUE(r.connect());
+        r.add("N0CALL", kDay);
+        r.database.mnuDatabaseConnect()->trigger(); // disconnect
+        EXPECT_FALSE(r.database.isConnected());
+        ASSERT_TRUE(r.connect());
+        r.add("K1ABC", kDay);
+    } // exit with a transaction open
+    Recorder again(name);
+    ASSERT_TRUE(again.connect());
+    EXPECT_EQ(again.database.callsignsBetween(kDay, kDay + 1), (std::vector<std::string>{"K1ABC", "N0CALL"}));
+}
+
+TEST(PositionDatabase, ADatabaseThatCannotBeUsedIsNamedWithTheReasonAndLeftOff)
+{
+    QTemporaryDir dir;
+    const QString notDatabase = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(notDatabase);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    const QString newer = dir.filePath(QStringLiteral("newer.sqlite"));
+    {
+        Recorder r(newer);
+        ASSERT_TRUE(r.connect());
+        r.database.mnuDatabaseConnect()->trigger();
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+        other.setDatabaseName(newer);
+        ASSERT_TRUE(other.open());
+        QSqlQuery(other).exec(QStringLiteral(R"(UPDATE "tblSchema" SET "version" = 99)"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+    for (const QString &name : {notDatabase, dir.filePath(QStringLiteral("no/such/folder/x.sqlite")), newer,
+                                QStringLiteral("postgresql://nobody@127.0.0.1:1/none")}) {
+        SCOPED_TRACE(name.toStdString());
+        Recorder r(name);
+        EXPECT_FALSE(r.connect());
+        EXPECT_FALSE(r.database.mnuDatabaseConnect()->isChecked());
+        ASSERT_EQ(r.prompts.messages.size(), 1U);
+        const QString message = r.prompts.messages[0];
+        EXPECT_TRUE(message.contains(
+            name.startsWith(QStringLiteral("postgresql")) ? QStringLiteral("127.0.0.1") : name))
+            << message.toStdString();
+        EXPECT_GT(message.size(), name.size() + 30) << message.toStdString();
+        r.add("N0CALL", kDay); // not connected: nothing happens
+    }
+}
+
+// Another program takes the table away.
+void DropTable(const QString &name)
+{
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("thief"));
+        other.setDatabaseName(name);
+        ASSERT_TRUE(other.open());
+        ASSERT_TRUE(QSqlQuery(other).exec(QStringLiteral(R"(DROP TABLE "tblPositions")")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("thief"));
+}
+
+TEST(PositionDatabase, AFailedWriteIsLoggedAndShownOnceUntilWritingWorksAgain)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("failing.sqlite"));
+    Recorder r(name);
+    r.log.setFileName(dir.filePath(QStringLiteral("log.txt")));
+    r.log.mnuLogOpen()->trigger();
+    ASSERT_TRUE(r.connect());
+    r.add("N0CALL", kDay);
+    r.database.commit();
+    DropTable(name);
+    for (int i = 0; i < 5; ++i)
+        r.add("K1ABC", kDay + i * kSecond);
+    QTest::qWait(0);
+    ASSERT_EQ(r.prompts.messages.size(), 1U);
+    EXPECT_TRUE(r.prompts.messages[0].startsWith(QStringLiteral("Database write failed: ")))
+        << r.prompts.messages[0].toStdString();
+
+    // Connecting again makes the table anew; after a write that worked, a failure is news again.
+    r.database.mnuDatabaseConnect()->trigger();
+    ASSERT_TRUE(r.connect());
+    r.add("K2XYZ", kDay);
+    r.database.commit();
+    EXPECT_EQ(r.database.callsignsBetween(kDay, kDay + 1), std::vector<std::string>{"K2XYZ"});
+    DropTable(name);
+    r.add("K3DEF", kDay);
+    r.add("K3DEF", kDay);
+    QTest::qWait(0);
+    EXPECT_EQ(r.prompts.messages.size(), 2U);
+
+    r.log.mnuLogOpen()->trigger();
+    QFile log(r.log.fileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("Database write failed"), 2);
+}
+
+TEST(PositionDatabase, TheFileNameIsAskedForWithTheCurrentOne)
+{
+    Recorder r(QStringLiteral("/data/old.sqlite"));
+    QSignalSpy chosen(&r.database, &PositionDatabase::fileNameChosen);
+    r.prompts.answers = {QStringLiteral("/data/new.sqlite"), QString()};
+    r.database.mnuDatabaseFilename()->trigger();
+    EXPECT_EQ(r.prompts.questions.back(), QStringLiteral("Please enter full filename for the database"));
+    EXPECT_EQ(r.prompts.offered.back(), QStringLiteral("/data/old.sqlite"));
+    EXPECT_EQ(r.database.fileName(), QStringLiteral("/data/new.sqlite"));
+    ASSERT_EQ(chosen.size(), 1);
+    r.database.mnuDatabaseFilename()->trigger(); // cancelled
+    EXPECT_EQ(r.database.fileName(), QStringLiteral("/data/new.sqlite"));
+    EXPECT_EQ(chosen.size(), 1);
+}
+
+// A PostgreSQL server of the test's own, on loopback.
+class PostgresServer {
+public:
+    PostgresServer()
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost))
+            return;
+        port = probe.serverPort();
+        probe.close();
+        QProcess script;
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(QStringLiteral("bash"),
+                     {QStringLiteral(KEPAPRS_POSTGRES_SCRIPT), QStringLiteral("start"),
+                      dir.filePath(QStringLiteral("pg")), QString::number(port)});
+        script.waitForFinished(120000);
+        output = script.readAll().toStdString();
+        started = script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+    }
+    ~PostgresServer()
+    {
+        QProcess::execute(QStringLiteral("bash"),
+                          {QStringLiteral(KEPAPRS_POSTGRES_SCRIPT), QStringLiteral("stop"),
+                           dir.filePath(QStringLiteral("pg"))});
+    }
+    QString url() const { return QStringLiteral("postgresql://kepaprs@127.0.0.1:%1/kepaprs").arg(port); }
+
+    QTemporaryDir dir;
+    quint16 port = 0;
+    bool started = false;
+    std::string output;
+};
+
+TEST(PositionDatabase, APostgresqlServerHoldsTheSameTableAndAnswersTheSameQueries)
+{
+    PostgresServer server;
+    ASSERT_TRUE(server.started) << server.output;
+    {
+        Recorder r(server.url());
+        ASSERT_TRUE(r.connect()) << (r.prompts.messages.empty() ? "" : r.prompts.messages[0].toStdString());
+        EXPECT_EQ(r.database.driverName(), QStringLiteral("QPSQL"));
+        ExpectRecordsAndQueries(r);
+    }
+    // A second station connecting to the same server sees what the first recorded.
+    Recorder second(server.url());
+    ASSERT_TRUE(second.connect());
+    EXPECT_EQ(second.database.callsignsBetween(kDay, kDay + 1).size(), 2U);
+}
+
+} // namespace
+} // namespace kepaprs
