@@ -2,8 +2,8 @@
 // - positions per second recorded while lines go through Processline and StoreStation (the
 //   program's core as it runs, database connected, its one-second commits included);
 // - on a file of a million records spread over 30 days from 10,000 stations: the callsign and
-//   time pairs of one 15-minute window (what the playback slider lists), and every station's
-//   latest time ("Latest Positions").
+//   time pairs of one 15-minute window (what the playback slider lists), every station's latest
+//   time, and "Latest Positions" whole: those times' records replayed through the core.
 #include "app/appcore.h"
 #include "aprscorpus.h"
 #include "recording/logfile.h"
@@ -124,5 +124,22 @@ void BM_LatestPositions(benchmark::State &state)
     state.counters["stations"] = static_cast<double>(stations);
 }
 BENCHMARK(BM_LatestPositions)->Unit(benchmark::kMillisecond);
+
+// "Latest Positions" as the user sees it: every station's newest record replayed through the core.
+void BM_ShowLatestPositions(benchmark::State &state)
+{
+    Filled &file = filled();
+    QSettings settings(file.dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("server/databasefilename"), file.database.fileName());
+    SilentPrompts prompts;
+    kepaprs::SystemClock clock;
+    kepaprs::AppCore core(settings, prompts, clock);
+    core.Start(QStringLiteral("DATABASE"), QStringLiteral("kepaprs"));
+    for (auto _ : state)
+        core.playback().ShowLatestPositions();
+    state.counters["records"] = kRecords;
+    state.counters["stations"] = core.table().count();
+}
+BENCHMARK(BM_ShowLatestPositions)->Unit(benchmark::kMillisecond);
 
 } // namespace

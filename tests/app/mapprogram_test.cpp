@@ -149,6 +149,9 @@ TEST_F(MapProgramTest, ThePlaybackFormListsTracksAndReplaysRecordedTraffic)
     // Without a database the form does not open.
     core().action(QStringLiteral("mnuDatabaseMenu"))->trigger();
     ASSERT_EQ(fixture.prompts.messages.size(), 1U);
+    EXPECT_EQ(fixture.prompts.messages[0],
+              QStringLiteral("Please connect to the database before using this "
+                             "function. Please also ensure you have data in the database"));
     EXPECT_EQ(window->findChild<frmDatabase *>(), nullptr);
 
     PositionDatabase &database = core().database();
