@@ -55,6 +55,10 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
           [this](std::string &line, std::string_view source, double stamp, int zone) {
               return Processline(line, source, stamp, zone);
           }),
+      m_stateFile(m_table, prompts,
+                  [this](std::string &line, std::string_view source, double stamp, int zone) {
+                      return Processline(line, source, stamp, zone);
+                  }),
       m_server(
           m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
           QByteArray(kVersion)),
@@ -87,6 +91,10 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
     connect(&m_database, &PositionDatabase::fileNameChosen, this, [this](const QString &name) {
         m_databaseFileName = name;
         m_settings.write(QStringLiteral("server"), QStringLiteral("databasefilename"), name);
+    });
+    connect(&m_stateFile, &StateFile::fileNameChosen, this, [this](const QString &name) {
+        m_stateFileName = name;
+        m_settings.write(QStringLiteral("server"), QStringLiteral("savestatefilename"), name);
     });
     connect(&m_log, &LogFile::fileNameChosen, this, [this](const QString &name) {
         m_settings.write(QStringLiteral("server"), QStringLiteral("logfilename"), name);
@@ -182,6 +190,7 @@ void AppCore::readSettings()
     m_server.setOnConnect(m_serverOnConnect);
     m_stateFileName = m_settings.read(server, QStringLiteral("savestatefilename"),
                                       DataFile(QStringLiteral("kepstate.txt")));
+    m_stateFile.setStateFilename(m_stateFileName);
     GeoFilter &filter = m_output.filter();
     filter.FilterLa1 = m_settings.readFilterEdge(QStringLiteral("FilterLa1"), -90);
     filter.FilterLo1 = m_settings.readFilterEdge(QStringLiteral("FilterLo1"), 180);

@@ -18,6 +18,7 @@
 #include "stations/mapinteraction.h"
 #include "stations/mapoutput.h"
 #include "stations/packetprocessor.h"
+#include "stations/statefile.h"
 #include "stations/stationstore.h"
 #include "stations/stationtable.h"
 #include "stations/textbox.h"
@@ -78,6 +79,7 @@ public:
     LogFile &log() { return m_log; }
     PositionDatabase &database() { return m_database; }
     DatabasePlayback &playback() { return m_playback; }
+    StateFile &stateFile() { return m_stateFile; }
     HubServer &hub() { return m_hub; }
     PositionListener &zerero() { return m_zerero; }
     PacketDecoder &decoder() { return m_decoder; }
@@ -152,6 +154,7 @@ private:
     PacketProcessor m_processor;
     MapInteraction m_interaction;
     DatabasePlayback m_playback;
+    StateFile m_stateFile; // owns StateTimer, the automatic save every 60 s
     LineForwarder *m_forwarder = nullptr;
     ServerClient m_server;
     HubServer m_hub;

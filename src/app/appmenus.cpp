@@ -10,9 +10,6 @@ void AppCore::buildMenus()
     const auto make = [&t](const char *name, const char *caption, bool checkable = false) {
         return t.make(QString::fromLatin1(name), QString::fromUtf8(caption), checkable, true);
     };
-    const auto later = [&t](const char *name, const char *caption, bool checkable = false) {
-        return t.make(QString::fromLatin1(name), QString::fromUtf8(caption), checkable, false);
-    };
     const auto item = [](QAction *action) { return MenuTree::item(action); };
     const auto separator = MenuTree::separator;
     const auto menu = MenuTree::submenu;
@@ -73,15 +70,15 @@ void AppCore::buildMenus()
              }),
         menu(make("mnuState", "&State"),
              {
-                 item(later("mnuStateSave", "&Save State")),
-                 item(later("mnuStateSaveFilename", "S&ave State To Filename")),
-                 item(later("mnuStateLoad", "&Load State")),
-                 item(later("mnuStateLoadFilename", "L&oad State From Filename")),
+                 item(t.adopt(m_stateFile.mnuStateSave())),
+                 item(t.adopt(m_stateFile.mnuStateSaveFilename())),
+                 item(t.adopt(m_stateFile.mnuStateLoad())),
+                 item(t.adopt(m_stateFile.mnuStateLoadFilename())),
                  separator(),
-                 item(later("mnuStateFilename", "Save State &Filename")),
-                 item(later("mnuStateAutoSave", "Au&to Save State", true)),
+                 item(t.adopt(m_stateFile.mnuStateFilename())),
+                 item(t.adopt(m_stateFile.mnuStateAutoSave())),
                  separator(),
-                 item(later("mnuStatePos", "&UI-View Pos File Load")),
+                 item(t.adopt(m_stateFile.mnuStatePos())),
              }),
         menu(make("mnuDatabase", "&Database"),
              {

@@ -341,8 +341,9 @@ TEST(Menus, EveryItemHasItsNameAndUnbuiltFeaturesAreDisabled)
           "mnuRinoDownload", "mnuRinoDownloadNow", "mnuServerAGWPE",   "mnuDatabaseFilename",
           "mnuDatabaseMenu"})
         EXPECT_TRUE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
-    for (const char *name : {"mnuStateSave"})
-        EXPECT_FALSE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
+    for (const char *name : {"mnuStateSave", "mnuStateSaveFilename", "mnuStateLoad", "mnuStateLoadFilename",
+                             "mnuStateFilename", "mnuStateAutoSave", "mnuStatePos"})
+        EXPECT_TRUE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
     EXPECT_EQ(core.action(QStringLiteral("mnuTollsUpload"))->text(),
               QStringLiteral("&Upload text line as if from TNC"));
     EXPECT_FALSE(core.action(QStringLiteral("mnuPopup"))->isVisible());

@@ -1,0 +1,124 @@
+// The state files inside the whole core (the keywords, the setting, the timer), and the built
+// program loading its state file at start as a user starts it.
+#include "appfixture.h"
+#include "programrun.h"
+
+#include "stations/lineforwarder.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kepaprs {
+namespace {
+
+using testing::AppFixture;
+
+const QByteArray kTwoStations = "\"K1AAA>APRS,WIDE1-1:!4903.50N/07201.75W-Station A\"\r\n"
+                                "\"K1BBB>APRS:!4904.50N/07201.75W>Station B\"\r\n";
+
+class CountingForwarder : public LineForwarder {
+public:
+    std::vector<std::string> lines;
+    void ForwardLine(std::string_view line, int, int) override { lines.emplace_back(line); }
+};
+
+bool WriteAll(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadAll(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+TEST(StateFiles, TheStateloadKeywordLoadsTheStateFileOfTheSettingsAndForwardsNothing)
+{
+    AppFixture fixture;
+    const QString name = fixture.dir.filePath(QStringLiteral("saved.txt"));
+    ASSERT_TRUE(WriteAll(name, kTwoStations));
+    fixture.settings->setValue(QStringLiteral("server/savestatefilename"), name);
+    AppCore &core = fixture.start(QStringLiteral("stateload"));
+    ASSERT_EQ(core.table().count(), 2);
+    EXPECT_EQ(core.table().row(1).name, "K1AAA");
+    EXPECT_EQ(core.table().row(2).name, "K1BBB");
+    EXPECT_EQ(core.table().row(2).dataSource, "Save State");
+    EXPECT_FALSE(fixture.checked("mnuStateLoad"));
+
+    CountingForwarder forwarder;
+    core.setForwarder(&forwarder);
+    core.action(QStringLiteral("mnuStateLoad"))->trigger();
+    EXPECT_EQ(core.table().count(), 2);
+    EXPECT_TRUE(forwarder.lines.empty());
+}
+
+TEST(StateFiles, WithoutTheKeywordNothingIsLoaded)
+{
+    AppFixture fixture;
+    const QString name = fixture.dir.filePath(QStringLiteral("saved.txt"));
+    ASSERT_TRUE(WriteAll(name, kTwoStations));
+    fixture.settings->setValue(QStringLiteral("server/savestatefilename"), name);
+    EXPECT_EQ(fixture.start().table().count(), 0);
+}
+
+TEST(StateFiles, TheAutosaveKeywordSavesTheTableOnEveryTickOfTheTimer)
+{
+    AppFixture fixture;
+    const QString name = fixture.dir.filePath(QStringLiteral("auto.txt"));
+    fixture.settings->setValue(QStringLiteral("server/savestatefilename"), name);
+    AppCore &core = fixture.start(QStringLiteral("autosave"));
+    EXPECT_TRUE(fixture.checked("mnuStateAutoSave"));
+    EXPECT_TRUE(core.stateFile().stateTimer().isActive());
+    std::string line = "K1AAA>APRS:!4903.50N/07201.75W-";
+    core.Processline(line, "TNC");
+    EXPECT_FALSE(QFile::exists(name));
+    core.stateFile().StateTimer_Timer();
+    EXPECT_EQ(ReadAll(name), QByteArray("\"K1AAA>APRS:!4903.50N/07201.75W-\"\r\n"));
+
+    core.ProcessCommandLine(QStringLiteral("NOAUTOSAVE"));
+    EXPECT_FALSE(fixture.checked("mnuStateAutoSave"));
+    EXPECT_FALSE(core.stateFile().stateTimer().isActive());
+}
+
+TEST(StateFiles, TheChosenStateFileIsKeptForTheNextRun)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    EXPECT_EQ(core.stateFile().StateFilename(), core.stateFileName());
+    const QString name = fixture.dir.filePath(QStringLiteral("chosen.txt"));
+    fixture.prompts.answers = {name};
+    core.action(QStringLiteral("mnuStateFilename"))->trigger();
+    EXPECT_EQ(core.stateFileName(), name);
+    core.action(QStringLiteral("mnuStateSave"))->trigger();
+    EXPECT_EQ(ReadAll(name), QByteArray());
+
+    AppCore &next = fixture.restart();
+    EXPECT_EQ(next.stateFileName(), name);
+    EXPECT_EQ(next.stateFile().StateFilename(), name);
+}
+
+TEST(StateFiles, TheProgramStartedWithStateloadAndLogShowsTheSavedStationsInItsLog)
+{
+    testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
+    const QString state = program.homeFile(QStringLiteral("stations.txt"));
+    const QString log = program.homeFile(QStringLiteral("kepaprs-log.txt"));
+    ASSERT_TRUE(WriteAll(state, kTwoStations));
+    ASSERT_TRUE(program.start(
+        {{QStringLiteral("server/savestatefilename"), state}, {QStringLiteral("server/logfilename"), log}},
+        {QStringLiteral("stateload"), QStringLiteral("log")}));
+    const auto logged = [&] {
+        const QByteArray text = ReadAll(log);
+        return text.contains("Save State,K1AAA,") && text.contains("Save State,K1BBB,");
+    };
+    EXPECT_TRUE(QTest::qWaitFor(logged, 20000)) << ReadAll(log).toStdString();
+}
+
+} // namespace
+} // namespace kepaprs
