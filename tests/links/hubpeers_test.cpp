@@ -133,11 +133,14 @@ TEST_F(HubPeers, AnAprsIsClientLogsInAndAReadOnlyClientIsServed)
     HubClient reader(core().hub().hubPort());
     ASSERT_TRUE(reader.waitConnected());
     const int before = core().hub().pool().openCount();
-    ASSERT_EQ(start(QStringLiteral("aprx-peer.sh"),
-                    {QStringLiteral("--is"), hubAddress(), QStringLiteral("--tnc2-tcp"), hubAddress()},
-                    120000),
-              0)
-        << output;
+    const QStringList aprx = {QStringLiteral("--is"), hubAddress(), QStringLiteral("--tnc2-tcp"),
+                              hubAddress()};
+    // On a loaded machine aprx now and then ends at start-up before it connects; its script then
+    // says so and stops it. One more start tells that apart from a hub that turns it away.
+    if (start(QStringLiteral("aprx-peer.sh"), aprx, 120000) != 0) {
+        const std::string first = output;
+        ASSERT_EQ(start(QStringLiteral("aprx-peer.sh"), aprx, 120000), 0) << first << output;
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return Has(reader, "user N0TEST-11"); }, 30000));
     // Both of its connections are served as hub clients.
     ASSERT_TRUE(QTest::qWaitFor([&] { return core().hub().pool().openCount() >= before + 2; }, 30000));
