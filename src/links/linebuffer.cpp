@@ -17,19 +17,28 @@ void LineBuffer::append(QByteArrayView bytes)
 
 bool LineBuffer::takeLine(QByteArray &line)
 {
-    const qsizetype cr = m_data.indexOf('\r', m_start);
-    const qsizetype lf = cr < 0 ? -1 : m_data.indexOf('\n', m_start);
-    if (cr < 0 || lf < 0) {
-        if (size() > kLimit) {
-            m_dropped += size();
-            clear();
+    for (;;) {
+        const qsizetype cr = m_data.indexOf('\r', m_start);
+        const qsizetype lf = cr < 0 ? -1 : m_data.indexOf('\n', m_start);
+        if (cr < 0 || lf < 0) {
+            if (size() > kLimit) {
+                m_dropped += size();
+                clear();
+                // What comes up to the next line end is the rest of the same line.
+                m_droppingTail = true;
+            }
+            return false;
         }
-        return false;
+        const qsizetype end = std::min(cr, lf);
+        if (std::exchange(m_droppingTail, false)) {
+            m_dropped += end - m_start;
+            m_start = end + 1;
+            continue;
+        }
+        line = m_data.sliced(m_start, end - m_start);
+        m_start = end + 1;
+        return true;
     }
-    const qsizetype end = std::min(cr, lf);
-    line = m_data.sliced(m_start, end - m_start);
-    m_start = end + 1;
-    return true;
 }
 
 qsizetype LineBuffer::takeDropped()
@@ -41,6 +50,7 @@ void LineBuffer::clear()
 {
     m_data.clear();
     m_start = 0;
+    m_droppingTail = false;
 }
 
 } // namespace kepaprs

@@ -11,9 +11,9 @@ namespace kepaprs {
 // after the last terminator waits for the next arrival.
 //
 // A peer that never ends its line cannot grow the buffer without end: once no line can be taken
-// and more than kLimit bytes wait, they are dropped (takeDropped tells how many), and the lines
-// that follow are read as usual. Links append what they read in pieces of at most kLimit bytes,
-// so the buffer never holds much more than twice that.
+// and more than kLimit bytes wait, they are dropped (takeDropped tells how many) together with the
+// rest of that line up to its end, and the lines that follow are read as usual. Links append what they read
+// in pieces of at most kLimit bytes, so the buffer never holds much more than twice that.
 class LineBuffer {
 public:
     static constexpr qsizetype kLimit = 64 * 1024;
@@ -35,6 +35,7 @@ private:
     QByteArray m_data;
     qsizetype m_start = 0; // the lines before this were taken
     qsizetype m_dropped = 0;
+    bool m_droppingTail = false; // the next line is the end of one already dropped
 };
 
 } // namespace kepaprs

@@ -184,7 +184,9 @@ void TncLink::takeTextLines()
         if (end == size)
             break;
         const qsizetype length = end - start;
-        if (length >= kShortestLine)
+        if (std::exchange(m_droppingTail, false))
+            logDropped(length); // the end of a line whose start was dropped
+        else if (length >= kShortestLine)
             accept(std::string_view(data + start, static_cast<std::size_t>(length)), kTextSource);
         start = end + 1;
         // Switched off by whatever the line set going: the rest is not wanted.
@@ -195,6 +197,7 @@ void TncLink::takeTextLines()
     if (m_buffer.size() > kBufferLimit) {
         logDropped(m_buffer.size());
         m_buffer.clear();
+        m_droppingTail = true;
     }
 }
 

@@ -88,7 +88,8 @@ private:
     QString m_device;   // the serial device as the settings name it
     QString m_tcpHost;
     quint16 m_tcpPort = 0;
-    QByteArray m_buffer; // text not yet cut into lines
+    QByteArray m_buffer;         // text not yet cut into lines
+    bool m_droppingTail = false; // the next line is the end of one too long to keep
     Kiss m_kiss;
     std::string m_received; // the line as it came, for forwarding
     std::string m_work;     // the copy Processline may rewrite

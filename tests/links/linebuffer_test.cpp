@@ -65,8 +65,9 @@ TEST(LineBuffer, AnEndlessLineIsDroppedAndTheNextLinesAreRead)
         dropped += buffer.takeDropped();
     }
     EXPECT_GT(dropped, 10 * 1024 * 1024 - 2 * LineBuffer::kLimit);
-    // The rest of the long line ends with the next terminator; the lines after it are whole.
-    EXPECT_EQ(Lines(buffer, {"tail\r\nnext\r\n"}).back(), "next");
+    // The rest of the long line, up to its terminator, goes with it; the lines after it are whole.
+    EXPECT_EQ(Lines(buffer, {"tail\r\nnext\r\n"}), std::vector<std::string>{"next"});
+    EXPECT_EQ(dropped + buffer.takeDropped(), 10 * 1024 * 1024 + 4);
 }
 
 TEST(LineBuffer, ClearingForgetsAPartialLine)

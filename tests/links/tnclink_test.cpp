@@ -238,10 +238,9 @@ TEST_F(TncLinkTest, TextWithoutALineEndIsBoundedAndTheNextLineStillWorks)
     pty.write(QByteArray(3 * TncLink::kBufferLimit, 'x'));
     pty.write(QByteArray("\r\n") + kFirst.c_str() + "\r\n");
     ASSERT_TRUE(waitForStation("N0CALL"));
-    ASSERT_FALSE(forwarder.lines.empty());
+    // The end of the long line goes with its start, however the reads cut it.
+    ASSERT_EQ(forwarder.lines.size(), 1U);
     EXPECT_EQ(forwarder.lines.back().line, kFirst);
-    for (const Forwarded &f : forwarder.lines)
-        EXPECT_LE(static_cast<qsizetype>(f.line.size()), TncLink::kBufferLimit);
 }
 
 // The built program with the "tnc" keyword, its settings naming a simulated text-mode TNC: it sets
