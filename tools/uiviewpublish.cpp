@@ -176,7 +176,9 @@ private:
             Say(QStringLiteral("ignored %1 bytes after the last NUL").arg(m_pending.size()));
         m_pending.clear();
         if (!m_waiting.empty())
-            Say(QStringLiteral("end of input; %1 texts wait for a program to connect").arg(m_waiting.size()));
+            Say(m_waiting.size() == 1 ? QStringLiteral("end of input; 1 text waits for a program to connect")
+                                      : QStringLiteral("end of input; %1 texts wait for a program to connect")
+                                            .arg(m_waiting.size()));
         finishWhenDelivered();
     }
 

@@ -235,7 +235,7 @@ TEST_F(UiViewLinkTest, APublisherThatStartsLaterIsFoundByTheWatchdogAndEveryText
     publisher.write(EveryText());
     publisher.endInput();
     // Nobody has connected yet: the texts wait in the publisher.
-    ASSERT_TRUE(publisher.said("texts wait")) << publisher.saidSoFar().toStdString();
+    ASSERT_TRUE(publisher.said("end of input")) << publisher.saidSoFar().toStdString();
     EXPECT_TRUE(forwarder.lines.empty());
 
     core().Timer2_Timer();
@@ -424,7 +424,7 @@ TEST(UiViewProgram, ATextPipedIntoThePublisherIsLoggedAsAStationFromUiView)
     ASSERT_TRUE(publisher.start());
     publisher.write(kFormA + '\0');
     publisher.endInput();
-    ASSERT_TRUE(publisher.said("texts wait"));
+    ASSERT_TRUE(publisher.said("end of input"));
 
     testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
     const QString logName = program.homeFile(QStringLiteral("kepaprs-log.txt"));
