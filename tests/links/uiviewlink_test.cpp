@@ -136,7 +136,10 @@ TEST(UiViewText, ATextEndsAtItsNulWithinTheBound)
 // The real publisher, fed by the test through its standard input.
 class PublisherRun {
 public:
-    explicit PublisherRun(QString name) : m_name(std::move(name)) {}
+    explicit PublisherRun(QString name, QStringList options = {})
+        : m_name(std::move(name)), m_options(std::move(options))
+    {
+    }
     ~PublisherRun()
     {
         if (m_process.state() == QProcess::NotRunning)
@@ -150,7 +153,8 @@ public:
     // Starts it and waits until it serves its socket.
     bool start()
     {
-        m_process.start(QStringLiteral(UIVIEW_PUBLISH_PROGRAM), {QStringLiteral("--name"), m_name});
+        m_process.start(QStringLiteral(UIVIEW_PUBLISH_PROGRAM),
+                        QStringList{QStringLiteral("--name"), m_name} + m_options);
         return m_process.waitForStarted(10000) && said("serving ");
     }
     // Waits until its standard error holds `text`.
@@ -181,6 +185,7 @@ public:
 
 private:
     QString m_name;
+    QStringList m_options;
     QProcess m_process;
     QByteArray m_said;
 };
@@ -384,6 +389,30 @@ TEST(UiViewPublisher, KeepsTheNewest1000TextsForTheFirstProgramThatConnects)
     EXPECT_EQ(texts.front(), " N5>APRS:\r\n!4903.50N/07201.75W-\r\n");
     EXPECT_EQ(texts[999], " N1004>APRS:\r\n!4903.50N/07201.75W-\r\n");
     EXPECT_EQ(publisher.exitCode(), 0);
+}
+
+TEST(UiViewPublisher, StaysServingAfterItsInputWhenAskedTo)
+{
+    const QString name = UniqueName();
+    PublisherRun publisher(name, {QStringLiteral("--stay")});
+    ASSERT_TRUE(publisher.start());
+    publisher.write(kFormA + '\0');
+    publisher.endInput();
+    ASSERT_TRUE(publisher.said("end of input"));
+    QByteArray received;
+    {
+        QLocalSocket first;
+        first.connectToServer(name);
+        ASSERT_TRUE(first.waitForConnected(10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (received += first.readAll()).size() > kFormA.size(); }, 10000));
+    }
+    EXPECT_EQ(received, kFormA + '\0');
+    // Everything is handed over, and it still serves the next program.
+    QLocalSocket second;
+    second.connectToServer(name);
+    EXPECT_TRUE(second.waitForConnected(10000));
+    EXPECT_EQ(publisher.process().state(), QProcess::Running);
 }
 
 TEST(UiViewPublisher, TakesOverTheSocketOfOneThatDiedButNotOfOneThatRuns)
