@@ -9,6 +9,7 @@
 #include "scriptedprompts.h"
 #include "stations/stationrow.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -146,6 +147,8 @@ public:
             return;
         m_process.kill();
         m_process.waitForFinished(10000);
+        // Killed, it cannot remove its socket file itself.
+        QLocalServer::removeServer(m_name);
     }
     PublisherRun(const PublisherRun &) = delete;
     PublisherRun &operator=(const PublisherRun &) = delete;
@@ -418,8 +421,8 @@ TEST(UiViewPublisher, StaysServingAfterItsInputWhenAskedTo)
 TEST(UiViewPublisher, TakesOverTheSocketOfOneThatDiedButNotOfOneThatRuns)
 {
     const QString name = UniqueName();
-    auto first = std::make_unique<PublisherRun>(name);
-    ASSERT_TRUE(first->start());
+    PublisherRun first(name);
+    ASSERT_TRUE(first.start());
     {
         PublisherRun second(name);
         second.process().start(QStringLiteral(UIVIEW_PUBLISH_PROGRAM), {QStringLiteral("--name"), name});
@@ -428,8 +431,9 @@ TEST(UiViewPublisher, TakesOverTheSocketOfOneThatDiedButNotOfOneThatRuns)
             << second.saidSoFar().toStdString();
     }
     // Killed, it leaves its socket behind.
-    first->process().kill();
-    first.reset();
+    first.process().kill();
+    ASSERT_TRUE(first.process().waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(QDir::temp().filePath(name)));
     PublisherRun third(name);
     ASSERT_TRUE(third.start());
     QLocalSocket client;
