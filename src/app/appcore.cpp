@@ -77,7 +77,9 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
       m_tnc(
           m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
           [this] { return tncPort(); }, [this](const QString &text) { m_prompts.MsgBox(text); }),
-      m_rino(m_store, m_localTime, m_text2, store)
+      m_rino(m_store, m_localTime, m_text2, store),
+      m_uiview(m_log,
+               [this](std::string &line, std::string_view source) { return Processline(line, source); })
 {
     m_output.setDetailWindows(&m_interaction);
     m_store.setDetailWindows(&m_interaction);
@@ -115,9 +117,12 @@ void AppCore::Start(const QString &commandLine, const QString &executableName)
     m_output.filter() = GeoFilter{};
     m_output.setKepConnected(false);
     m_interaction.mnuKep_Click();
-    // The UI-View link and the internet link's busy flag come with their units.
+    // The internet link's busy flag comes with its unit.
     m_decoder.InitPacketDecoder();
     readSettings();
+    // After the settings, which name the publication; a publisher that is not there yet is
+    // looked for again by the watchdog.
+    m_uiview.Open();
     ApplyServerAddress();
     action(QStringLiteral("mnuRino"))->setVisible(true);
     if (executableName.toUpper().contains(QStringLiteral("FR")))
@@ -142,6 +147,7 @@ void AppCore::Timer2_Timer()
     m_server.Watchdog();
     m_agwpe.Watchdog();
     m_tnc.Watchdog();
+    m_uiview.Watchdog();
 }
 
 void AppCore::Timer3_Timer()
@@ -179,6 +185,8 @@ void AppCore::readSettings()
         static_cast<quint16>(
             m_settings.read(agwpe, QStringLiteral("port"), QString::number(AgwpeClient::kDefaultPort))
                 .toUInt()));
+    m_uiview.setName(m_settings.read(QStringLiteral("uiview"), QStringLiteral("name"),
+                                     QString::fromLatin1(UiViewLink::kDefaultName)));
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
     m_log.setFileName(
         m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));
@@ -207,6 +215,7 @@ void AppCore::setForwarder(LineForwarder *forwarder)
     m_agwpe.setForwarder(forwarder);
     m_tnc.setForwarder(forwarder);
     m_rino.setForwarder(forwarder);
+    m_uiview.setForwarder(forwarder);
 }
 
 TncLink::Port AppCore::tncPort() const

@@ -10,6 +10,7 @@
 #include "links/serveraddress.h"
 #include "links/serverclient.h"
 #include "links/tnclink.h"
+#include "links/uiviewlink.h"
 #include "recording/logfile.h"
 #include "recording/positiondatabase.h"
 #include "stations/databaseplayback.h"
@@ -102,10 +103,11 @@ public:
     AgwpeClient &agwpe() { return m_agwpe; }
     TncLink &tnc() { return m_tnc; }
     RinoLink &rino() { return m_rino; }
+    UiViewLink &uiview() { return m_uiview; }
     // The ticks of the timers, callable directly so tests need not wait for them.
     // Timer1: the decay pass, then the server keep-alive while icons decay.
     void Timer1_Timer();
-    // Timer2: the reconnect watchdog of the links that connect out.
+    // Timer2: the reconnect watchdog of the links that connect out, the UI-View link included.
     void Timer2_Timer();
     // Timer3, every 15 s: the clean-up of stale HTTP position connections.
     void Timer3_Timer();
@@ -162,6 +164,7 @@ private:
     AgwpeClient m_agwpe;
     TncLink m_tnc;
     RinoLink m_rino;
+    UiViewLink m_uiview;
     QTimer m_timer1; // the decay pass every 30 s
     QTimer m_timer2; // the reconnect watchdog every 30 s
     QTimer m_timer3; // the HTTP connection clean-up every 15 s

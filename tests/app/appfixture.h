@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <memory>
 #include <string>
@@ -17,7 +18,8 @@ namespace kepaprs::testing {
 
 // A core with a settings store of its own in a temporary folder; the user's store and files are
 // never touched. A start that switches the packet engine's link on (its keyword, a French start)
-// meets a listener of the fixture's own, never an engine that happens to run on this machine.
+// meets a listener of the fixture's own, never an engine that happens to run on this machine; the
+// UI-View link looks for a publication no one else serves.
 class AppFixture {
 public:
     AppFixture()
@@ -27,6 +29,8 @@ public:
             std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         engine.listen(QHostAddress::LocalHost);
         settings->setValue(QStringLiteral("agwpe/port"), engine.serverPort());
+        settings->setValue(QStringLiteral("uiview/name"),
+                           QStringLiteral("kepaprs-test-") + QUuid::createUuid().toString(QUuid::Id128));
     }
 
     AppCore &start(const QString &commandLine = {}, const QString &executable = QStringLiteral("kepaprs"))

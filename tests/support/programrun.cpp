@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QSettings>
+#include <QUuid>
 
 namespace kepaprs::testing {
 
@@ -24,6 +25,9 @@ bool ProgramRun::start(const Settings &settings, const QStringList &keywords)
         return false;
     {
         QSettings store(m_home.filePath(folder + QStringLiteral("/KepAPRS.conf")), QSettings::IniFormat);
+        // A publisher of the user's own under the usual name is never read by a test's program.
+        store.setValue(QStringLiteral("uiview/name"),
+                       QStringLiteral("kepaprs-test-") + QUuid::createUuid().toString(QUuid::Id128));
         for (const auto &[key, value] : settings)
             store.setValue(key, value);
         store.sync();

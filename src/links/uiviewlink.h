@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QLocalSocket>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kepaprs {
+
+class LineForwarder;
+class LogFile;
+
+// The UI-View link: another APRS program publishes every packet it hears as an item text, and
+// this link rebuilds each text into a monitor line. Here the publication is a local socket whose
+// name is the link's application and topic ("UIView32-UIVData" unless the settings say otherwise);
+// `uiview-publish` serves one.
+//
+// Wire format: item texts back to back, each ended by a NUL byte. An item text is one leading
+// character, a header line, CR LF, the payload and a closing CR LF. The header has two forms:
+//   A  " 1:fm SRC to DEST via PATH UI pid=F0"          (characters 3 to 5 of the header are "fm ")
+//   B  "SRC>DEST,PATH:" or "SRC>DEST,PATH word...", optionally after a 10-character prefix whose
+//      third character is ":"
+// Form A keeps source and destination only; form B keeps the address up to its first space.
+// Texts shorter than 10 characters and texts beginning with "#" are not packets.
+//
+// There is no switch: the link connects at start-up and the watchdog tick tries again while no
+// publisher is there.
+class UiViewLink : public QObject {
+    Q_OBJECT
+public:
+    using LineSink = std::function<bool(std::string &line, std::string_view source)>;
+
+    static constexpr const char *kSource = "UI-View";
+    static constexpr const char *kDefaultName = "UIView32-UIVData";
+    // A published packet is a few hundred bytes; a text longer than this is not one.
+    static constexpr qsizetype kMaxText = 64 * 1024;
+    static constexpr qsizetype kShortestText = 10;
+
+    // What the framing makes of the head of a buffer.
+    struct Text {
+        enum class Status { Complete, Incomplete, Bad };
+        Status status = Status::Incomplete;
+        qsizetype size = 0; // the text and its NUL, when complete
+    };
+    // Looks at the text at the head of `bytes`; bad when no NUL ends it within kMaxText bytes.
+    static Text CheckText(QByteArrayView bytes);
+    // Rebuilds an item text (without its NUL) into a monitor line; false for texts that are no
+    // packet or lack the CR, the spaces or the closing line end the rebuilding relies on.
+    static bool MonitorLine(QByteArrayView text, std::string &line);
+
+    UiViewLink(LogFile &log, LineSink processline, QObject *parent = nullptr);
+
+    // Where accepted lines go on to (the internet server and the hub clients); none by default.
+    void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
+    // The publication to connect to, from the next connection on.
+    void setName(const QString &name) { m_name = name; }
+    QString name() const { return m_name; }
+
+    // Connects to the publisher; when it is not there the link waits for the watchdog.
+    void Open();
+    bool isConnected() const { return m_socket.state() == QLocalSocket::ConnectedState; }
+    // One tick of the reconnect watchdog: connects again while no publisher is connected.
+    void Watchdog();
+    // The bytes of a text that waits for its NUL.
+    qsizetype pendingBytes() const { return m_buffer.size(); }
+
+private:
+    void UIView_Change();
+    void takeTexts();
+    void accept(QByteArrayView text);
+    void drop();
+
+    LogFile &m_log;
+    LineSink m_processline;
+    LineForwarder *m_forwarder = nullptr;
+    QString m_name = QString::fromLatin1(kDefaultName);
+    QLocalSocket m_socket;
+    QByteArray m_buffer;
+    bool m_skipping = false; // the rest of an over-long text is dropped up to its NUL
+    std::string m_received;  // the line as built, for forwarding
+    std::string m_work;      // the copy Processline may rewrite
+};
+
+} // namespace kepaprs

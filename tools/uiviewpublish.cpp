@@ -1,0 +1,237 @@
+// uiview-publish: serves the UI-View link's local socket and publishes there what arrives on
+// standard input, so that any program can feed KepAPRS through a pipe.
+#include "links/uiviewlink.h"
+
+#include <QByteArray>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using kepaprs::UiViewLink;
+
+constexpr const char *kDescription =
+    R"(Publishes item texts to the UI-View link of KepAPRS.
+
+Reads item texts from standard input, each ended by a NUL byte, and sends each one to every
+program connected to the local socket NAME (default UIView32-UIVData, the name KepAPRS looks for
+unless its setting uiview/name says otherwise). An item text is one leading character, the
+header, CR LF, the payload and CR LF, for example:
+
+  printf ' 1:fm N0CALL-3 to APRS via WIDE2-2 UI pid=F0\r\n!4903.50N/07201.75W-\r\n\0' | uiview-publish
+
+Texts that arrive while no program is connected wait for the first one to connect (the newest
+1000 are kept). At the end of the input the program exits once every waiting text has been
+handed over; with --stay it keeps serving until it is stopped. A text longer than 65536 bytes
+is dropped. The exit status is 1 when the socket cannot be served (another publisher holds the
+name, say), else 0.)";
+
+// The texts kept while nobody listens: enough for a burst, not a day of traffic.
+constexpr std::size_t kMaxWaiting = 1000;
+// Reading stops while a client has this much unsent; a pipe then holds up its writer.
+constexpr qint64 kMaxUnsent = 1024 * 1024;
+constexpr qint64 kReadPiece = 64 * 1024;
+
+void Say(const QString &text)
+{
+    std::fprintf(stderr, "uiview-publish: %s\n", text.toLocal8Bit().constData());
+}
+
+class Publisher {
+public:
+    explicit Publisher(bool stay) : m_stay(stay), m_input(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] { takeClients(); });
+        QObject::connect(&m_input, &QSocketNotifier::activated, &m_server, [this] { readInput(); });
+    }
+
+    bool serve(const QString &name)
+    {
+        // A socket file left by a publisher that died is removed; a live one is not taken over.
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(1000)) {
+            Say(QStringLiteral("another publisher already serves %1").arg(name));
+            return false;
+        }
+        QLocalServer::removeServer(name);
+        if (!m_server.listen(name)) {
+            Say(QStringLiteral("cannot serve %1: %2").arg(name, m_server.errorString()));
+            return false;
+        }
+        Say(QStringLiteral("serving %1").arg(m_server.fullServerName()));
+        return true;
+    }
+
+private:
+    void readInput()
+    {
+        char piece[kReadPiece];
+        const ssize_t got = ::read(STDIN_FILENO, piece, sizeof piece);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
+        if (got <= 0) {
+            endOfInput();
+            return;
+        }
+        m_pending.append(piece, got);
+        takeTexts();
+    }
+
+    void takeTexts()
+    {
+        qsizetype start = 0;
+        while (start < m_pending.size()) {
+            const QByteArrayView rest = QByteArrayView(m_pending).sliced(start);
+            if (m_skipping) {
+                const qsizetype nul = rest.indexOf('\0');
+                start = nul < 0 ? m_pending.size() : start + nul + 1;
+                m_skipping = nul < 0;
+                continue;
+            }
+            const UiViewLink::Text text = UiViewLink::CheckText(rest);
+            if (text.status == UiViewLink::Text::Status::Incomplete)
+                break;
+            if (text.status == UiViewLink::Text::Status::Bad) {
+                Say(QStringLiteral("dropped a text longer than %1 bytes").arg(UiViewLink::kMaxText));
+                m_skipping = true;
+                continue;
+            }
+            publish(rest.first(text.size).toByteArray());
+            start += text.size;
+        }
+        m_pending.remove(0, start);
+    }
+
+    // `text` ends with its NUL.
+    void publish(const QByteArray &text)
+    {
+        if (m_clients.empty()) {
+            m_waiting.push_back(text);
+            if (m_waiting.size() > kMaxWaiting) {
+                m_waiting.pop_front();
+                if (m_dropped++ == 0)
+                    Say(QStringLiteral("no program connected: keeping the newest %1 texts").arg(kMaxWaiting));
+            }
+            return;
+        }
+        for (QLocalSocket *client : m_clients)
+            client->write(text);
+        holdInput();
+    }
+
+    void takeClients()
+    {
+        while (QLocalSocket *client = m_server.nextPendingConnection()) {
+            m_clients.push_back(client);
+            QObject::connect(client, &QLocalSocket::disconnected, client, [this, client] { forget(client); });
+            QObject::connect(client, &QLocalSocket::bytesWritten, client, [this] { written(); });
+            // What waited goes to the first program that comes; later ones get what follows.
+            for (const QByteArray &text : m_waiting)
+                client->write(text);
+            m_waiting.clear();
+        }
+        holdInput();
+        finishWhenDelivered();
+    }
+
+    void forget(QLocalSocket *client)
+    {
+        std::erase(m_clients, client);
+        client->deleteLater();
+        written();
+    }
+
+    void written()
+    {
+        holdInput();
+        finishWhenDelivered();
+    }
+
+    // A client that reads slowly holds up the input instead of filling memory.
+    void holdInput()
+    {
+        bool full = false;
+        for (const QLocalSocket *client : m_clients)
+            full = full || client->bytesToWrite() > kMaxUnsent;
+        m_input.setEnabled(!m_ended && !full);
+    }
+
+    void endOfInput()
+    {
+        m_ended = true;
+        m_input.setEnabled(false);
+        if (!m_pending.isEmpty() && !m_skipping)
+            Say(QStringLiteral("ignored %1 bytes after the last NUL").arg(m_pending.size()));
+        m_pending.clear();
+        if (!m_waiting.empty())
+            Say(m_waiting.size() == 1 ? QStringLiteral("end of input; 1 text waits for a program to connect")
+                                      : QStringLiteral("end of input; %1 texts wait for a program to connect")
+                                            .arg(m_waiting.size()));
+        finishWhenDelivered();
+    }
+
+    void finishWhenDelivered()
+    {
+        if (!m_ended || m_stay || m_finished || !m_waiting.empty())
+            return;
+        for (const QLocalSocket *client : m_clients)
+            if (client->bytesToWrite() > 0)
+                return;
+        m_finished = true;
+        // Written to the sockets is delivered: the clients read it before they see the close.
+        // Closing a client may forget it at once, so the list is walked as it was.
+        const std::vector<QLocalSocket *> clients = m_clients;
+        for (QLocalSocket *client : clients)
+            client->disconnectFromServer();
+        m_server.close();
+        QCoreApplication::exit(0);
+    }
+
+    bool m_stay;
+    QLocalServer m_server;
+    QSocketNotifier m_input;
+    std::vector<QLocalSocket *> m_clients; // children of the server
+    std::deque<QByteArray> m_waiting;
+    std::size_t m_dropped = 0;
+    QByteArray m_pending; // input not yet cut into texts
+    bool m_skipping = false;
+    bool m_ended = false;
+    bool m_finished = false;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("uiview-publish"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    parser.addHelpOption();
+    const QCommandLineOption name(QStringLiteral("name"),
+                                  QStringLiteral("The local socket to serve (default %1).")
+                                      .arg(QString::fromLatin1(UiViewLink::kDefaultName)),
+                                  QStringLiteral("NAME"), QString::fromLatin1(UiViewLink::kDefaultName));
+    const QCommandLineOption stay(QStringLiteral("stay"),
+                                  QStringLiteral("Keep serving after the end of the input."));
+    parser.addOption(name);
+    parser.addOption(stay);
+    parser.process(app);
+
+    Publisher publisher(parser.isSet(stay));
+    if (!publisher.serve(parser.value(name)))
+        return 1;
+    return QCoreApplication::exec();
+}
