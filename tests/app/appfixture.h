@@ -27,6 +27,8 @@ public:
             std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         engine.listen(QHostAddress::LocalHost);
         settings->setValue(QStringLiteral("agwpe/port"), engine.serverPort());
+        // The pushpin document, written when the "mappoint" keyword connects it, stays in here.
+        settings->setValue(QStringLiteral("mappoint/kmlfile"), dir.filePath(QStringLiteral("stations.kml")));
     }
 
     AppCore &start(const QString &commandLine = {}, const QString &executable = QStringLiteral("kepaprs"))
