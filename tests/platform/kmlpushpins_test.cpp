@@ -258,6 +258,28 @@ TEST_F(KmlPushpinsTest, TheViewFollowsTheTrackedStationWhileItsTrackBoxIsTicked)
     EXPECT_EQ(onDisk().size(), 2u);
 }
 
+// The keyword locks the item with its mark set; the pass still takes the held positions to the
+// document.
+TEST(KmlPushpinsKeywords, MappointWithPosdelayHoldsPositionsForTheTimer3Pass)
+{
+    if (!testing::OgrAvailable())
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    testing::AppFixture fixture;
+    const QString file = fixture.dir.filePath(QStringLiteral("stations.kml"));
+    AppCore &core = fixture.start(QStringLiteral("mappoint posdelay"));
+    ASSERT_TRUE(fixture.checked("mnuInterfacesMapPoint"));
+    ASSERT_TRUE(fixture.checked("mnuInterfacesMappointDelay"));
+    ASSERT_FALSE(core.action(QStringLiteral("mnuInterfacesMappointDelay"))->isEnabled());
+    std::string line = "N0CALL-9>APRS,WIDE1-1:!3530.00S/09715.00W-held";
+    core.Processline(line, "TNC");
+    core.pushpins().flush();
+    EXPECT_EQ(testing::ReadWithOgr(file).value_or(std::vector<OgrPlacemark>(9)).size(), 0u);
+
+    core.Timer3_Timer();
+    core.pushpins().flush();
+    EXPECT_EQ(testing::ReadWithOgr(file).value_or(std::vector<OgrPlacemark>{}).size(), 1u);
+}
+
 TEST(KmlPushpinsFolder, AFolderThatCannotBeWrittenLeavesTheItemUncheckedWithTheReason)
 {
     testing::AppFixture fixture;
