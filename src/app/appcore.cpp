@@ -39,15 +39,11 @@ QString DataFile(const QString &name)
 
 AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject *parent)
     : QObject(parent), m_settings(store), m_prompts(prompts), m_decimalPoint(LocaleDecimalPoint()),
-      m_localTime(clock), m_mapPoint(m_menus.make(QStringLiteral("mnuInterfacesMapPoint"),
-                                                  QStringLiteral("Connect to &MapPoint"), true, false)),
-      m_mapPointDelay(m_menus.make(QStringLiteral("mnuInterfacesMappointDelay"),
-                                   QStringLiteral("D&elay uploading positions for License Compliance"), true,
-                                   false)),
-      m_log(prompts, m_decimalPoint), m_database(prompts, m_log), m_table(m_localTime, m_decimalPoint),
-      m_output(m_table, m_log, *m_mapPoint),
-      m_store(m_table, m_output, m_localTime, *m_database.mnuDatabaseConnect(), *m_mapPoint,
-              *m_mapPointDelay),
+      m_localTime(clock), m_log(prompts, m_decimalPoint), m_database(prompts, m_log),
+      m_table(m_localTime, m_decimalPoint), m_pushpins(m_table, prompts, store),
+      m_output(m_table, m_log, *m_pushpins.mnuInterfacesMapPoint()),
+      m_store(m_table, m_output, m_localTime, *m_database.mnuDatabaseConnect(),
+              *m_pushpins.mnuInterfacesMapPoint(), *m_pushpins.mnuInterfacesMappointDelay()),
       m_processor(m_decoder, m_store, m_log, m_localTime, m_text1, m_text2, m_decimalPoint),
       m_interaction(m_store, m_output, m_localTime, prompts, m_text1, m_decimalPoint),
       m_playback(
@@ -82,6 +78,7 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
                [this](std::string &line, std::string_view source) { return Processline(line, source); })
 {
     m_output.setDetailWindows(&m_interaction);
+    m_output.setMapPointOutput(&m_pushpins);
     m_store.setDetailWindows(&m_interaction);
     m_interaction.setStationId([this] { return m_mycall.toLatin1().toStdString(); });
     connect(&m_interaction, &MapInteraction::filterChanged, this, &AppCore::saveFilter);
@@ -153,8 +150,7 @@ void AppCore::Timer2_Timer()
 void AppCore::Timer3_Timer()
 {
     m_zerero.CleanupWebSockets();
-    // The delayed MapPoint pass shares this tick and runs here, after the clean-up, once the
-    // MapPoint output exists.
+    m_pushpins.RefreshDelayed(m_output);
 }
 
 void AppCore::readSettings()

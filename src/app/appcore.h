@@ -11,6 +11,7 @@
 #include "links/serverclient.h"
 #include "links/tnclink.h"
 #include "links/uiviewlink.h"
+#include "platform/mappoint/kmlpushpins.h"
 #include "recording/logfile.h"
 #include "recording/positiondatabase.h"
 #include "stations/databaseplayback.h"
@@ -76,6 +77,7 @@ public:
     StationTable &table() { return m_table; }
     StationStore &store() { return m_store; }
     MapOutput &mapOutput() { return m_output; }
+    KmlPushpins &pushpins() { return m_pushpins; }
     MapInteraction &mapInteraction() { return m_interaction; }
     LogFile &log() { return m_log; }
     PositionDatabase &database() { return m_database; }
@@ -109,7 +111,8 @@ public:
     void Timer1_Timer();
     // Timer2: the reconnect watchdog of the links that connect out, the UI-View link included.
     void Timer2_Timer();
-    // Timer3, every 15 s: the clean-up of stale HTTP position connections.
+    // Timer3, every 15 s: the clean-up of stale HTTP position connections, then the delayed
+    // pushpin pass.
     void Timer3_Timer();
 
 signals:
@@ -142,13 +145,11 @@ private:
     LocalTime m_localTime;
     PacketDecoder m_decoder;
     MenuTree m_menus;
-    // Switches of units that are not built yet: the station store reads them already.
-    QAction *m_mapPoint = nullptr;
-    QAction *m_mapPointDelay = nullptr;
     LogFile m_log;
     PositionDatabase m_database;
     DatabaseRecorder m_recorder{m_database};
     StationTable m_table;
+    KmlPushpins m_pushpins;
     MapOutput m_output;
     StationStore m_store;
     TextBox m_text1;
@@ -167,7 +168,7 @@ private:
     UiViewLink m_uiview;
     QTimer m_timer1; // the decay pass every 30 s
     QTimer m_timer2; // the reconnect watchdog every 30 s
-    QTimer m_timer3; // the HTTP connection clean-up every 15 s
+    QTimer m_timer3; // the HTTP connection clean-up and the delayed pushpins every 15 s
 
     QString m_serverUser;
     QString m_serverName;

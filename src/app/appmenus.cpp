@@ -91,8 +91,8 @@ void AppCore::buildMenus()
              {
                  item(t.adopt(m_interaction.mnuKep())),
                  separator(),
-                 item(m_mapPoint),
-                 item(m_mapPointDelay),
+                 item(t.adopt(m_pushpins.mnuInterfacesMapPoint())),
+                 item(t.adopt(m_pushpins.mnuInterfacesMappointDelay())),
              }),
         menu(make("mnuRino", "&Rino"),
              {

@@ -31,6 +31,8 @@ public:
         settings->setValue(QStringLiteral("agwpe/port"), engine.serverPort());
         settings->setValue(QStringLiteral("uiview/name"),
                            QStringLiteral("kepaprs-test-") + QUuid::createUuid().toString(QUuid::Id128));
+        // The pushpin document, written when the "mappoint" keyword connects it, stays in here.
+        settings->setValue(QStringLiteral("mappoint/kmlfile"), dir.filePath(QStringLiteral("stations.kml")));
     }
 
     AppCore &start(const QString &commandLine = {}, const QString &executable = QStringLiteral("kepaprs"))

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace kepaprs {
+
+// One station as a pushpin: texts are bytes as received, shown as Latin-1.
+struct Pushpin {
+    std::string name;
+    double latitude = 0;     // signed decimal degrees
+    double longitude = 0;    // signed decimal degrees
+    double altitudeFeet = 0; // as the station row holds it
+    std::string note;        // the station's description, lines separated by CR LF
+};
+
+// The pushpins as a KML 2.2 document: one placemark each, in the order given. `lookAt`, when not
+// null, is the pin a viewer flies to (the tracked station).
+QByteArray KmlDocument(const std::vector<const Pushpin *> &pins, const Pushpin *lookAt);
+
+// A small KML that makes a viewer load `documentUrl` and reload it every `refreshSeconds`,
+// flying to the view the document names.
+QByteArray KmlNetworkLink(const QString &documentUrl, int refreshSeconds);
+
+} // namespace kepaprs

@@ -1,0 +1,310 @@
+// The pushpin output as a KML document, driven through the whole core and read back by GDAL's
+// ogrinfo as a map viewer would read it.
+#include "appfixture.h"
+#include "ogrreader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kepaprs {
+namespace {
+
+using testing::OgrPlacemark;
+
+constexpr double kFeetPerMetre = 3.28083991666667;
+
+class KmlPushpinsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing::OgrAvailable())
+            GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+        file = fixture.dir.filePath(QStringLiteral("stations.kml"));
+        fixture.settings->setValue(QStringLiteral("mappoint/kmlfile"), file);
+        core = &fixture.start();
+        core->pushpins().setOpener([this](const QUrl &url) { opened.push_back(url); });
+    }
+
+    QAction *item(const char *name) { return core->action(QString::fromLatin1(name)); }
+    void connectPushpins() { item("mnuInterfacesMapPoint")->trigger(); }
+
+    std::int32_t store(const std::string &name, double latitude, double longitude, double altitude,
+                       const std::string &description)
+    {
+        return core->store().StoreStation(name, 0, latitude, longitude, altitude, -1, -1, description, "TEST",
+                                          name + ">APRS:!", 0, 45000, 0);
+    }
+
+    // The document as it is on disk now, read by ogrinfo.
+    std::vector<OgrPlacemark> onDisk()
+    {
+        auto placemarks = testing::ReadWithOgr(file);
+        EXPECT_TRUE(placemarks) << "ogrinfo refused " << file.toStdString();
+        return placemarks ? *placemarks : std::vector<OgrPlacemark>{};
+    }
+    std::vector<OgrPlacemark> written()
+    {
+        core->pushpins().flush();
+        return onDisk();
+    }
+    static std::map<QString, OgrPlacemark> byName(const std::vector<OgrPlacemark> &placemarks)
+    {
+        std::map<QString, OgrPlacemark> named;
+        for (const OgrPlacemark &p : placemarks)
+            named[p.name] = p;
+        return named;
+    }
+
+    testing::AppFixture fixture;
+    AppCore *core = nullptr;
+    QString file;
+    std::vector<QUrl> opened;
+};
+
+// The text of the first element `name` of a KML file, empty when there is none.
+QString ElementText(const QString &file, const QString &name)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader xml(&in);
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (xml.isStartElement() && xml.name() == name)
+            return xml.readElementText();
+        if (xml.hasError())
+            return {};
+    }
+    return {};
+}
+
+TEST_F(KmlPushpinsTest, BothItemsAreEnabledAndConnectingOpensALinkThatReloadsTheDocument)
+{
+    EXPECT_TRUE(item("mnuInterfacesMapPoint")->isEnabled());
+    EXPECT_TRUE(item("mnuInterfacesMappointDelay")->isEnabled());
+    connectPushpins();
+    EXPECT_TRUE(item("mnuInterfacesMapPoint")->isChecked());
+    EXPECT_TRUE(onDisk().empty());
+
+    ASSERT_EQ(opened.size(), 1u);
+    const QString link = opened.front().toLocalFile();
+    EXPECT_EQ(link, core->pushpins().linkFileName());
+    EXPECT_EQ(QUrl(ElementText(link, QStringLiteral("href"))).toLocalFile(), file);
+    EXPECT_EQ(ElementText(link, QStringLiteral("refreshMode")), QStringLiteral("onInterval"));
+    EXPECT_EQ(ElementText(link, QStringLiteral("refreshInterval")), QStringLiteral("5"));
+}
+
+TEST_F(KmlPushpinsTest, OnePinPerStationMovedToItsLatestPositionWithItsNewestDescription)
+{
+    connectPushpins();
+    store("N0CALL-9", -35.5, -97.25, 1000, "first report");
+    store("VK2ABC", -33.86, 151.2, 0, "a fixed station");
+    store("N0CALL-9", -35.75, -97.5, 2000, "second report");
+
+    const auto placemarks = written();
+    ASSERT_EQ(placemarks.size(), 2u);
+    const auto named = byName(placemarks);
+    const OgrPlacemark &moved = named.at(QStringLiteral("N0CALL-9"));
+    EXPECT_DOUBLE_EQ(moved.latitude, -35.75);
+    EXPECT_DOUBLE_EQ(moved.longitude, -97.5);
+    EXPECT_NEAR(moved.altitude, 2000 / kFeetPerMetre, 0.05);
+    EXPECT_EQ(moved.description, QStringLiteral("second report"));
+    EXPECT_DOUBLE_EQ(named.at(QStringLiteral("VK2ABC")).latitude, -33.86);
+}
+
+TEST_F(KmlPushpinsTest, ChangesAreWrittenInABatchAndAtOnceWhenSwitchedOff)
+{
+    connectPushpins();
+    for (int i = 0; i < 3; ++i)
+        store("BATCH-" + std::to_string(i), 10 + i, 20, 0, "x");
+    EXPECT_TRUE(onDisk().empty()) << "written before the batch ended";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onDisk().size() == 3; }, 10000));
+
+    store("LAST", 1, 2, 0, "pending");
+    item("mnuInterfacesMapPoint")->trigger();
+    EXPECT_FALSE(item("mnuInterfacesMapPoint")->isChecked());
+    EXPECT_EQ(onDisk().size(), 4u);
+}
+
+TEST_F(KmlPushpinsTest, TheDocumentIsReplacedWholeNeverRewrittenInPlace)
+{
+    connectPushpins();
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const qint64 emptySize = before.size();
+    store("N0CALL", 1, 2, 0, "after");
+    core->pushpins().flush();
+
+    // A viewer that opened the file before the write still reads the whole earlier document.
+    const QByteArray seen = before.readAll();
+    EXPECT_EQ(seen.size(), emptySize);
+    EXPECT_TRUE(seen.endsWith("</kml>\n"));
+    EXPECT_FALSE(seen.contains("N0CALL"));
+    EXPECT_EQ(onDisk().size(), 1u);
+    EXPECT_TRUE(QDir(fixture.dir.path()).entryList({QStringLiteral("*.kml.*")}, QDir::Files).isEmpty());
+}
+
+TEST_F(KmlPushpinsTest, TextsFromTheNetworkStayWellFormed)
+{
+    struct Case {
+        std::string name;
+        std::string description;
+        QString expectedName;
+        QString expectedDescription;
+    };
+    const std::vector<Case> cases = {
+        {"OBJ<&>", "a < b && c > d", QStringLiteral("OBJ<&>"), QStringLiteral("a < b && c > d")},
+        {"Q\"'X", "say \"hi\" it's <![CDATA[ ]]>", QStringLiteral("Q\"'X"),
+         QStringLiteral("say \"hi\" it's <![CDATA[ ]]>")},
+        {"CAF\xC9",
+         "\xE9t\xE9 25\xB0"
+         "C \xFF",
+         QStringLiteral("CAF\u00C9"), QStringLiteral("\u00E9t\u00E9 25\u00B0C \u00FF")},
+        {"CTRL", "bell\x07 nul\x01 esc\x1B", QStringLiteral("CTRL"), QStringLiteral("bell  nul  esc ")},
+        {"LINES", "line one\r\nline two", QStringLiteral("LINES"), QStringLiteral("line one\nline two")},
+    };
+    connectPushpins();
+    for (const Case &c : cases)
+        store(c.name, 1, 2, 0, c.description);
+
+    const auto named = byName(written());
+    ASSERT_EQ(named.size(), cases.size());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(named.contains(c.expectedName));
+        EXPECT_EQ(named.at(c.expectedName).description.toStdString(), c.expectedDescription.toStdString());
+    }
+}
+
+TEST_F(KmlPushpinsTest, DelayedPositionsReachTheTableAtOnceAndTheDocumentOnTheNextTimer3Tick)
+{
+    connectPushpins();
+    item("mnuInterfacesMappointDelay")->trigger();
+    ASSERT_TRUE(item("mnuInterfacesMappointDelay")->isChecked());
+    std::string line = "N0CALL-9>APRS,WIDE1-1:!3530.00S/09715.00W-delayed";
+    core->Processline(line, "TNC");
+    ASSERT_EQ(core->table().count(), 1);
+    EXPECT_DOUBLE_EQ(core->table().row(1).latitude, -35.5);
+    EXPECT_TRUE(written().empty());
+
+    core->Timer3_Timer();
+    const auto placemarks = written();
+    ASSERT_EQ(placemarks.size(), 1u);
+    EXPECT_EQ(placemarks.front().name, QStringLiteral("N0CALL-9"));
+    EXPECT_DOUBLE_EQ(placemarks.front().latitude, -35.5);
+    EXPECT_DOUBLE_EQ(placemarks.front().longitude, -97.25);
+}
+
+TEST_F(KmlPushpinsTest, TheDelayedPassSkipsUnmonitoredRowsAndGoesOn)
+{
+    connectPushpins();
+    item("mnuInterfacesMappointDelay")->trigger();
+    item("mnuMonitorUpload")->trigger();
+    store("QUIET", 1, 1, 0, "not monitored");
+    const std::int32_t watched = store("WATCHED", 2, 2, 0, "monitored");
+    store("QUIET-2", 3, 3, 0, "not monitored");
+    core->table().row(watched).monitor = true;
+
+    core->Timer3_Timer();
+    const auto placemarks = written();
+    ASSERT_EQ(placemarks.size(), 1u);
+    EXPECT_EQ(placemarks.front().name, QStringLiteral("WATCHED"));
+}
+
+// Only the ticked delay item makes the tick upload the whole table again.
+TEST_F(KmlPushpinsTest, WithoutTheDelayTheTimer3TickUploadsNothing)
+{
+    connectPushpins();
+    store("N0CALL", 1, 1, 0, "x");
+    ASSERT_EQ(written().size(), 1u);
+    core->pushpins().DeleteAllPushpins();
+    core->Timer3_Timer();
+    EXPECT_TRUE(written().empty());
+}
+
+TEST_F(KmlPushpinsTest, ClearWaypointsEmptiesTheDocument)
+{
+    connectPushpins();
+    store("N0CALL", 1, 1, 0, "x");
+    store("VK2ABC", 2, 2, 0, "y");
+    ASSERT_EQ(written().size(), 2u);
+    item("mnuTestClear")->trigger();
+    EXPECT_TRUE(written().empty());
+}
+
+TEST_F(KmlPushpinsTest, TheViewFollowsTheTrackedStationWhileItsTrackBoxIsTicked)
+{
+    connectPushpins();
+    store("OTHER", 5, 5, 0, "x");
+    const std::int32_t row = store("TRACKED", -33.86, 151.2, 0, "y");
+    core->table().row(row).track = true;
+    core->mapOutput().Upload(row, true);
+    core->pushpins().flush();
+    EXPECT_EQ(ElementText(file, QStringLiteral("latitude")).toDouble(), -33.86);
+    EXPECT_EQ(ElementText(file, QStringLiteral("longitude")).toDouble(), 151.2);
+
+    core->table().row(row).track = false;
+    core->mapOutput().Upload(row, true);
+    core->pushpins().flush();
+    EXPECT_TRUE(ElementText(file, QStringLiteral("LookAt")).isEmpty());
+    EXPECT_EQ(onDisk().size(), 2u);
+}
+
+// The keyword locks the item with its mark set; the pass still takes the held positions to the
+// document.
+TEST(KmlPushpinsKeywords, MappointWithPosdelayHoldsPositionsForTheTimer3Pass)
+{
+    if (!testing::OgrAvailable())
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    testing::AppFixture fixture;
+    const QString file = fixture.dir.filePath(QStringLiteral("stations.kml"));
+    AppCore &core = fixture.start(QStringLiteral("mappoint posdelay"));
+    ASSERT_TRUE(fixture.checked("mnuInterfacesMapPoint"));
+    ASSERT_TRUE(fixture.checked("mnuInterfacesMappointDelay"));
+    ASSERT_FALSE(core.action(QStringLiteral("mnuInterfacesMappointDelay"))->isEnabled());
+    std::string line = "N0CALL-9>APRS,WIDE1-1:!3530.00S/09715.00W-held";
+    core.Processline(line, "TNC");
+    core.pushpins().flush();
+    EXPECT_EQ(testing::ReadWithOgr(file).value_or(std::vector<OgrPlacemark>(9)).size(), 0u);
+
+    core.Timer3_Timer();
+    core.pushpins().flush();
+    EXPECT_EQ(testing::ReadWithOgr(file).value_or(std::vector<OgrPlacemark>{}).size(), 1u);
+}
+
+TEST(KmlPushpinsFolder, AFolderThatCannotBeWrittenLeavesTheItemUncheckedWithTheReason)
+{
+    testing::AppFixture fixture;
+    // A plain file where the folder should be: not writable whoever runs the test.
+    QFile plain(fixture.dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString file = fixture.dir.filePath(QStringLiteral("plain/stations.kml"));
+    fixture.settings->setValue(QStringLiteral("mappoint/kmlfile"), file);
+    AppCore &core = fixture.start();
+    int opened = 0;
+    core.pushpins().setOpener([&](const QUrl &) { ++opened; });
+
+    core.action(QStringLiteral("mnuInterfacesMapPoint"))->trigger();
+    EXPECT_FALSE(fixture.checked("mnuInterfacesMapPoint"));
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(fixture.prompts.messages.size(), 1u);
+    const QString message = fixture.prompts.messages.front();
+    EXPECT_TRUE(message.contains(file)) << message.toStdString();
+    EXPECT_FALSE(message.endsWith(QStringLiteral(": "))) << "no reason given: " << message.toStdString();
+
+    // Stations stored meanwhile leave no file behind.
+    core.store().StoreStation("N0CALL", 0, 1, 1, 0, -1, -1, "x", "TEST", "", 0, 45000, 0);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+} // namespace
+} // namespace kepaprs
