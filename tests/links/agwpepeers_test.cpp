@@ -3,6 +3,7 @@
 // built program.
 #include "appfixture.h"
 #include "decode/packetdecoder.h"
+#include "freeport.h"
 #include "peerscript.h"
 #include "programrun.h"
 #include "stations/lineforwarder.h"
@@ -38,9 +39,8 @@ protected:
         if (testing::PeerScriptsDir().isEmpty())
             GTEST_SKIP() << "no peer scripts at " << KEPAPRS_PEERS_DIR;
         dir = temp.filePath(QStringLiteral("engine"));
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
+        port = testing::FreeTcpPort();
+        ASSERT_NE(port, 0);
     }
 
     void TearDown() override

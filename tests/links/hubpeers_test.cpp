@@ -1,6 +1,7 @@
 // The hub as other programs meet it: the built program started as a user starts it, and real
 // APRS programs connecting to it on loopback.
 #include "appfixture.h"
+#include "freeport.h"
 #include "hubclient.h"
 #include "links/hubserver.h"
 #include "peerscript.h"
@@ -24,13 +25,6 @@ using testing::HubClient;
 
 constexpr const char *kRmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
 
-quint16 FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    return probe.serverPort();
-}
-
 bool Has(const HubClient &client, const std::string &text)
 {
     return std::any_of(client.lines.begin(), client.lines.end(),
@@ -39,8 +33,8 @@ bool Has(const HubClient &client, const std::string &text)
 
 TEST(HubProgram, TheBuiltProgramServesItsHubAndTrackerPortsFromItsSettings)
 {
-    const quint16 hubPort = FreePort();
-    const quint16 trackerPort = FreePort();
+    const quint16 hubPort = testing::FreeTcpPort();
+    const quint16 trackerPort = testing::FreeTcpPort();
     testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
     ASSERT_TRUE(program.start(
         {{QStringLiteral("hub/port"), hubPort}, {QStringLiteral("hub/trackerport"), trackerPort}},
@@ -105,8 +99,8 @@ TEST_F(HubPeers, LinesHeardByAnIgateReachTheTableTheClientsAndLaterClientsDumps)
                     // An IGate must have a call of its own before it passes on what it hears.
                     {QStringLiteral("--mycall"), QStringLiteral("K1IGT-10"), QStringLiteral("--igserver"),
                      hubAddress(), QStringLiteral("--iglogin"), QStringLiteral("K1IGT-10 13023"),
-                     QStringLiteral("--agw"), QString::number(FreePort()), QStringLiteral("--kiss"),
-                     QStringLiteral("0")},
+                     QStringLiteral("--agw"), QString::number(testing::FreeTcpPort()),
+                     QStringLiteral("--kiss"), QStringLiteral("0")},
                     120000),
               0)
         << output;

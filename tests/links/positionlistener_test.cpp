@@ -2,6 +2,7 @@
 // access), by plain sockets that split, stretch or withhold their requests, and in the built
 // program as a user starts it. Everything runs on loopback, on ports the system chooses.
 #include "appfixture.h"
+#include "freeport.h"
 #include "links/positionlistener.h"
 #include "programrun.h"
 #include "recordingforwarder.h"
@@ -494,12 +495,8 @@ TEST(PositionListenerInProgram, APostedPositionIsAnsweredAndLogged)
 {
     if (!HaveCurl())
         GTEST_SKIP() << "curl is not installed";
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
-        port = probe.serverPort();
-    }
+    const quint16 port = testing::FreeTcpPort();
+    ASSERT_NE(port, 0);
     testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
     const QString logName = program.homeFile(QStringLiteral("kepaprs-log.txt"));
     ASSERT_TRUE(program.start(

@@ -1,5 +1,6 @@
 // The built program reading a Rino as a user sets it up: the simulated radio's command-line
 // program on a pseudo-terminal, the program's settings naming it, and the "mappoint" keyword.
+#include "freeport.h"
 #include "hubclient.h"
 #include "programrun.h"
 
@@ -15,12 +16,6 @@
 
 namespace kepaprs {
 namespace {
-
-quint16 FreePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
-}
 
 TEST(RinoProgram, AutomaticDownloadShowsTheRadiosWaypointsAndPassesThemOn)
 {
@@ -41,7 +36,7 @@ TEST(RinoProgram, AutomaticDownloadShowsTheRadiosWaypointsAndPassesThemOn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return radio.canReadLine(); }, 10000));
     const QString device = QString::fromLocal8Bit(radio.readLine().trimmed());
 
-    const quint16 hubPort = FreePort();
+    const quint16 hubPort = testing::FreeTcpPort();
     testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
     const QString logName = program.homeFile(QStringLiteral("kepaprs-log.txt"));
     ASSERT_TRUE(program.start({{QStringLiteral("rino/port"), 2},

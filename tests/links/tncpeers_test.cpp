@@ -1,6 +1,7 @@
 // The TNC link against a real packet engine from the shared peer scripts: packets sent to it as
 // radio audio come out as KISS on its pseudo-terminal and on its KISS TCP port.
 #include "appfixture.h"
+#include "freeport.h"
 #include "hubclient.h"
 #include "links/tnclink.h"
 #include "loopbackpeer.h"
@@ -106,12 +107,6 @@ protected:
         return core().table().row(core().table().FindStationRow(call)).dataSource;
     }
 
-    static quint16 freePort()
-    {
-        QTcpServer probe;
-        return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
-    }
-
     AppFixture fixture;
     QTemporaryDir temp;
     QString dir;
@@ -121,7 +116,7 @@ protected:
 
 TEST_F(TncPeers, PacketsHeardByTheEngineArriveOverItsPseudoTerminal)
 {
-    ASSERT_EQ(startEngine(freePort()), 0) << output;
+    ASSERT_EQ(startEngine(testing::FreeTcpPort()), 0) << output;
     const QString pty = ptyName();
     ASSERT_FALSE(pty.isEmpty()) << output;
     setDevice(pty);
@@ -135,7 +130,7 @@ TEST_F(TncPeers, PacketsHeardByTheEngineArriveOverItsPseudoTerminal)
 
 TEST_F(TncPeers, TheKissTcpLinkSurvivesTheEnginesRestart)
 {
-    const quint16 port = freePort();
+    const quint16 port = testing::FreeTcpPort();
     ASSERT_EQ(startEngine(port), 0) << output;
     setDevice(QStringLiteral("tcp:127.0.0.1:%1").arg(port));
     RecordingForwarder forwarder;
@@ -169,7 +164,7 @@ TEST_F(TncPeers, TheKissTcpLinkSurvivesTheEnginesRestart)
 // on the pseudo-terminal, which nobody reads any more.
 TEST_F(TncPeers, TheBuiltProgramLogsAndPassesOnWhatItsTncHears)
 {
-    const quint16 kissPort = freePort();
+    const quint16 kissPort = testing::FreeTcpPort();
     ASSERT_EQ(startEngine(kissPort), 0) << output;
     struct Case {
         const char *name;
@@ -190,7 +185,7 @@ TEST_F(TncPeers, TheBuiltProgramLogsAndPassesOnWhatItsTncHears)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         testing::LoopbackPeer server;
-        const quint16 hubPort = freePort();
+        const quint16 hubPort = testing::FreeTcpPort();
         testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
         const QString logName = program.homeFile(QStringLiteral("kepaprs-log.txt"));
         ASSERT_TRUE(program.start({{QStringLiteral("serial/port"), 1},

@@ -1,5 +1,6 @@
 // The built program started with the "mappoint" keyword as a user starts it: a position a hub
 // client sends shows as a placemark in the KML file its settings name.
+#include "freeport.h"
 #include "hubclient.h"
 #include "ogrreader.h"
 #include "programrun.h"
@@ -16,12 +17,8 @@ TEST(KmlProgram, TheMappointKeywordPutsWhatArrivesIntoTheFileNamedInTheSettings)
 {
     if (!testing::OgrAvailable())
         GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
-    quint16 hubPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        hubPort = probe.serverPort();
-    }
+    const quint16 hubPort = testing::FreeTcpPort();
+    ASSERT_NE(hubPort, 0);
     testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
     const QString file = program.homeFile(QStringLiteral("stations.kml"));
     ASSERT_TRUE(

@@ -1,5 +1,6 @@
 #include "platform/kepexplorer/tilesource.h"
 
+#include "freeport.h"
 #include "platform/kepexplorer/mapview.h"
 #include "tileserver.h"
 
@@ -286,12 +287,8 @@ TEST(TileSource, MonthOldTilesAreDrawnAndFetchedAgain)
 
 TEST(TileSource, UnreachableServerLeavesTheMapAndIsAskedAgainLater)
 {
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
+    const quint16 port = kepaprs::testing::FreeTcpPort();
+    ASSERT_NE(port, 0);
     QTemporaryDir cache;
     TileSource source;
     source.setCacheFolder(cache.path());

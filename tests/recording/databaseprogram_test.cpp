@@ -1,5 +1,6 @@
 // The built program started with the "database" keyword as a user starts it: what a hub client
 // sends it ends up in the SQLite file, which another program can read while it records.
+#include "freeport.h"
 #include "hubclient.h"
 #include "programrun.h"
 
@@ -15,12 +16,8 @@ namespace {
 
 TEST(DatabaseProgram, TheDatabaseKeywordRecordsWhatArrivesIntoTheFileNamedInTheSettings)
 {
-    quint16 hubPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        hubPort = probe.serverPort();
-    }
+    const quint16 hubPort = testing::FreeTcpPort();
+    ASSERT_NE(hubPort, 0);
     testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
     const QString file = program.homeFile(QStringLiteral("positions.sqlite"));
     ASSERT_TRUE(program.start(

@@ -1,5 +1,6 @@
 // The position database on a real SQLite file in a temporary folder, and on a real PostgreSQL
 // server the test starts on loopback.
+#include "freeport.h"
 #include "recording/logfile.h"
 #include "recording/positiondatabase.h"
 #include "scriptedprompts.h"
@@ -257,11 +258,9 @@ class PostgresServer {
 public:
     PostgresServer()
     {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost))
+        port = testing::FreeTcpPort();
+        if (port == 0)
             return;
-        port = probe.serverPort();
-        probe.close();
         QProcess script;
         script.setProcessChannelMode(QProcess::MergedChannels);
         script.start(QStringLiteral("bash"),

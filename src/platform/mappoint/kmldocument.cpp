@@ -61,6 +61,17 @@ void WritePlacemark(QXmlStreamWriter &xml, const Pushpin &pin)
     xml.writeEndElement();
 }
 
+// The KML element and its one feature, opened.
+void StartKml(QXmlStreamWriter &xml, const QString &feature)
+{
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(1);
+    xml.writeStartDocument();
+    xml.writeDefaultNamespace(kNamespace);
+    xml.writeStartElement(kNamespace, QStringLiteral("kml"));
+    xml.writeStartElement(feature);
+}
+
 } // namespace
 
 QByteArray KmlDocument(const std::vector<const Pushpin *> &pins, const Pushpin *lookAt)
@@ -68,12 +79,7 @@ QByteArray KmlDocument(const std::vector<const Pushpin *> &pins, const Pushpin *
     QByteArray out;
     out.reserve(static_cast<qsizetype>(256 + pins.size() * 256));
     QXmlStreamWriter xml(&out);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(1);
-    xml.writeStartDocument();
-    xml.writeDefaultNamespace(kNamespace);
-    xml.writeStartElement(kNamespace, QStringLiteral("kml"));
-    xml.writeStartElement(QStringLiteral("Document"));
+    StartKml(xml, QStringLiteral("Document"));
     xml.writeTextElement(QStringLiteral("name"), QStringLiteral("KepAPRS stations"));
     if (lookAt != nullptr)
         WriteLookAt(xml, *lookAt);
@@ -87,12 +93,7 @@ QByteArray KmlNetworkLink(const QString &documentUrl, int refreshSeconds)
 {
     QByteArray out;
     QXmlStreamWriter xml(&out);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(1);
-    xml.writeStartDocument();
-    xml.writeDefaultNamespace(kNamespace);
-    xml.writeStartElement(kNamespace, QStringLiteral("kml"));
-    xml.writeStartElement(QStringLiteral("NetworkLink"));
+    StartKml(xml, QStringLiteral("NetworkLink"));
     xml.writeTextElement(QStringLiteral("name"), QStringLiteral("KepAPRS stations (live)"));
     // The tracked station is followed: its view is taken up again on every reload.
     xml.writeTextElement(QStringLiteral("flyToView"), QStringLiteral("1"));
