@@ -8,7 +8,7 @@
 #include "aprscorpus.h"
 #include "recording/logfile.h"
 #include "recording/positiondatabase.h"
-#include "recording/prompts.h"
+#include "scriptedprompts.h"
 #include "stations/clock.h"
 
 #include <QCoreApplication>
@@ -29,14 +29,6 @@ constexpr int kDays = 30;
 constexpr int kRecords = 1000000;
 constexpr int kStations = 10000;
 
-class SilentPrompts : public kepaprs::Prompts {
-public:
-    std::optional<QString> InputBox(const QString &, const QString &, const QString &) override { return {}; }
-    QString SaveFileName(const QString &, const QString &) override { return {}; }
-    QString OpenFileName(const QString &, const QString &) override { return {}; }
-    void MsgBox(const QString &) override {}
-};
-
 void BM_RecordThroughProcessline(benchmark::State &state)
 {
     static const auto lines = kepaprs::bench::MakeAprsCorpus({.lines = 200000, .stations = 20000});
@@ -44,7 +36,7 @@ void BM_RecordThroughProcessline(benchmark::State &state)
     QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     settings.setValue(QStringLiteral("server/databasefilename"),
                       dir.filePath(QStringLiteral("positions.sqlite")));
-    SilentPrompts prompts;
+    kepaprs::testing::ScriptedPrompts prompts; // cancels every question
     kepaprs::SystemClock clock;
     kepaprs::AppCore core(settings, prompts, clock);
     core.Start(QStringLiteral("DATABASE"), QStringLiteral("kepaprs"));
@@ -71,7 +63,7 @@ BENCHMARK(BM_RecordThroughProcessline)->Unit(benchmark::kMicrosecond);
 // A file of a million records made once for the playback queries.
 struct Filled {
     QTemporaryDir dir;
-    SilentPrompts prompts;
+    kepaprs::testing::ScriptedPrompts prompts; // cancels every question
     kepaprs::LogFile log{prompts, '.'};
     kepaprs::PositionDatabase database{prompts, log};
 
@@ -131,7 +123,7 @@ void BM_ShowLatestPositions(benchmark::State &state)
     Filled &file = filled();
     QSettings settings(file.dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     settings.setValue(QStringLiteral("server/databasefilename"), file.database.fileName());
-    SilentPrompts prompts;
+    kepaprs::testing::ScriptedPrompts prompts; // cancels every question
     kepaprs::SystemClock clock;
     kepaprs::AppCore core(settings, prompts, clock);
     core.Start(QStringLiteral("DATABASE"), QStringLiteral("kepaprs"));

@@ -7,7 +7,7 @@
 #include "aprscorpus.h"
 #include "memorykepapi.h"
 #include "platform/kepexplorer/kepexplorer.h"
-#include "recording/prompts.h"
+#include "scriptedprompts.h"
 #include "stations/clock.h"
 
 #include <QGuiApplication>
@@ -59,14 +59,6 @@ const Stream &stream()
     return packed;
 }
 
-class SilentPrompts : public kepaprs::Prompts {
-public:
-    std::optional<QString> InputBox(const QString &, const QString &, const QString &) override { return {}; }
-    QString SaveFileName(const QString &, const QString &) override { return {}; }
-    QString OpenFileName(const QString &, const QString &) override { return {}; }
-    void MsgBox(const QString &) override {}
-};
-
 // The program's core as it runs, with a settings store of its own.
 struct Program {
     Program(bool mapConnected, bool keepWaypoints)
@@ -80,7 +72,7 @@ struct Program {
 
     QTemporaryDir dir;
     QSettings settings;
-    SilentPrompts prompts;
+    kepaprs::testing::ScriptedPrompts prompts; // cancels every question
     kepaprs::SystemClock clock;
     kepaprs::MemoryKepApi api;
     kepaprs::AppCore core;

@@ -4,7 +4,7 @@
 #include "app/appcore.h"
 #include "aprscorpus.h"
 #include "memorykepapi.h"
-#include "recording/prompts.h"
+#include "scriptedprompts.h"
 #include "stations/clock.h"
 
 #include <QFileInfo>
@@ -19,15 +19,6 @@ namespace {
 
 constexpr std::size_t kStations = 100000;
 
-class SilentPrompts : public kepaprs::Prompts {
-public:
-    int messages = 0;
-    std::optional<QString> InputBox(const QString &, const QString &, const QString &) override { return {}; }
-    QString SaveFileName(const QString &, const QString &) override { return {}; }
-    QString OpenFileName(const QString &, const QString &) override { return {}; }
-    void MsgBox(const QString &) override { ++messages; }
-};
-
 struct Program {
     explicit Program(const QString &folder)
         : settings(folder + QStringLiteral("/settings.ini"), QSettings::IniFormat), api(1000, 0, false),
@@ -39,7 +30,7 @@ struct Program {
     }
 
     QSettings settings;
-    SilentPrompts prompts;
+    kepaprs::testing::ScriptedPrompts prompts; // cancels every question
     kepaprs::SystemClock clock;
     kepaprs::MemoryKepApi api;
     kepaprs::AppCore core;
@@ -78,7 +69,7 @@ void BM_SaveState(benchmark::State &state)
         benchmark::DoNotOptimize(program.core.stateFile().SaveState(stateFile()));
     state.counters["stations"] = program.core.table().count();
     state.counters["file_MB"] = static_cast<double>(QFileInfo(stateFile()).size()) / 1e6;
-    state.counters["messages"] = program.prompts.messages;
+    state.counters["messages"] = static_cast<double>(program.prompts.messages.size());
 }
 BENCHMARK(BM_SaveState)->Unit(benchmark::kMillisecond);
 

@@ -88,11 +88,9 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
     buildMenus();
     m_store.setRecorder(&m_recorder);
     connect(&m_database, &PositionDatabase::fileNameChosen, this, [this](const QString &name) {
-        m_databaseFileName = name;
         m_settings.write(QStringLiteral("server"), QStringLiteral("databasefilename"), name);
     });
     connect(&m_stateFile, &StateFile::fileNameChosen, this, [this](const QString &name) {
-        m_stateFileName = name;
         m_settings.write(QStringLiteral("server"), QStringLiteral("savestatefilename"), name);
     });
     connect(&m_log, &LogFile::fileNameChosen, this, [this](const QString &name) {
@@ -186,15 +184,13 @@ void AppCore::readSettings()
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
     m_log.setFileName(
         m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));
-    m_databaseFileName = m_settings.read(server, QStringLiteral("databasefilename"),
-                                         DataFile(QStringLiteral("kepaprs.sqlite")));
-    m_database.setFileName(m_databaseFileName);
+    m_database.setFileName(m_settings.read(server, QStringLiteral("databasefilename"),
+                                           DataFile(QStringLiteral("kepaprs.sqlite"))));
     m_serverOnConnect = m_settings.read(server, QStringLiteral("serveronconnect"), QString());
     m_server.setUser(m_serverUser);
     m_server.setOnConnect(m_serverOnConnect);
-    m_stateFileName = m_settings.read(server, QStringLiteral("savestatefilename"),
-                                      DataFile(QStringLiteral("kepstate.txt")));
-    m_stateFile.setStateFilename(m_stateFileName);
+    m_stateFile.setStateFilename(m_settings.read(server, QStringLiteral("savestatefilename"),
+                                                 DataFile(QStringLiteral("kepstate.txt"))));
     GeoFilter &filter = m_output.filter();
     filter.FilterLa1 = m_settings.readFilterEdge(QStringLiteral("FilterLa1"), -90);
     filter.FilterLo1 = m_settings.readFilterEdge(QStringLiteral("FilterLo1"), 180);

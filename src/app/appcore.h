@@ -95,8 +95,8 @@ public:
     QString serverName() const { return m_serverName; }
     QString serverOnConnect() const { return m_serverOnConnect; }
     const ServerAddress &serverAddress() const { return m_server.address(); }
-    QString databaseFileName() const { return m_databaseFileName; }
-    QString stateFileName() const { return m_stateFileName; }
+    QString databaseFileName() const { return m_database.fileName(); }
+    QString stateFileName() const { return m_stateFile.StateFilename(); }
 
     // Normalises the server address and makes it the one the internet link connects to.
     void ApplyServerAddress();
@@ -174,8 +174,6 @@ private:
     QString m_serverName;
     QString m_serverOnConnect;
     QString m_mycall;
-    QString m_databaseFileName;
-    QString m_stateFileName;
     QString m_language;
     bool m_frenchLayout = false;
 };

@@ -194,7 +194,7 @@ void PositionDatabase::record(std::string_view callsign, double latitude, double
     m_line += rawLine;
     if (m_line.size() > kLineLength)
         m_line.resize(kLineLength);
-    m_insert->bindValue(0, QString::fromLatin1(callsign.data(), static_cast<qsizetype>(callsign.size())));
+    m_insert->bindValue(0, callsignValue(callsign));
     m_insert->bindValue(1, latitude);
     m_insert->bindValue(2, longitude);
     m_insert->bindValue(3, altitude);
@@ -287,108 +287,95 @@ double PositionDatabase::TimeFromText(std::string_view text)
     return static_cast<double>(ms) / static_cast<double>(kMsPerDay);
 }
 
-std::vector<PositionRecord> PositionDatabase::records(QSqlQuery &query)
+std::vector<PositionRecord> PositionDatabase::records(std::optional<QSqlQuery> query) const
 {
     std::vector<PositionRecord> out;
-    while (query.next()) {
+    while (query && query->next()) {
         PositionRecord r;
-        r.callsign = query.value(0).toString().toLatin1().toStdString();
-        r.latitude = query.value(1).toDouble();
-        r.longitude = query.value(2).toDouble();
-        r.altitude = query.value(3).toDouble();
-        r.speed = query.value(4).toDouble();
-        r.heading = query.value(5).toDouble();
-        r.time = timeOf(query.value(6));
-        r.line = query.value(7).toString().toLatin1().toStdString();
+        r.callsign = query->value(0).toString().toLatin1().toStdString();
+        r.latitude = query->value(1).toDouble();
+        r.longitude = query->value(2).toDouble();
+        r.altitude = query->value(3).toDouble();
+        r.speed = query->value(4).toDouble();
+        r.heading = query->value(5).toDouble();
+        r.time = timeOf(query->value(6));
+        r.line = query->value(7).toString().toLatin1().toStdString();
         out.push_back(std::move(r));
     }
+    return out;
+}
+
+std::optional<QSqlQuery> PositionDatabase::select(const QString &text, std::initializer_list<QVariant> values)
+{
+    if (!isConnected())
+        return std::nullopt;
+    // What is still in the open transaction belongs in the answer.
+    commit();
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(text);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return std::nullopt;
+    return query;
+}
+
+QVariant PositionDatabase::callsignValue(std::string_view callsign)
+{
+    return QString::fromLatin1(callsign.data(), static_cast<qsizetype>(callsign.size()));
+}
+
+std::vector<std::pair<std::string, double>>
+PositionDatabase::callsignTimes(std::optional<QSqlQuery> query) const
+{
+    std::vector<std::pair<std::string, double>> out;
+    while (query && query->next())
+        out.emplace_back(query->value(0).toString().toLatin1().toStdString(), timeOf(query->value(1)));
     return out;
 }
 
 std::vector<std::string> PositionDatabase::callsignsBetween(double start, double end)
 {
     std::vector<std::string> out;
-    if (!isConnected())
-        return out;
-    commit();
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral(
-        R"(SELECT DISTINCT "Callsign" FROM "tblPositions" WHERE "Time" >= ? AND "Time" < ? ORDER BY "Callsign")"));
-    query.addBindValue(timeValue(start));
-    query.addBindValue(timeValue(end));
-    if (query.exec())
-        while (query.next())
-            out.push_back(query.value(0).toString().toLatin1().toStdString());
+    auto query = select(QStringLiteral(R"(SELECT DISTINCT "Callsign" FROM "tblPositions")"
+                                       R"( WHERE "Time" >= ? AND "Time" < ? ORDER BY "Callsign")"),
+                        {timeValue(start), timeValue(end)});
+    while (query && query->next())
+        out.push_back(query->value(0).toString().toLatin1().toStdString());
     return out;
 }
 
 std::vector<std::pair<std::string, double>> PositionDatabase::callsignTimesBetween(double start, double end)
 {
-    std::vector<std::pair<std::string, double>> out;
-    if (!isConnected())
-        return out;
-    commit();
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral(R"(SELECT DISTINCT "Callsign", "Time" FROM "tblPositions")"
-                                 R"( WHERE "Time" >= ? AND "Time" < ? ORDER BY "Time", "Callsign")"));
-    query.addBindValue(timeValue(start));
-    query.addBindValue(timeValue(end));
-    if (query.exec())
-        while (query.next())
-            out.emplace_back(query.value(0).toString().toLatin1().toStdString(), timeOf(query.value(1)));
-    return out;
+    return callsignTimes(
+        select(QStringLiteral(R"(SELECT DISTINCT "Callsign", "Time" FROM "tblPositions")"
+                              R"( WHERE "Time" >= ? AND "Time" < ? ORDER BY "Time", "Callsign")"),
+               {timeValue(start), timeValue(end)}));
 }
 
 std::vector<PositionRecord> PositionDatabase::recordsAt(std::string_view callsign, double time)
 {
-    if (!isConnected())
-        return {};
-    commit();
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    query.prepare(
-        QStringLiteral(R"(SELECT %1 FROM "tblPositions" WHERE "Callsign" = ? AND "Time" = ?)").arg(kColumns));
-    query.addBindValue(QString::fromLatin1(callsign.data(), static_cast<qsizetype>(callsign.size())));
-    query.addBindValue(timeValue(time));
-    if (!query.exec())
-        return {};
-    return records(query);
+    return records(select(
+        QStringLiteral(R"(SELECT %1 FROM "tblPositions" WHERE "Callsign" = ? AND "Time" = ?)").arg(kColumns),
+        {callsignValue(callsign), timeValue(time)}));
 }
 
 std::vector<PositionRecord> PositionDatabase::trackBetween(std::string_view callsign, double start,
                                                            double end)
 {
-    if (!isConnected())
-        return {};
-    commit();
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral(R"(SELECT %1 FROM "tblPositions" WHERE "Callsign" = ? AND "Time" >= ?)"
-                                 R"( AND "Time" < ? ORDER BY "Time")")
-                      .arg(kColumns));
-    query.addBindValue(QString::fromLatin1(callsign.data(), static_cast<qsizetype>(callsign.size())));
-    query.addBindValue(timeValue(start));
-    query.addBindValue(timeValue(end));
-    if (!query.exec())
-        return {};
-    return records(query);
+    return records(
+        select(QStringLiteral(R"(SELECT %1 FROM "tblPositions" WHERE "Callsign" = ? AND "Time" >= ?)"
+                              R"( AND "Time" < ? ORDER BY "Time")")
+                   .arg(kColumns),
+               {callsignValue(callsign), timeValue(start), timeValue(end)}));
 }
 
 std::vector<std::pair<std::string, double>> PositionDatabase::latestTimes()
 {
-    std::vector<std::pair<std::string, double>> out;
-    if (!isConnected())
-        return out;
-    commit();
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    if (query.exec(QStringLiteral(
-            R"(SELECT "Callsign", MAX("Time") FROM "tblPositions" GROUP BY "Callsign" ORDER BY "Callsign")")))
-        while (query.next())
-            out.emplace_back(query.value(0).toString().toLatin1().toStdString(), timeOf(query.value(1)));
-    return out;
+    return callsignTimes(select(QStringLiteral(R"(SELECT "Callsign", MAX("Time") FROM "tblPositions")"
+                                               R"( GROUP BY "Callsign" ORDER BY "Callsign")"),
+                                {}));
 }
 
 } // namespace kepaprs

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -95,7 +97,11 @@ private:
     QVariant timeValue(double dateNumber) const;
     double timeOf(const QVariant &value) const;
     void writeFailed(const QString &reason);
-    std::vector<PositionRecord> records(QSqlQuery &query);
+    // A query of playback, run on what has been recorded so far; none when not connected or it failed.
+    std::optional<QSqlQuery> select(const QString &text, std::initializer_list<QVariant> values);
+    static QVariant callsignValue(std::string_view callsign);
+    std::vector<PositionRecord> records(std::optional<QSqlQuery> query) const;
+    std::vector<std::pair<std::string, double>> callsignTimes(std::optional<QSqlQuery> query) const;
 
     Prompts &m_prompts;
     LogFile &m_log;
