@@ -1,6 +1,7 @@
 #include "app/appcore.h"
 
 #include "links/serialsettings.h"
+#include "links/uplinkrules.h"
 #include "recording/numbertext.h"
 #include "recording/prompts.h"
 #include "stations/clock.h"
@@ -164,6 +165,10 @@ void AppCore::readSettings()
     m_hub.setTrackerPort(static_cast<quint16>(
         m_settings.read(hub, QStringLiteral("trackerport"), QString::number(HubServer::kDefaultTrackerPort))
             .toUInt()));
+    // Where the listeners listen: every interface unless the user keeps them to one.
+    m_hub.setAddress(listenAddress(hub));
+    m_hub.setTrackers(m_settings.read(hub, QStringLiteral("trackers"), QString()));
+    m_zerero.setAddress(listenAddress(QStringLiteral("zerero")));
     // The HTTP listener's first port; 0 lets the system choose, and what is no port is the default.
     bool portOk = false;
     const uint zereroPort = m_settings
@@ -208,6 +213,23 @@ void AppCore::setForwarder(LineForwarder *forwarder)
     m_tnc.setForwarder(forwarder);
     m_rino.setForwarder(forwarder);
     m_uiview.setForwarder(forwarder);
+}
+
+QHostAddress AppCore::listenAddress(const QString &section)
+{
+    const QString text = m_settings.read(section, QStringLiteral("address"), QString()).trimmed();
+    if (text.isEmpty())
+        return QHostAddress::Any;
+    if (text.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return QHostAddress::LocalHost;
+    const QHostAddress address(text);
+    if (!address.isNull())
+        return address;
+    // The user meant to narrow the listener: a mistyped address must not open it to everyone.
+    m_prompts.MsgBox(QStringLiteral("The address \"%1\" in the section \"%2\" is no address; listening on "
+                                    "127.0.0.1 only.")
+                         .arg(text, section));
+    return QHostAddress::LocalHost;
 }
 
 TncLink::Port AppCore::tncPort() const
@@ -397,11 +419,15 @@ void AppCore::mnuServerOnConnect()
 
 void AppCore::mnuTollsUpload()
 {
+    // A pasted text may hold more than one line: only the first is a packet.
     std::string line = m_text2.text();
+    CutAtLineBreak(line);
     Processline(line, "mnuTollsUpload");
     // The box is read afresh: Processline rewrote the copy it was given.
+    std::string typed = m_text2.text();
+    CutAtLineBreak(typed);
     if (m_forwarder != nullptr)
-        m_forwarder->ForwardLine(m_text2.text(), 3, -1);
+        m_forwarder->ForwardLine(typed, ForwardMode(typed, Sender::User), -1);
 }
 
 } // namespace kepaprs

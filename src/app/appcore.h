@@ -25,6 +25,7 @@
 #include "stations/stationtable.h"
 #include "stations/textbox.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QSettings>
 #include <QTimer>
@@ -124,6 +125,8 @@ signals:
 private:
     void buildMenus();
     void readSettings();
+    // The "address" setting of a listener's section; any address when it is empty.
+    QHostAddress listenAddress(const QString &section);
     // Where the TNC is and how fast, from the stored serial settings.
     TncLink::Port tncPort() const;
     void click(QAction *action);

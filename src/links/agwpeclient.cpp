@@ -1,5 +1,6 @@
 #include "links/agwpeclient.h"
 
+#include "links/uplinkrules.h"
 #include "recording/logfile.h"
 #include "stations/lineforwarder.h"
 
@@ -76,11 +77,11 @@ bool AgwpeClient::MonitorLine(QByteArrayView data, std::string &line)
     }
     line += ':';
     // The time stamp is followed by one line end, the payload by one or two (two when the payload
-    // itself ended in CR): none of them belongs to the line.
-    QByteArrayView payload = stamp + 2 <= text.size() ? text.sliced(stamp + 2) : QByteArrayView();
-    while (!payload.isEmpty() && (payload.back() == '\r' || payload.back() == '\n'))
-        payload.chop(1);
+    // itself ended in CR): the line ends at the first of them.
+    const QByteArrayView payload = stamp + 2 <= text.size() ? text.sliced(stamp + 2) : QByteArrayView();
     Append(line, payload);
+    // A CR inside the payload would make a second packet of what follows it.
+    CutAtLineBreak(line);
     return true;
 }
 
@@ -215,7 +216,7 @@ void AgwpeClient::takeMonitorFrame(QByteArrayView data)
     // Processline folds and extends its argument; what goes on is the line as it was built.
     m_work.assign(m_received);
     if (m_processline(m_work, kSource) && m_forwarder != nullptr)
-        m_forwarder->ForwardLine(m_received, 3, -1);
+        m_forwarder->ForwardLine(m_received, ForwardMode(m_received, Sender::Radio), -1);
 }
 
 } // namespace kepaprs

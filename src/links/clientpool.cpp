@@ -70,7 +70,10 @@ int ClientPool::accept(QTcpSocket *socket, bool tracker)
             read(index);
     });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, index, socket] {
-        if (element(index).socket == socket && element(index).dumpTable != nullptr)
+        if (element(index).socket != socket)
+            return;
+        noteProgress(index);
+        if (element(index).dumpTable != nullptr)
             pumpDump(index);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { peerClosed(socket); });
@@ -116,18 +119,18 @@ int ClientPool::indexOf(const QTcpSocket *socket) const
 void ClientPool::read(int index)
 {
     QTcpSocket *socket = element(index).socket;
+    if (socket == nullptr)
+        return;
+    // One piece a turn: what it holds goes out to the others, and the event loop writes it, before
+    // more is read. A client that sends megabytes at once then cannot fill the others' queues
+    // faster than they are written. A line handler may close this very client (or, through the
+    // forwarding, others), which ends the loop.
+    const QByteArray piece = socket->read(LineBuffer::kLimit);
     QByteArray line;
-    // Each piece is cut into lines before the next is read; a line handler may close this very
-    // client (or, through the forwarding, others), which ends the loop.
-    while (element(index).socket == socket && socket->bytesAvailable() > 0) {
-        const QByteArray piece = socket->read(LineBuffer::kLimit);
-        if (piece.isEmpty())
-            break;
-        element(index).buffer.append(piece);
-        while (element(index).socket == socket && element(index).buffer.takeLine(line))
-            if (!line.isEmpty())
-                m_onLine(index, line);
-    }
+    element(index).buffer.append(piece);
+    while (element(index).socket == socket && element(index).buffer.takeLine(line))
+        if (!line.isEmpty())
+            m_onLine(index, line);
     if (element(index).socket != socket)
         return;
     const qsizetype dropped = element(index).buffer.takeDropped();
@@ -138,6 +141,31 @@ void ClientPool::read(int index)
             .number(static_cast<double>(dropped))
             .text("bytes without a line end")
             .endLine();
+    // Qt says readyRead only for new data: what is left is read on the next turn.
+    if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(
+            this,
+            [this, index, socket] {
+                if (index < size() && element(index).socket == socket)
+                    read(index);
+            },
+            Qt::QueuedConnection);
+}
+
+void ClientPool::noteProgress(int index)
+{
+    Element &e = element(index);
+    e.progress.start();
+    if (e.missed > 0 && e.socket->bytesToWrite() == 0) {
+        if (m_log.isOpen())
+            m_log.text("wsArray Client ")
+                .number(index)
+                .text("missed ")
+                .number(static_cast<double>(e.missed))
+                .text("lines while behind")
+                .endLine();
+        e.missed = 0;
+    }
 }
 
 void ClientPool::send(int index, const QByteArray &data)
@@ -153,11 +181,24 @@ void ClientPool::send(int index, const QByteArray &data)
         e.held.append(data);
         return;
     }
-    if (e.socket->bytesToWrite() + data.size() > kSendCap) {
-        report(index, "not reading");
+    const qint64 queued = e.socket->bytesToWrite();
+    if (queued + data.size() > kSendCap) {
+        // A client that reads, if slowly, only misses lines; one that has taken nothing for a
+        // while is gone.
+        if (e.progress.isValid() && e.progress.elapsed() >= m_stallMs) {
+            report(index, "not reading");
+            return;
+        }
+        ++e.missed;
         return;
     }
+    if (queued == 0)
+        e.progress.start();
     e.socket->write(data);
+    // Qt hands queued data to the system only when the event loop comes round; a burst from one
+    // client must not fill this one's queue before then while the system would take it now.
+    if (queued + data.size() > kDumpChunk)
+        e.socket->flush();
 }
 
 void ClientPool::startDump(int index, const StationTable &table)
@@ -220,7 +261,8 @@ void ClientPool::peerClosed(QTcpSocket *socket)
     if (index < 0)
         return;
     // Whatever came before the close is still read.
-    read(index);
+    while (element(index).socket == socket && socket->bytesAvailable() > 0)
+        read(index);
     close(index);
 }
 

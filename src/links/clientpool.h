@@ -3,6 +3,7 @@
 #include "links/linebuffer.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <cstdint>
@@ -22,10 +23,12 @@ class StationTable;
 // holds nothing of its last connection.
 //
 // Nothing a peer does can make the program hold without limit: what it sends is cut in a
-// LineBuffer; what is queued for it is capped, and a client that stops reading is closed when it
-// reaches the cap instead of growing the queue. The history dump is written row by row as the
-// client takes it, so a table of any size costs no more than one chunk per client; lines that
-// arrive meanwhile wait (capped too) and follow the dump.
+// LineBuffer, one piece per turn of the event loop, so what it sends goes out to the others before
+// more of it is read; what is queued for a client is capped. A client at the cap misses the lines
+// that would pass it, and one that has taken nothing for the stall timeout while at the cap is
+// closed as not reading. The history dump is written row by row as the client takes it, so a table
+// of any size costs no more than one chunk per client; lines that arrive meanwhile wait (capped
+// too) and follow the dump.
 class ClientPool : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +38,8 @@ public:
     static constexpr qint64 kSendCap = 1024 * 1024;
     // The dump is topped up to this much queued data as the client reads.
     static constexpr qint64 kDumpChunk = 64 * 1024;
+    // How long a client at the cap may go without taking anything before it counts as not reading.
+    static constexpr qint64 kDefaultStallMs = 10000;
 
     // Called for every complete non-empty line a client sends, with the client's index.
     using LineHandler = std::function<void(int index, QByteArray &line)>;
@@ -53,6 +58,13 @@ public:
     bool isTracker(int index) const { return m_elements[static_cast<std::size_t>(index)].tracker; }
     const QByteArray &tag(int index) const { return m_elements[static_cast<std::size_t>(index)].tag; }
     void setTag(int index, const QByteArray &tag) { m_elements[static_cast<std::size_t>(index)].tag = tag; }
+    // A hub client that logged in with the passcode of its callsign.
+    bool isVerified(int index) const { return m_elements[static_cast<std::size_t>(index)].verified; }
+    void setVerified(int index, bool verified)
+    {
+        m_elements[static_cast<std::size_t>(index)].verified = verified;
+    }
+    void setStallTimeout(qint64 ms) { m_stallMs = ms; }
     // How many elements exist (the highest index plus 1).
     int size() const { return static_cast<int>(m_elements.size()); }
     int openCount() const;
@@ -79,11 +91,15 @@ private:
         const StationTable *dumpTable = nullptr; // set while the history dump runs
         std::int32_t dumpRow = 0;                // the next row of the dump
         QByteArray held;                         // lines that came during the dump
+        bool verified = false;
+        QElapsedTimer progress; // since the client last took something, or its queue last filled
+        qint64 missed = 0;      // lines it missed at the cap since it last took something
     };
 
     Element &element(int index) { return m_elements[static_cast<std::size_t>(index)]; }
     int indexOf(const QTcpSocket *socket) const;
     void read(int index);
+    void noteProgress(int index);
     void pumpDump(int index);
     void peerClosed(QTcpSocket *socket);
     void report(int index, std::string_view why);
@@ -91,6 +107,7 @@ private:
     LogFile &m_log;
     LineHandler m_onLine;
     std::vector<Element> m_elements;
+    qint64 m_stallMs = kDefaultStallMs;
 };
 
 } // namespace kepaprs

@@ -1,11 +1,13 @@
 #include "links/hubserver.h"
 
 #include "links/serveruplink.h"
+#include "links/trackerline.h"
 #include "recording/logfile.h"
 #include "stations/stationtable.h"
 
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <utility>
 
 namespace kepaprs {
@@ -17,18 +19,12 @@ bool StartsWith(std::string_view text, std::string_view head)
     return text.substr(0, head.size()) == head;
 }
 
-// The ID after a tracker's "#CONNECT," or "#NID,": up to the next comma, or the whole rest.
-std::string_view TrackerId(std::string_view line, std::size_t headSize)
-{
-    const std::string_view rest = line.substr(headSize);
-    return rest.substr(0, rest.find(','));
-}
-
 } // namespace
 
 HubServer::HubServer(const StationTable &table, LogFile &log, Processor processline, QObject *parent)
     : QObject(parent), m_table(table), m_log(log), m_processline(std::move(processline)),
-      m_pool(log, [this](int index, QByteArray &line) { clientLine(index, line); }),
+      m_clients(log, [this](int index, QByteArray &line) { clientLine(index, line); }),
+      m_trackers(log, [this](int index, QByteArray &line) { trackerLine(index, line); }),
       m_hubAction(QStringLiteral("&Hub Listening")), m_gprsAction(QStringLiteral("&Gprs Listening"))
 {
     m_hubAction.setObjectName(QStringLiteral("mnuHubListening"));
@@ -50,13 +46,14 @@ HubServer::HubServer(const StationTable &table, LogFile &log, Processor processl
     });
     connect(&m_hub, &QTcpServer::newConnection, this, [this] { accept(m_hub, false); });
     connect(&m_tracker, &QTcpServer::newConnection, this, [this] { accept(m_tracker, true); });
-    connect(&m_pool, &ClientPool::clientDropped, this, &HubServer::setStatus);
+    connect(&m_clients, &ClientPool::clientDropped, this, &HubServer::setStatus);
+    connect(&m_trackers, &ClientPool::clientDropped, this, &HubServer::setStatus);
 }
 
 bool HubServer::listen(QTcpServer &server, quint16 port, const char *what)
 {
     server.close();
-    if (server.listen(QHostAddress::Any, port)) {
+    if (server.listen(m_address, port)) {
         setStatus(QString());
         return true;
     }
@@ -101,63 +98,121 @@ void HubServer::setStatus(const QString &text)
     emit statusChanged(m_status);
 }
 
+void HubServer::setTrackers(const QString &ids)
+{
+    m_listedTrackers.clear();
+    for (const QString &id : ids.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (const QByteArray trimmed = id.trimmed().toLatin1(); !trimmed.isEmpty())
+            m_listedTrackers.push_back(trimmed);
+}
+
+void HubServer::setStallTimeout(qint64 ms)
+{
+    m_clients.setStallTimeout(ms);
+    m_trackers.setStallTimeout(ms);
+}
+
 void HubServer::accept(QTcpServer &server, bool tracker)
 {
+    ClientPool &pool = tracker ? m_trackers : m_clients;
     while (QTcpSocket *socket = server.nextPendingConnection()) {
-        const int index = m_pool.accept(socket, tracker);
+        const int index = pool.accept(socket, tracker);
         // Trackers get no history; the dump goes whether or not its item is checked.
         if (index >= 0 && !tracker)
-            m_pool.startDump(index, m_table);
+            pool.startDump(index, m_table);
     }
+}
+
+void HubServer::takeLine(const std::string &line, std::string_view source, Sender sender, int skipIndex)
+{
+    std::string processed = line;
+    // Comment lines, logins and raw sentences are nobody else's business.
+    if (m_processline(processed, source) && IsPacket(line))
+        ForwardLine(line, ForwardMode(line, sender), skipIndex);
 }
 
 void HubServer::clientLine(int k, QByteArray &bytes)
 {
     std::string line = bytes.toStdString();
-    if (StartsWith(line, "#GP"))
-        line.replace(0, 3, "$GP");
-    else if (StartsWith(line, "##"))
-        line.replace(0, 2, "$");
+    if (IsLoginLine(line)) {
+        login(k, line);
+        return;
+    }
+    RestoreSentence(line);
     // The record has no line end of its own: the next log write continues it.
     if (StartsWith(line, "#") && m_log.isOpen()) {
         m_log.text("wsArray Client");
         m_log.flush();
     }
-    if (m_pool.isTracker(k)) {
-        std::string_view id;
-        bool announced = true;
-        if (StartsWith(line, "#CONNECT,"))
-            id = TrackerId(line, 9);
-        else if (StartsWith(line, "#NID,"))
-            id = TrackerId(line, 5);
-        else
-            announced = false;
-        if (announced) {
-            const QByteArray tag(id.data(), static_cast<qsizetype>(id.size()));
-            m_pool.setTag(k, tag);
-            // A reconnecting tracker replaces its older connections. An empty ID matches the
-            // hub clients' empty tags, so it replaces nothing.
-            if (!tag.isEmpty())
-                for (int j = 0; j < m_pool.size(); ++j)
-                    if (j != k && m_pool.isConnected(j) && m_pool.tag(j) == tag)
-                        m_pool.close(j);
-        }
-        const QByteArray &tag = m_pool.tag(k);
-        if (!tag.isEmpty() && !StartsWith(line, "#")) {
-            const std::string trackerLine = tag.toStdString() + ">APRS:" + line;
-            std::string processed = trackerLine;
-            if (m_processline(processed, "GPRS Tracker"))
-                ForwardLine(trackerLine, 3, k);
-        }
+    takeLine(line, "wsArray Client", m_clients.isVerified(k) ? Sender::Verified : Sender::Unverified, k);
+}
+
+void HubServer::login(int k, std::string_view line)
+{
+    // user CALL pass PASSCODE [vers NAME VERSION] [filter ...]; the words after the passcode are
+    // taken and ignored.
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t end = std::min(line.find(' ', at), line.size());
+        if (end > at)
+            words.push_back(line.substr(at, end - at));
+        at = end + 1;
     }
-    std::string processed = line;
-    if (m_processline(processed, "wsArray Client"))
-        ForwardLine(line, 3, k);
+    // The callsign is echoed back and logged: keep it to what a callsign can be.
+    const std::string_view call = words.size() > 1 ? words[1].substr(0, 16) : std::string_view();
+    std::string_view passcode;
+    for (std::size_t i = 2; i + 1 < words.size(); ++i)
+        if (words[i] == "pass" || words[i] == "PASS" || words[i] == "Pass") {
+            passcode = words[i + 1];
+            break;
+        }
+    const bool verified = PasscodeMatches(call, passcode);
+    m_clients.setVerified(k, verified);
+    const std::string_view verdict = verified ? " verified" : " unverified";
+    if (m_log.isOpen())
+        m_log.text("wsArray Client ").number(k).text("login ").text(call).text(verdict).endLine();
+    QByteArray reply("# logresp ");
+    reply.append(call.data(), static_cast<qsizetype>(call.size()))
+        .append(verdict.data(), static_cast<qsizetype>(verdict.size()))
+        .append(", server KEPAPRS\r\n");
+    m_clients.send(k, reply);
+}
+
+void HubServer::trackerLine(int k, QByteArray &bytes)
+{
+    const TrackerLine read =
+        ReadTrackerLine(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (StartsWith(read.text, "#") && m_log.isOpen()) {
+        m_log.text("wsArray Client");
+        m_log.flush();
+    }
+    if (read.announces) {
+        const QByteArray tag = QByteArray::fromStdString(read.id);
+        m_trackers.setTag(k, tag);
+        // A reconnecting tracker replaces its older connections. Whoever knows an ID can do
+        // that, which is why only listed IDs send up, and why the README says so.
+        if (!tag.isEmpty())
+            for (int j = 0; j < m_trackers.size(); ++j)
+                if (j != k && m_trackers.isConnected(j) && m_trackers.tag(j) == tag)
+                    m_trackers.close(j);
+    }
+    const QByteArray &tag = m_trackers.tag(k);
+    const bool listed = !tag.isEmpty() && std::find(m_listedTrackers.begin(), m_listedTrackers.end(), tag) !=
+                                              m_listedTrackers.end();
+    const Sender sender = listed ? Sender::Verified : Sender::Unverified;
+    if (const std::string line = TrackerAprsLine(
+            std::string_view(tag.constData(), static_cast<std::size_t>(tag.size())), read.text);
+        !line.empty())
+        takeLine(line, "GPRS Tracker", sender, -1);
+    takeLine(read.text, "wsArray Client", sender, -1);
 }
 
 void HubServer::ForwardLine(std::string_view line, int mode, int skipIndex)
 {
-    if ((mode == 1 || mode == 3) && m_uplink != nullptr)
+    // Every link cuts its lines; this is the last guard before the bytes leave.
+    line = line.substr(0, LineBreakAt(line));
+    // Only packets go up, whoever asks.
+    if ((mode == 1 || mode == 3) && m_uplink != nullptr && IsPacket(line))
         m_uplink->SendToServer(line);
     if (mode != 2 && mode != 3)
         return;
@@ -165,9 +220,9 @@ void HubServer::ForwardLine(std::string_view line, int mode, int skipIndex)
     data.reserve(static_cast<qsizetype>(line.size()) + 2);
     data.append(line.data(), static_cast<qsizetype>(line.size()));
     data.append("\r\n");
-    for (int i = 0; i < m_pool.size(); ++i)
-        if (i != skipIndex && !m_pool.isTracker(i) && m_pool.isConnected(i))
-            m_pool.send(i, data);
+    for (int i = 0; i < m_clients.size(); ++i)
+        if (i != skipIndex && m_clients.isConnected(i))
+            m_clients.send(i, data);
 }
 
 } // namespace kepaprs

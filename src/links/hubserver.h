@@ -1,9 +1,11 @@
 #pragma once
 
 #include "links/clientpool.h"
+#include "links/uplinkrules.h"
 #include "stations/lineforwarder.h"
 
 #include <QAction>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kepaprs {
 
@@ -21,8 +24,17 @@ class StationTable;
 // The hub: other programs connect to `wsListen` and get the last line of every station, then
 // every line any source delivers; GPS trackers connect to `GPRSlisten`, announce an ID and send
 // NMEA sentences, which become APRS lines under that ID. What clients send is processed and
-// passed on to the internet server and to the other clients. Both listeners are switched by their
-// check items; switching one off closes only the listener, not the clients.
+// passed on to the other clients; it goes on to the internet server only where its sender proved
+// who it is (uplinkrules.h). Both listeners are switched by their check items; switching one off
+// closes only the listener, not the clients. Hub clients and trackers have pools of their own, so
+// idle connections to one port never lock out the other.
+//
+// A hub client may log in as it would to an internet server, with a line
+//   user CALL pass PASSCODE [vers NAME VERSION] [filter ...]
+// which the hub takes itself (not processed, not passed on, its passcode never logged) and answers
+//   # logresp CALL verified, server KEPAPRS        (or "unverified")
+// Only a verified client's packets go up. Comment lines ("#...") and whatever is no packet go to
+// nobody. A tracker's lines go up only when its ID is listed in the settings.
 class HubServer : public QObject, public LineForwarder {
     Q_OBJECT
 public:
@@ -40,6 +52,11 @@ public:
     void setUplink(ServerUplink *uplink) { m_uplink = uplink; }
     // Take effect at the next start of the listener; 0 lets the system choose.
     void setHubPort(quint16 port) { m_hubPort = port; }
+    // The address both listeners listen on, from their next start: any by default.
+    void setAddress(const QHostAddress &address) { m_address = address; }
+    QHostAddress address() const { return m_address; }
+    // The tracker IDs whose lines may go up, separated by commas; none by default.
+    void setTrackers(const QString &ids);
     void setTrackerPort(quint16 port) { m_trackerPort = port; }
     // The port each listener listens on (the chosen one for 0), or the one it will use.
     quint16 hubPort() const { return m_hub.isListening() ? m_hub.serverPort() : m_hubPort; }
@@ -54,7 +71,10 @@ public:
 
     void ForwardLine(std::string_view line, int mode, int skipIndex) override;
 
-    ClientPool &pool() { return m_pool; }
+    ClientPool &pool() { return m_clients; }
+    ClientPool &trackers() { return m_trackers; }
+    // How long a client at its send cap may take nothing before it is closed.
+    void setStallTimeout(qint64 ms);
     // The last thing worth telling the user: a listener that could not listen, a client refused
     // or cut off. Empty while all is well.
     QString statusText() const { return m_status; }
@@ -65,6 +85,10 @@ signals:
 private:
     void accept(QTcpServer &server, bool tracker);
     void clientLine(int index, QByteArray &line);
+    void trackerLine(int index, QByteArray &line);
+    void login(int index, std::string_view line);
+    // Processes a client's line and passes it on to the other clients, and up when `sender` may.
+    void takeLine(const std::string &line, std::string_view source, Sender sender, int skipIndex);
     bool listen(QTcpServer &server, quint16 port, const char *what);
     void setStatus(const QString &text);
 
@@ -74,9 +98,12 @@ private:
     ServerUplink *m_uplink = nullptr;
     quint16 m_hubPort = kDefaultHubPort;
     quint16 m_trackerPort = kDefaultTrackerPort;
-    QTcpServer m_hub;     // wsListen
-    QTcpServer m_tracker; // GPRSlisten
-    ClientPool m_pool;    // wsArray
+    QHostAddress m_address = QHostAddress::Any;
+    std::vector<QByteArray> m_listedTrackers;
+    QTcpServer m_hub;      // wsListen
+    QTcpServer m_tracker;  // GPRSlisten
+    ClientPool m_clients;  // wsArray, the hub's part
+    ClientPool m_trackers; // wsArray, the trackers' part
     QAction m_hubAction;
     QAction m_gprsAction;
     QString m_status;

@@ -1,6 +1,5 @@
 #include "links/linebuffer.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace kepaprs {
@@ -18,24 +17,27 @@ void LineBuffer::append(QByteArrayView bytes)
 bool LineBuffer::takeLine(QByteArray &line)
 {
     for (;;) {
-        const qsizetype cr = m_data.indexOf('\r', m_start);
-        const qsizetype lf = cr < 0 ? -1 : m_data.indexOf('\n', m_start);
-        if (cr < 0 || lf < 0) {
-            if (size() > kLimit) {
-                m_dropped += size();
+        const char *data = m_data.constData();
+        const qsizetype size = m_data.size();
+        qsizetype end = m_start;
+        while (end < size && data[end] != '\r' && data[end] != '\n')
+            ++end;
+        if (end == size) {
+            if (this->size() > kLimit) {
+                m_dropped += this->size();
                 clear();
                 // What comes up to the next line end is the rest of the same line.
                 m_droppingTail = true;
             }
             return false;
         }
-        const qsizetype end = std::min(cr, lf);
         if (std::exchange(m_droppingTail, false)) {
             m_dropped += end - m_start;
             m_start = end + 1;
             continue;
         }
-        line = m_data.sliced(m_start, end - m_start);
+        const qsizetype nul = QByteArrayView(data + m_start, end - m_start).indexOf('\0');
+        line = m_data.sliced(m_start, (nul < 0 ? end : m_start + nul) - m_start);
         m_start = end + 1;
         return true;
     }

@@ -5,15 +5,16 @@
 
 namespace kepaprs {
 
-// The receive buffer of a text link: bytes as they arrive, cut into lines at CR or LF. A line is
-// taken only once the buffer holds both a CR and an LF somewhere, and then ends at the first of
-// the two; the other half of a CR LF pair comes out as an empty line, which callers skip. Text
-// after the last terminator waits for the next arrival.
+// The receive buffer of a text link: bytes as they arrive, cut into lines at CR, at LF or at both:
+// a line ends at the first of the two, and the other half of a CR LF pair comes out as an empty
+// line, which callers skip. A NUL ends the line's text too; what follows it up to the line end is
+// dropped, so no link hands on a line that a reader further on would cut differently. Text after
+// the last terminator waits for the next arrival.
 //
-// A peer that never ends its line cannot grow the buffer without end: once no line can be taken
-// and more than kLimit bytes wait, they are dropped (takeDropped tells how many) together with the
-// rest of that line up to its end, and the lines that follow are read as usual. Links append what they read
-// in pieces of at most kLimit bytes, so the buffer never holds much more than twice that.
+// A peer that never ends its line cannot grow the buffer without end: once more than kLimit bytes
+// of one line wait, they are dropped (takeDropped tells how many) together with the rest of that
+// line up to its end, and the lines that follow are read as usual. Links append what they read in
+// pieces of at most kLimit bytes, so the buffer never holds much more than twice that.
 class LineBuffer {
 public:
     static constexpr qsizetype kLimit = 64 * 1024;

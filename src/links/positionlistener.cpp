@@ -1,6 +1,7 @@
 #include "links/positionlistener.h"
 
 #include "links/positionrequest.h"
+#include "links/uplinkrules.h"
 #include "recording/logfile.h"
 #include "stations/clock.h"
 #include "stations/lineforwarder.h"
@@ -63,27 +64,39 @@ qsizetype PositionListener::bufferedBytes() const
     return bytes;
 }
 
+bool PositionListener::listenFrom(int first, int &last)
+{
+    last = first == 0 ? 0 : std::min(first + kPortAttempts - 1, 65535);
+    for (int port = first; port <= last; ++port) {
+        if (m_server.listen(m_address, static_cast<quint16>(port)))
+            return true;
+        // Without the privilege for low ports none of them will do; the usual unprivileged
+        // stand-in for HTTP is the next place to look.
+        if (m_server.serverError() == QAbstractSocket::SocketAccessError && first < kUnprivilegedPort)
+            return listenFrom(kUnprivilegedPort, last);
+    }
+    return false;
+}
+
 void PositionListener::StartListener()
 {
     m_server.close();
     releaseAll();
     m_counter = 0;
     m_open = 0;
-    // Ports below 1024 need privileges on most systems: a search from 80 must be able to end.
     const int first = m_startPort;
-    const int last = first == 0 ? 0 : std::min(first + kPortAttempts - 1, 65535);
-    for (int port = first; port <= last; ++port) {
-        if (m_server.listen(QHostAddress::Any, static_cast<quint16>(port))) {
-            if (m_log.isOpen())
-                m_log.text("ZerERO listening on port").number(m_server.serverPort()).endLine();
-            setStatus(QStringLiteral("ZerERO listening on port %1").arg(m_server.serverPort()));
-            return;
-        }
+    int last = first;
+    if (listenFrom(first, last)) {
+        if (m_log.isOpen())
+            m_log.text("ZerERO listening on port").number(m_server.serverPort()).endLine();
+        setStatus(QStringLiteral("ZerERO listening on port %1").arg(m_server.serverPort()));
+        return;
     }
+    const int tried = last < kUnprivilegedPort || first >= kUnprivilegedPort ? first : kUnprivilegedPort;
     const QString why = m_server.errorString();
     if (m_log.isOpen())
         m_log.text("ZerERO cannot listen on ports")
-            .number(first)
+            .number(tried)
             .text("to")
             .number(last)
             .text(": ")
@@ -91,7 +104,7 @@ void PositionListener::StartListener()
             .endLine();
     const QString text = QStringLiteral("ZerERO cannot listen on ports %1 to %2: %3. Set another first port "
                                         "as \"port\" in the section \"zerero\".")
-                             .arg(first)
+                             .arg(tried)
                              .arg(last)
                              .arg(why);
     m_action.setChecked(false);
@@ -133,18 +146,20 @@ void PositionListener::sckWS_ConnectionRequest()
                 .text(" ")
                 .text(std::to_string(m_open + 1))
                 .endLine();
-        if (m_open + 1 >= kMaxConnections - 1) {
+        const QHostAddress peer = socket->peerAddress();
+        if (m_open + 1 >= kMaxConnections - 1 || m_perAddress.value(peer) >= kMaxPerAddress) {
             socket->abort();
             socket->deleteLater();
             logCounts("sckWS_connectrequest Closed");
             continue;
         }
         ++m_open;
+        ++m_perAddress[peer];
         const qint64 index = m_counter;
         socket->setParent(this);
         // Qt holds no more of a request than may make up its request line.
         socket->setReadBufferSize(kRequestLimit);
-        m_connections[index] = Connection{socket, m_clock.currentMSecsSinceEpoch(), Stage::Reading, {}};
+        m_connections[index] = Connection{socket, m_clock.currentMSecsSinceEpoch(), Stage::Reading, {}, peer};
         connect(socket, &QTcpSocket::readyRead, this, [this, index] { sckWS_DataArrival(index); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, index] { sckWS_SendComplete(index); });
         connect(socket, &QTcpSocket::disconnected, this, [this, index] { sckWS_Close(index); });
@@ -192,6 +207,8 @@ void PositionListener::answer(qint64 index, QByteArrayView request)
         break;
     }
     const std::string line = PositionLine(frame.path);
+    // The path lives in the request, which the reply lets go.
+    const Sender sender = ReportIsVerified(frame.path) ? Sender::Verified : Sender::Unverified;
     bool success = false;
     if (!line.empty()) {
         m_work.assign(line);
@@ -199,9 +216,10 @@ void PositionListener::answer(qint64 index, QByteArrayView request)
     }
     // The processing touched no socket: the connection is where it was.
     reply(m_connections[index], success);
-    // What goes on is the line as it came, not the copy Processline rewrote.
+    // What goes on is the line as it came, not the copy Processline rewrote; it goes up only
+    // with the passcode of its callsign.
     if (success && m_forwarder != nullptr)
-        m_forwarder->ForwardLine(line, 3, -1);
+        m_forwarder->ForwardLine(line, ForwardMode(line, sender), -1);
 }
 
 void PositionListener::reply(Connection &c, bool success)
@@ -266,6 +284,8 @@ void PositionListener::release(qint64 index)
     if (found == m_connections.end())
         return;
     QTcpSocket *socket = found->second.socket;
+    if (const auto peer = m_perAddress.find(found->second.peer); peer != m_perAddress.end() && --*peer <= 0)
+        m_perAddress.erase(peer);
     m_connections.erase(found);
     socket->disconnect(this);
     socket->abort();

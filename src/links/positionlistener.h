@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
@@ -29,8 +31,11 @@ class LogFile;
 //
 // Every accepted connection is numbered by the count of connection requests since the start, and
 // at most kMaxConnections - 2 are open at once; the clean-up tick closes those older than
-// kMaxAgeMs. The listener tries kPortAttempts ports from the start port up and says where it
-// listens, or why it could not, in which case the item is left unchecked.
+// kMaxAgeMs; one address may hold no more than kMaxPerAddress of them, so one host cannot crowd
+// out the others. A report goes on to the internet server only with the passcode of its callsign.
+// The listener tries kPortAttempts ports from the start port up (and from kUnprivilegedPort when
+// the first is refused for lack of permission) and says where it listens, or why it could not,
+// in which case the item is left unchecked.
 class PositionListener : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +46,8 @@ public:
 
     static constexpr const char *kSource = "ZerERO";
     static constexpr quint16 kDefaultPort = 80;
+    static constexpr quint16 kUnprivilegedPort = 8080;
+    static constexpr int kMaxPerAddress = 8;
     static constexpr int kPortAttempts = 100;
     // A connection is taken while those open, counting it, stay below kMaxConnections - 1.
     static constexpr int kMaxConnections = 100;
@@ -57,6 +64,8 @@ public:
     void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
     // The first port tried at the next start; 0 lets the system choose.
     void setStartPort(quint16 port) { m_startPort = port; }
+    // The address listened on, from the next start: any by default.
+    void setAddress(const QHostAddress &address) { m_address = address; }
     quint16 startPort() const { return m_startPort; }
 
     bool isListening() const { return m_server.isListening(); }
@@ -90,6 +99,7 @@ private:
         qint64 acceptedMs = 0;
         Stage stage = Stage::Reading;
         QByteArray request;
+        QHostAddress peer;
     };
 
     void sckWS_ConnectionRequest();
@@ -100,6 +110,7 @@ private:
     void reply(Connection &connection, bool success);
     void release(qint64 index);
     void releaseAll();
+    bool listenFrom(int first, int &last);
     void logCounts(std::string_view text);
     void setStatus(const QString &text);
 
@@ -109,6 +120,8 @@ private:
     Report m_report;
     LineForwarder *m_forwarder = nullptr;
     quint16 m_startPort = kDefaultPort;
+    QHostAddress m_address = QHostAddress::Any;
+    QHash<QHostAddress, int> m_perAddress; // open connections of each peer address
     QAction m_action;
     QTcpServer m_server; // sckWS(0)
     std::map<qint64, Connection> m_connections;

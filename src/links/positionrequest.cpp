@@ -1,5 +1,7 @@
 #include "links/positionrequest.h"
 
+#include "links/uplinkrules.h"
+
 #include <algorithm>
 #include <array>
 
@@ -73,7 +75,15 @@ std::string PositionLine(std::string_view path)
     std::string line;
     line.reserve(call.size() + 6 + payload.size());
     line.append(call).append(">APRS:").append(payload);
+    CutAtLineBreak(line);
     return line;
+}
+
+bool ReportIsVerified(std::string_view path)
+{
+    if (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
+    return PasscodeMatches(Parameter(path, "UN=", true), Parameter(path, "PW=", false));
 }
 
 } // namespace kepaprs

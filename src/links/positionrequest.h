@@ -16,7 +16,8 @@ namespace kepaprs {
 // A path holding "GPS" (any case) is a report. Its parameters are found by name in any case, and
 // their values are taken exactly as received (no percent or plus decoding, the case kept):
 //   UN=   the callsign, up to the next "&" (one must follow)
-//   PW=   accepted and ignored
+//   PW=   the passcode of the callsign (without its SSID); a report without the right one is
+//         shown here but not sent up to the internet server
 //   CDS=  the APRS payload, up to the next "&" or the end of the path
 // A name counts only where it does not open the path; its first occurrence is the one used. The
 // report becomes the monitor line CALL>APRS:payload.
@@ -35,7 +36,10 @@ struct RequestLine {
 // Frames the request line at the head of `buffer`, looking no further than `limit` bytes.
 RequestLine FrameRequestLine(std::string_view buffer, std::size_t limit);
 
-// The monitor line a request path reports, or empty when it reports none.
+// The monitor line a request path reports, or empty when it reports none. It ends at the first
+// CR, LF or NUL of the path.
 std::string PositionLine(std::string_view path);
+// True when the path's PW= is the passcode of its UN=.
+bool ReportIsVerified(std::string_view path);
 
 } // namespace kepaprs

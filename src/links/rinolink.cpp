@@ -2,6 +2,7 @@
 
 #include "decode/coordinates.h"
 #include "links/serialsettings.h"
+#include "links/uplinkrules.h"
 #include "stations/lineforwarder.h"
 #include "stations/localtime.h"
 #include "stations/stationstore.h"
@@ -125,7 +126,8 @@ void RinoLink::storeWaypoints()
         line += '/';
         line += FormatCoordinate(longitude, false);
         line += '-';
-        m_forwarder->ForwardLine(line, 3, -1);
+        CutAtLineBreak(line);
+        m_forwarder->ForwardLine(line, ForwardMode(line, Sender::Radio), -1);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "links/tnclink.h"
 
+#include "links/uplinkrules.h"
 #include "recording/logfile.h"
 #include "stations/lineforwarder.h"
 
@@ -214,12 +215,14 @@ void TncLink::takeKissFrames()
 
 void TncLink::accept(std::string_view line, const char *source)
 {
-    // Processline folds and extends its argument; what goes on is the line as it came.
+    // Processline folds and extends its argument; what goes on is the line as it came, up to a
+    // NUL or a CR inside a frame, which would make a second packet of what follows.
     m_received.assign(line);
-    m_work.assign(line);
+    CutAtLineBreak(m_received);
+    m_work.assign(m_received);
     m_processline(m_work, source);
     if (m_forwarder != nullptr)
-        m_forwarder->ForwardLine(m_received, 3, -1);
+        m_forwarder->ForwardLine(m_received, ForwardMode(m_received, Sender::Radio), -1);
 }
 
 void TncLink::logDropped(qsizetype bytes)

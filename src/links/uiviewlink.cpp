@@ -1,5 +1,6 @@
 #include "links/uiviewlink.h"
 
+#include "links/uplinkrules.h"
 #include "recording/logfile.h"
 #include "stations/lineforwarder.h"
 
@@ -94,6 +95,8 @@ bool UiViewLink::MonitorLine(QByteArrayView text, std::string &line)
     }
     const QByteArrayView payload = text.sliced(cr + 2);
     Append(line, payload.first(payload.size() - 2));
+    // A CR inside the payload would make a second packet of what follows it.
+    CutAtLineBreak(line);
     return true;
 }
 
@@ -171,7 +174,7 @@ void UiViewLink::accept(QByteArrayView text)
     m_work.assign(m_received);
     m_processline(m_work, kSource);
     if (m_forwarder != nullptr)
-        m_forwarder->ForwardLine(m_received, 3, -1);
+        m_forwarder->ForwardLine(m_received, ForwardMode(m_received, Sender::Radio), -1);
 }
 
 void UiViewLink::drop()

@@ -132,6 +132,8 @@ TEST(AgwpeMonitorText, TextsBecomeMonitorLines)
          "K1ABC>APRS:>going Via the pass To town"},
         {" 1:Fm K1ABC To APRS Via WIDE2-1 <UI pid=F0 Len=15 >[14:42:03]\r>see <you> [1]\r",
          "K1ABC>APRS,WIDE2-1:>see <you> [1]"},
+        // A CR inside the payload ends the line: what follows would be a second packet.
+        {" 1:Fm K1ABC To APRS <UI pid=F0 Len=30 >[14:42:03]\rx\rEVIL>APRS,TCPIP*:>forged\r", "K1ABC>APRS:x"},
         // The second radio port of ten and more.
         {" 12:Fm K1ABC To APRS <UI pid=F0 Len=3 >[14:42:03]\r>hi\r", "K1ABC>APRS:>hi"},
         {" 1:Fm K1ABC To APRS <UI pid=F0 Len=0 >[14:42:03]\r\r", "K1ABC>APRS:"},

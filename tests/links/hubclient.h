@@ -50,11 +50,15 @@ private:
         const QByteArray bytes = socket.readAll();
         received += bytes.size();
         m_pending.append(bytes);
+        // Lines are taken from the front and the rest moved once: a client that reads megabytes
+        // at a time keeps up with the hub.
+        qsizetype start = 0;
         qsizetype end;
-        while ((end = m_pending.indexOf("\r\n")) >= 0) {
-            lines.emplace_back(m_pending.constData(), static_cast<std::size_t>(end));
-            m_pending.remove(0, end + 2);
+        while ((end = m_pending.indexOf("\r\n", start)) >= 0) {
+            lines.emplace_back(m_pending.constData() + start, static_cast<std::size_t>(end - start));
+            start = end + 2;
         }
+        m_pending.remove(0, start);
     }
 
     QByteArray m_pending;

@@ -98,14 +98,14 @@ TEST_F(HubPeers, LinesHeardByAnIgateReachTheTableTheClientsAndLaterClientsDumps)
     ASSERT_EQ(start(QStringLiteral("direwolf-peer.sh"),
                     // An IGate must have a call of its own before it passes on what it hears.
                     {QStringLiteral("--mycall"), QStringLiteral("K1IGT-10"), QStringLiteral("--igserver"),
-                     hubAddress(), QStringLiteral("--iglogin"), QStringLiteral("K1IGT-10 13023"),
+                     hubAddress(), QStringLiteral("--iglogin"), QStringLiteral("K1IGT-10 9620"),
                      QStringLiteral("--agw"), QString::number(testing::FreeTcpPort()),
                      QStringLiteral("--kiss"), QStringLiteral("0")},
                     120000),
               0)
         << output;
-    // Its login line is a line like any other: processed and passed on.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Has(reader, "user K1IGT-10"); }, 30000));
+    // The hub takes its login as an internet server would; no other client sees it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core().hub().pool().isVerified(1); }, 30000));
 
     ASSERT_EQ(run(QStringLiteral("direwolf-peer.sh"),
                   {QStringLiteral("send"), QStringLiteral("--dir"), started.back().second,
@@ -120,6 +120,7 @@ TEST_F(HubPeers, LinesHeardByAnIgateReachTheTableTheClientsAndLaterClientsDumps)
     HubClient later(core().hub().hubPort());
     ASSERT_TRUE(later.waitConnected());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Has(later, "K1ABC-9>APRS"); }, 20000));
+    EXPECT_FALSE(Has(reader, "user K1IGT-10"));
 }
 
 TEST_F(HubPeers, AnAprsIsClientLogsInAndAReadOnlyClientIsServed)
@@ -135,8 +136,8 @@ TEST_F(HubPeers, AnAprsIsClientLogsInAndAReadOnlyClientIsServed)
         const std::string first = output;
         ASSERT_EQ(start(QStringLiteral("aprx-peer.sh"), aprx, 120000), 0) << first << output;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Has(reader, "user N0TEST-11"); }, 30000));
-    // Both of its connections are served as hub clients.
+    // Both of its connections are served as hub clients; its login (receive-only, passcode -1) is
+    // the hub's own business.
     ASSERT_TRUE(QTest::qWaitFor([&] { return core().hub().pool().openCount() >= before + 2; }, 30000));
 
     // What a client sends reaches aprx's reading connection: aprx takes it as heard on the air
@@ -147,6 +148,7 @@ TEST_F(HubPeers, AnAprsIsClientLogsInAndAReadOnlyClientIsServed)
     writer.sendLine("N1ABC>APRS,WIDE1-1:!4903.50N/07201.75W-first through the hub");
     writer.sendLine("N1ABD>APRS,WIDE1-1:!4903.60N/07201.85W-second through the hub");
     EXPECT_TRUE(QTest::qWaitFor([&] { return Has(reader, "qAR,N0TEST-11:"); }, 30000));
+    EXPECT_FALSE(Has(reader, "user N0TEST-11"));
 }
 
 } // namespace

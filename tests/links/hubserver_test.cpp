@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,14 +40,28 @@ protected:
     HubServer &hub() { return core().hub(); }
     ClientPool &pool() { return hub().pool(); }
 
-    // A client that is connected and counted by the pool.
+    ClientPool &trackers() { return hub().trackers(); }
+
+    // A client that is connected and counted by its pool.
     std::unique_ptr<HubClient> connect(bool tracker = false, qint64 readBuffer = 0)
     {
-        const int before = pool().openCount();
+        ClientPool &its = tracker ? trackers() : pool();
+        const int before = its.openCount();
         auto client =
             std::make_unique<HubClient>(tracker ? hub().trackerPort() : hub().hubPort(), readBuffer);
         EXPECT_TRUE(client->waitConnected());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pool().openCount() > before; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return its.openCount() > before; }, 10000));
+        return client;
+    }
+
+    // A hub client logged in with the passcode of its callsign, its answer read.
+    std::unique_ptr<HubClient> connectVerified()
+    {
+        auto client = connect();
+        client->sendLine("user W1AW pass 25988 vers test 1.0");
+        EXPECT_TRUE(client->waitLines(client->lines.size() + 1));
+        EXPECT_EQ(client->lines.back(), "# logresp W1AW verified, server KEPAPRS");
+        client->lines.clear();
         return client;
     }
 
@@ -71,9 +86,9 @@ TEST_F(HubServerTest, ListenersFollowTheirItems)
     EXPECT_TRUE(hub().trackerListening());
 }
 
-TEST_F(HubServerTest, AClientsLineGoesToTheOthersAndTheServerButNotBack)
+TEST_F(HubServerTest, AVerifiedClientsLineGoesToTheOthersAndTheServerButNotBack)
 {
-    auto a = connect();
+    auto a = connectVerified();
     auto b = connect();
     auto c = connect();
     const std::string line = "K1ABC>APRS:!4903.50N/07201.75W-from a";
@@ -99,19 +114,21 @@ TEST_F(HubServerTest, TrackerLinesBecomeAprsLinesUnderTheTrackersId)
         std::string station;
         std::vector<std::string> seen; // by a hub client, in order
     } cases[] = {
+        // Neither the announcement (it may hold a secret) nor the raw sentence is a packet for
+        // anybody else.
         {"#CONNECT, cut at the comma, #GP becomes $GP",
          {"#CONNECT,N0CALL-9,pw", "#" + rmcTail},
          "N0CALL-9",
-         {"#CONNECT,N0CALL-9,pw", "N0CALL-9>APRS:" + std::string(kRmc), kRmc}},
+         {"N0CALL-9>APRS:" + std::string(kRmc)}},
         {"#NID, without a comma takes the rest",
          {"#NID,TRK-1", kRmc},
          "TRK-1",
-         {"#NID,TRK-1", "TRK-1>APRS:" + std::string(kRmc), kRmc}},
-        {"## becomes $",
-         {"#NID,TRK-2", "##" + rmcTail},
-         "TRK-2",
-         {"#NID,TRK-2", "TRK-2>APRS:" + std::string(kRmc), kRmc}},
-        {"before an ID only the plain path", {kRmc}, "", {kRmc}},
+         {"TRK-1>APRS:" + std::string(kRmc)}},
+        {"## becomes $", {"#NID,TRK-2", "##" + rmcTail}, "TRK-2", {"TRK-2>APRS:" + std::string(kRmc)}},
+        {"before an ID only the plain path, and a plain sentence is no packet",
+         {kRmc, "#NID,TRK-3", "TRK-3>APRS:>a packet"},
+         "",
+         {"TRK-3>APRS:TRK-3>APRS:>a packet", "TRK-3>APRS:>a packet"}},
     };
     for (const auto &c : cases) {
         // The stations of the cases before come first, in the dump.
@@ -134,23 +151,93 @@ TEST_F(HubServerTest, TrackerLinesBecomeAprsLinesUnderTheTrackersId)
         EXPECT_TRUE(tracker->lines.empty()) << c.what;
         watcher.reset();
         tracker.reset();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pool().openCount() == 0; }, 10000)) << c.what;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return pool().openCount() == 0 && trackers().openCount() == 0; }, 10000))
+            << c.what;
     }
+    // No tracker is listed: nothing went up.
+    EXPECT_TRUE(uplink.lines.empty());
 }
 
-TEST_F(HubServerTest, TrackersReceiveNeitherTheDumpNorForwardedLines)
+TEST_F(HubServerTest, OnlyListedTrackersSendUp)
 {
-    upload("K1ABC>APRS:!4903.50N/07201.75W-");
-    auto tracker = connect(true);
-    auto a = connect();
+    hub().setTrackers(QStringLiteral(" N0CALL-9 ,TRK-1"));
+    const struct {
+        const char *id;
+        bool up;
+    } cases[] = {{"N0CALL-9", true}, {"TRK-1", true}, {"N0CALL-7", false}, {"TRK", false}};
+    std::vector<std::unique_ptr<HubClient>> trackers;
+    for (const auto &c : cases) {
+        auto &tracker = trackers.emplace_back(connect(true));
+        tracker->sendLine(std::string("#CONNECT,") + c.id + ",secret");
+        tracker->sendLine(kRmc);
+        const std::string line = std::string(c.id) + ">APRS:" + kRmc;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return core().table().FindStationRow(c.id) != 0; })) << c.id;
+        EXPECT_EQ(std::count(uplink.lines.begin(), uplink.lines.end(), line), c.up ? 1 : 0) << c.id;
+    }
+    // Only ever the tracker lines themselves.
+    for (const std::string &line : uplink.lines)
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
+TEST_F(HubServerTest, AClientLogsInAsToAnInternetServer)
+{
+    core().log().setFileName(fixture.dir.filePath(QStringLiteral("log.txt")));
+    core().action(QStringLiteral("mnuLogOpen"))->trigger();
+    const struct {
+        const char *login;
+        const char *answer;
+        bool up;
+    } cases[] = {
+        {nullptr, nullptr, false},
+        {"user W1AW pass 25988 vers test 1.0 filter r/0/0/1", "# logresp W1AW verified, server KEPAPRS",
+         true},
+        {"user W1AW-5 pass 25988", "# logresp W1AW-5 verified, server KEPAPRS", true},
+        {"USER w1aw pass 25988", "# logresp w1aw verified, server KEPAPRS", true},
+        {"user W1AW pass 25989 vers test 1.0", "# logresp W1AW unverified, server KEPAPRS", false},
+        {"user W1AW pass -1", "# logresp W1AW unverified, server KEPAPRS", false},
+        {"user W1AW", "# logresp W1AW unverified, server KEPAPRS", false},
+    };
+    auto watcher = connect();
+    std::vector<std::unique_ptr<HubClient>> clients;
+    std::size_t seen = 0;
+    for (const auto &c : cases) {
+        const std::string what = c.login ? c.login : "no login";
+        auto &client = clients.emplace_back(connect());
+        if (c.login != nullptr) {
+            client->sendLine(c.login);
+            ASSERT_TRUE(client->waitLines(1)) << what;
+            EXPECT_EQ(client->lines[0], c.answer);
+        }
+        uplink.lines.clear();
+        const std::string line = "K1ABC>APRS:>line " + std::to_string(seen);
+        client->sendLine("#filter r/0/0/1");
+        client->sendLine(line);
+        // The others see the packet, never the login or the comment.
+        ASSERT_TRUE(watcher->waitLines(++seen)) << what;
+        EXPECT_EQ(watcher->lines.back(), line);
+        EXPECT_EQ(uplink.lines, c.up ? std::vector<std::string>{line} : std::vector<std::string>{}) << what;
+    }
+    EXPECT_EQ(watcher->lines.size(), seen);
+    core().action(QStringLiteral("mnuLogOpen"))->trigger();
+    QFile log(fixture.dir.filePath(QStringLiteral("log.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("login W1AW verified")) << text.toStdString();
+    EXPECT_FALSE(text.contains("25988")) << text.toStdString();
+}
+
+TEST_F(HubServerTest, ALineIsCutAtANulOrACrInsideIt)
+{
+    auto a = connectVerified();
     auto b = connect();
-    ASSERT_TRUE(a->waitLines(1)); // the dump
-    a->sendLine("K1XYZ>APRS:>to everyone");
-    ASSERT_TRUE(b->waitLines(2));
-    hub().ForwardLine("K1QQQ>APRS:>from elsewhere", 3, -1);
+    a->send(QByteArray("K1ABC>APRS:>x\0EVIL>APRS,TCPIP*:>forged\r\n", 39));
+    a->send("K1ABC>APRS:>y\rK1DEF>APRS:>second\r\n");
+    // What follows a CR is a line of its own, as the client sent it; what follows a NUL is not.
     ASSERT_TRUE(b->waitLines(3));
-    QTest::qWait(100);
-    EXPECT_EQ(tracker->received, 0);
+    const std::vector<std::string> expected{"K1ABC>APRS:>x", "K1ABC>APRS:>y", "K1DEF>APRS:>second"};
+    EXPECT_EQ(b->lines, expected);
+    EXPECT_EQ(uplink.lines, expected);
 }
 
 TEST_F(HubServerTest, ANewConnectionWithTheSameIdReplacesTheOld)
@@ -159,12 +246,13 @@ TEST_F(HubServerTest, ANewConnectionWithTheSameIdReplacesTheOld)
     auto other = connect(true);
     first->sendLine("#CONNECT,N0CALL-9");
     other->sendLine("#CONNECT,N0CALL-7");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pool().tag(0) == "N0CALL-9" && pool().tag(1) == "N0CALL-7"; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return trackers().tag(0) == "N0CALL-9" && trackers().tag(1) == "N0CALL-7"; }));
     auto second = connect(true);
     second->sendLine("#NID,N0CALL-9");
     EXPECT_TRUE(first->waitClosed());
     EXPECT_EQ(other->socket.state(), QAbstractSocket::ConnectedState);
-    EXPECT_EQ(pool().openCount(), 2);
+    EXPECT_EQ(trackers().openCount(), 2);
 }
 
 TEST_F(HubServerTest, AnAnnouncementWithoutAnIdClosesNoHubClient)
@@ -173,7 +261,8 @@ TEST_F(HubServerTest, AnAnnouncementWithoutAnIdClosesNoHubClient)
     auto tracker = connect(true);
     tracker->sendLine("#NID,");
     tracker->sendLine("K1XYZ>APRS:>after");
-    ASSERT_TRUE(a->waitLines(2));
+    ASSERT_TRUE(a->waitLines(1));
+    EXPECT_EQ(a->lines, std::vector<std::string>{"K1XYZ>APRS:>after"});
     EXPECT_EQ(a->socket.state(), QAbstractSocket::ConnectedState);
 }
 
@@ -244,6 +333,16 @@ TEST_F(HubServerTest, AHundredAndOneClientsGetEveryLineAndTheNextIsRefused)
     EXPECT_TRUE(extra.waitClosed());
     EXPECT_EQ(pool().openCount(), ClientPool::kMaxClients);
     EXPECT_NE(hub().statusText().indexOf(QStringLiteral("refused")), -1);
+    // Trackers have places of their own.
+    auto tracker = connect(true);
+    tracker->sendLine("#NID,TRK-9");
+    tracker->sendLine(kRmc);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core().table().FindStationRow("TRK-9") != 0; }));
+    for (auto &client : clients) {
+        ASSERT_TRUE(client->waitLines(1));
+        EXPECT_EQ(client->lines, std::vector<std::string>{"TRK-9>APRS:" + std::string(kRmc)});
+        client->lines.clear();
+    }
 
     constexpr int kBatches = 20, kPerBatch = 50;
     for (int b = 0; b < kBatches; ++b) {
@@ -281,6 +380,7 @@ TEST_F(HubServerTest, ConnectSendDisconnectCyclesLeaveThePoolAsItWas)
 
 TEST_F(HubServerTest, AClientThatNeverReadsIsCutOffAndTheOthersLoseNothing)
 {
+    hub().setStallTimeout(300);
     auto silent = connect(false, 1024); // takes 1 KiB and then nothing more
     auto a = connect();
     auto b = connect();
@@ -296,6 +396,28 @@ TEST_F(HubServerTest, AClientThatNeverReadsIsCutOffAndTheOthersLoseNothing)
     EXPECT_NE(hub().statusText().indexOf(QStringLiteral("not reading")), -1);
     EXPECT_EQ(a->lines.size(), std::size_t{kBatches * kPerBatch});
     EXPECT_EQ(b->lines.size(), std::size_t{kBatches * kPerBatch});
+}
+
+TEST_F(HubServerTest, ReadingClientsAreNotCutWhenAnotherSendsMegabytesAtOnce)
+{
+    auto sender = connect();
+    std::vector<std::unique_ptr<HubClient>> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.push_back(connect());
+    // 8 MB of lines in one go, as a client replaying a capture would send them.
+    constexpr int kLines = 20000;
+    const std::string payload(400, 'x');
+    QByteArray burst;
+    for (int i = 0; i < kLines; ++i)
+        burst.append("K1ABC>APRS:>" + payload + std::to_string(i) + "\r\n");
+    sender->send(burst);
+    for (auto &reader : readers) {
+        ASSERT_TRUE(reader->waitLines(kLines, 60000)) << reader->lines.size();
+        EXPECT_EQ(reader->lines.back(), "K1ABC>APRS:>" + payload + std::to_string(kLines - 1));
+    }
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(pool().isConnected(i));
+    EXPECT_TRUE(hub().statusText().isEmpty()) << hub().statusText().toStdString();
 }
 
 TEST_F(HubServerTest, TenMegabytesWithoutALineEndAreSurvived)
@@ -350,7 +472,9 @@ TEST_F(HubServerTest, ACommentLineFromAClientStartsAnOpenLogRecord)
     auto b = connect();
     a->sendLine("# a comment");
     a->sendLine("K1XYZ>APRS:>plain");
-    ASSERT_TRUE(b->waitLines(2));
+    ASSERT_TRUE(b->waitLines(1));
+    // The comment went to nobody.
+    EXPECT_EQ(b->lines, std::vector<std::string>{"K1XYZ>APRS:>plain"});
     core().action(QStringLiteral("mnuLogOpen"))->trigger();
     QFile log(fixture.dir.filePath(QStringLiteral("log.txt")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

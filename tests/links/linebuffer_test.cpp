@@ -31,17 +31,17 @@ TEST(LineBuffer, CutsLinesAsTheyComplete)
         std::vector<std::string> lines;
         qsizetype waiting;
     } cases[] = {
-        {"CR LF lines, the last one waits", {"abc\r\ndef\r\nghi"}, {"abc", "def"}, 4},
-        // The second half of the last CR LF waits too, as an empty line still to be taken.
-        {"split across reads", {"ab", "c\r", "\nde", "f\r\n"}, {"abc", "def"}, 1},
-        {"LF CR is cut at the LF", {"abc\n\rdef\n\r"}, {"abc", "def"}, 1},
-        {"a line waits until both a CR and an LF are there", {"abc\rdef"}, {}, 7},
-        {"LF alone is not enough", {"abc\ndef\n"}, {}, 8},
-        {"... until a CR comes", {"abc\ndef\n", "\r"}, {"abc", "def"}, 1},
-        {"bytes of every value pass",
-         {QByteArray("a\0\xff\xe9", 4) + "\r\n"},
-         {std::string("a\0\xff\xe9", 4)},
-         1},
+        {"CR LF lines, the last one waits", {"abc\r\ndef\r\nghi"}, {"abc", "def"}, 3},
+        {"split across reads", {"ab", "c\r", "\nde", "f\r\n"}, {"abc", "def"}, 0},
+        {"LF CR is cut at the LF", {"abc\n\rdef\n\r"}, {"abc", "def"}, 0},
+        {"CR alone ends a line", {"abc\rdef"}, {"abc"}, 3},
+        {"LF alone ends a line", {"abc\ndef\n"}, {"abc", "def"}, 0},
+        // What follows a NUL would be another line to a reader that stops there.
+        {"a NUL ends the text of its line",
+         {QByteArray("N0CALL>APRS:x\0EVIL>APRS:>y\r", 27) + "next\n"},
+         {"N0CALL>APRS:x", "next"},
+         0},
+        {"bytes of every other value pass", {"a\x01\xff\xe9\r\n"}, {"a\x01\xff\xe9"}, 0},
     };
     for (const auto &c : cases) {
         LineBuffer buffer;
@@ -68,6 +68,25 @@ TEST(LineBuffer, AnEndlessLineIsDroppedAndTheNextLinesAreRead)
     // The rest of the long line, up to its terminator, goes with it; the lines after it are whole.
     EXPECT_EQ(Lines(buffer, {"tail\r\nnext\r\n"}), std::vector<std::string>{"next"});
     EXPECT_EQ(dropped + buffer.takeDropped(), 10 * 1024 * 1024 + 4);
+}
+
+TEST(LineBuffer, LinesEndedByLfAloneAreNeverThrownAwayWithALongBuffer)
+{
+    // More than the bound of LF-ended lines in one piece: every one of them is a line.
+    LineBuffer buffer;
+    QByteArray piece;
+    std::vector<std::string> expected;
+    for (int i = 0; piece.size() <= 2 * LineBuffer::kLimit; ++i) {
+        expected.push_back("N0CALL>APRS:>line " + std::to_string(i));
+        piece.append(expected.back()).append('\n');
+    }
+    std::vector<std::string> lines;
+    for (qsizetype at = 0; at < piece.size(); at += LineBuffer::kLimit) {
+        const std::vector<std::string> some = Lines(buffer, {piece.mid(at, LineBuffer::kLimit)});
+        lines.insert(lines.end(), some.begin(), some.end());
+    }
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(buffer.takeDropped(), 0);
 }
 
 TEST(LineBuffer, ClearingForgetsAPartialLine)

@@ -4,6 +4,7 @@
 #include "appfixture.h"
 #include "freeport.h"
 #include "links/positionlistener.h"
+#include "listeningsockets.h"
 #include "programrun.h"
 #include "recordingforwarder.h"
 #include "stations/lineforwarder.h"
@@ -78,7 +79,11 @@ protected:
         const qint64 before = listener().connectionCount();
         while (static_cast<int>(clients.size()) < count) {
             for (int j = 0; j < kWave && static_cast<int>(clients.size()) < count; ++j) {
+                // From as many loopback addresses as the cap for one address asks for.
+                const int n = static_cast<int>(clients.size());
                 clients.push_back(std::make_unique<QTcpSocket>());
+                clients.back()->bind(
+                    QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + n / PositionListener::kMaxPerAddress)));
                 clients.back()->connectToHost(QHostAddress::LocalHost, listener().port());
             }
             const qint64 seen = before + static_cast<qint64>(clients.size());
@@ -103,9 +108,14 @@ struct Post {
     QByteArray body;     // the reply's body
     std::string station; // the row it makes; empty for none
     std::string line;    // what is passed on; empty for nothing
+    int mode = 2;        // hub clients only, unless the passcode fits the callsign
 };
 
 const Post kPosts[] = {
+    {"a position with its passcode", "/GPS?UN=N0CALL-5&PW=13023&CDS=!4903.50N/07201.75W-", kOk, "N0CALL-5",
+     "N0CALL-5>APRS:!4903.50N/07201.75W-", 3},
+    {"another callsign's passcode", "/GPS?UN=N0CALM-5&PW=13023&CDS=!4903.50N/07201.75W-", kOk, "N0CALM-5",
+     "N0CALM-5>APRS:!4903.50N/07201.75W-"},
     {"a position", "/GPS?UN=N0CALL-7&PW=x&CDS=!4903.50N/07201.75W-", kOk, "N0CALL-7",
      "N0CALL-7>APRS:!4903.50N/07201.75W-"},
     {"lower-case names", "/gps?un=N0CALL-8&pw=x&cds=!4903.50N/07201.75W-", kOk, "N0CALL-8",
@@ -122,12 +132,12 @@ const Post kPosts[] = {
     {"no position", "/GPS?UN=N0CALL-3&PW=x&CDS=>just%20a%20status", kError, "", ""},
 };
 
-// What the forwarder should have been given for a report: mode 3, no hub client left out.
+// What the forwarder should have been given for a report: no hub client left out.
 std::vector<Forwarded> ForwardedFor(const Post &post)
 {
     if (post.line.empty())
         return {};
-    return {{post.line, 3, -1}};
+    return {{post.line, post.mode, -1}};
 }
 
 bool HaveCurl()
@@ -177,7 +187,7 @@ TEST_F(PositionListenerTest, CurlGetsACompleteHttpResponse)
         }
     }
     EXPECT_TRUE(waitIdle());
-    EXPECT_EQ(core().table().count(), 4);
+    EXPECT_EQ(core().table().count(), 6);
 }
 
 TEST_F(PositionListenerTest, QtNetworkAccessReadsTheReplyAsHttp)
@@ -236,7 +246,7 @@ TEST_F(PositionListenerTest, ARequestSplitOverReadsIsPutTogether)
         SCOPED_TRACE(cut);
         forwarder.lines.clear();
         EXPECT_EQ(Exchange(listener(), {request.left(cut), request.mid(cut)}), Response(kOk));
-        EXPECT_EQ(forwarder.lines, (std::vector<Forwarded>{{"N0CALL-7>APRS:!4903.50N/07201.75W>", 3, -1}}));
+        EXPECT_EQ(forwarder.lines, (std::vector<Forwarded>{{"N0CALL-7>APRS:!4903.50N/07201.75W>", 2, -1}}));
     }
     // Three pieces, the method cut too.
     EXPECT_EQ(
@@ -359,6 +369,44 @@ TEST_F(PositionListenerTest, SilentConnectionsAreCappedAndClosedByTheCleanup)
     // Room again for a report.
     EXPECT_EQ(Exchange(listener(), {"GET /GPS?UN=N0CALL-7&CDS=!4903.50N/07201.75W> HTTP/1.0\r\n\r\n"}),
               Response(kOk));
+}
+
+TEST_F(PositionListenerTest, OneAddressCannotCrowdOutTheOthers)
+{
+    // Idle connections from one address, up to its cap and one more.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i <= PositionListener::kMaxPerAddress; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, listener().port());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listener().connectionCount() == i + 1; }, kWaitMs));
+    }
+    EXPECT_EQ(listener().openConnections(), PositionListener::kMaxPerAddress);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return idle.back()->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+    // Another address still reports.
+    QTcpSocket other;
+    other.bind(QHostAddress(QStringLiteral("127.0.0.2")));
+    other.connectToHost(QHostAddress::LocalHost, listener().port());
+    ASSERT_TRUE(other.waitForConnected(kWaitMs));
+    other.write("GET /GPS?UN=N0CALL-7&PW=x&CDS=!4903.50N/07201.75W> HTTP/1.0\r\n\r\n");
+    QByteArray reply;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            reply += other.readAll();
+            return reply.endsWith(kOk);
+        },
+        kWaitMs));
+    other.abort();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return listener().openConnections() == PositionListener::kMaxPerAddress; }, kWaitMs));
+    // When one of the idle ones goes, its address has room again.
+    idle.front()->abort();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return listener().openConnections() == PositionListener::kMaxPerAddress - 1; }, kWaitMs));
+    QTcpSocket again;
+    again.connectToHost(QHostAddress::LocalHost, listener().port());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return listener().openConnections() == PositionListener::kMaxPerAddress; }, kWaitMs));
 }
 
 TEST_F(PositionListenerTest, TheLogFollowsEveryConnection)
@@ -522,6 +570,30 @@ TEST(PositionListenerInProgram, APostedPositionIsAnsweredAndLogged)
     EXPECT_EQ(run.output, Response(kOk));
     EXPECT_TRUE(QTest::qWaitFor([&] { return logText().contains("ZerERO,N0CALL-7,"); }, kWaitMs))
         << logText().toStdString();
+}
+
+// A user who may not listen on port 80 still gets a listener: the search goes on from 8080.
+TEST(PositionListenerInProgram, WithoutPrivilegeTheListenerMovesToTheUsualUnprivilegedPort)
+{
+    if (!HaveCurl())
+        GTEST_SKIP() << "curl is not installed";
+    testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
+    program.setUnprivileged(true);
+    ASSERT_TRUE(program.start({{QStringLiteral("zerero/port"), 80}}, {QStringLiteral("zerero")}));
+    std::vector<testing::ListeningSocket> sockets;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            sockets = testing::ListeningSockets(program.process().processId());
+            return !sockets.empty();
+        },
+        kWaitMs));
+    ASSERT_EQ(sockets.size(), 1u);
+    const int port = sockets.front().port;
+    EXPECT_GE(port, PositionListener::kUnprivilegedPort);
+    EXPECT_LT(port, PositionListener::kUnprivilegedPort + PositionListener::kPortAttempts);
+    const CurlRun run =
+        Curl({QStringLiteral("http://127.0.0.1:%1/GPS?UN=N0CALL-7&PW=x&CDS=!4903.50N/07201.75W>").arg(port)});
+    EXPECT_EQ(run.output, kOk) << run.errors.toStdString();
 }
 
 } // namespace

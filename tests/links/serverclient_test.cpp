@@ -150,8 +150,8 @@ TEST_F(ServerClientTest, LinesAreCutAcrossReads)
         std::vector<std::string> linesSoFar;
     } steps[] = {
         {"A>B:one\r\nA>B:tw", {"A>B:one"}},
-        // LF first: cut at the LF, the CR is the empty line after it.
-        {"o\n\rA>B:three\r", {"A>B:one", "A>B:two"}},
+        // LF first: cut at the LF, the CR is the empty line after it; a CR alone ends a line.
+        {"o\n\rA>B:three\r", {"A>B:one", "A>B:two", "A>B:three"}},
         {"\nA>B:four\r\n\r\nA>B:five", {"A>B:one", "A>B:two", "A>B:three", "A>B:four"}},
         {"\r\n", {"A>B:one", "A>B:two", "A>B:three", "A>B:four", "A>B:five"}},
     };

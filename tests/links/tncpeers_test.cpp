@@ -200,6 +200,8 @@ TEST_F(TncPeers, TheBuiltProgramLogsAndPassesOnWhatItsTncHears)
         const std::unique_ptr<testing::HubClient> client = testing::ConnectWhenListening(hubPort);
         ASSERT_TRUE(client);
         ASSERT_TRUE(server.waitForClient());
+        // Only a client logged in with its passcode sends up.
+        client->send("user N1HUB pass 14214\r\n");
         client->send(probe);
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.endsWith(probe); }, 15000))
             << server.received.toStdString();

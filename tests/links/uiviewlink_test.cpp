@@ -36,6 +36,7 @@ struct TextCase {
     const char *what;
     QByteArray text;                 // without its NUL
     std::optional<std::string> line; // none: the text is no packet
+    int mode = 3;                    // 2: kept off the internet server
 };
 
 const QByteArray kFormA = " 1:fm N0CALL-3 to APRS via WIDE2-2 UI pid=F0\r\n!4903.50N/07201.75W-\r\n";
@@ -50,7 +51,9 @@ const std::vector<TextCase> &TextCases()
          "K1ABC-7>APDR15,WIDE1-1,WIDE2-1:=4903.50N/07202.75W>second"},
         {"form B already ending in a colon gets no second one",
          " W1AW-9>APRS,TCPIP*: <UI>\r\n!4104.50N/07244.00W>colon\r\n",
-         "W1AW-9>APRS,TCPIP*:!4104.50N/07244.00W>colon"},
+         "W1AW-9>APRS,TCPIP*:!4104.50N/07244.00W>colon", 2},
+        {"a CR inside the payload ends the line", " N0CALL>APRS:\r\nx\rEVIL>APRS:>forged\r\n",
+         "N0CALL>APRS:x"},
         // Processline cuts the line at the control character; what goes on is the whole line.
         {"a payload with a control character goes on whole",
          " 1:fm KB2XYZ to APRS via WIDE1-1 UI pid=F0\r\n!4102.00N/07300.00W-seen\x01tail\r\n",
@@ -71,7 +74,7 @@ std::vector<Forwarded> ExpectedForwards()
     std::vector<Forwarded> out;
     for (const TextCase &c : TextCases())
         if (c.line)
-            out.push_back({*c.line, 3, -1});
+            out.push_back({*c.line, c.mode, -1});
     return out;
 }
 

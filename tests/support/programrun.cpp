@@ -1,9 +1,13 @@
 #include "programrun.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QUuid>
+
+#include <unistd.h>
 
 namespace kepaprs::testing {
 
@@ -43,7 +47,23 @@ bool ProgramRun::start(const Settings &settings, const QStringList &keywords)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_process.start(m_program, keywords);
+    if (m_unprivileged && ::geteuid() == 0) {
+        constexpr uid_t kNobody = 65534;
+        QDirIterator files(m_home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        bool handedOver = ::chown(QFile::encodeName(m_home.path()).constData(), kNobody, kNobody) == 0;
+        while (files.hasNext())
+            handedOver =
+                ::chown(QFile::encodeName(files.next()).constData(), kNobody, kNobody) == 0 && handedOver;
+        if (!handedOver)
+            return false;
+        m_process.start(QStringLiteral("setpriv"),
+                        QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                    QStringLiteral("--clear-groups"), QStringLiteral("--"), m_program} +
+                            keywords);
+    } else {
+        m_process.start(m_program, keywords);
+    }
     return m_process.waitForStarted(10000);
 }
 

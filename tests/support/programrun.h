@@ -32,12 +32,17 @@ public:
     // when the settings could not be written or the program did not start.
     bool start(const Settings &settings, const QStringList &keywords);
 
+    // Run as a user without privileges, as most users are: under root the program is started as
+    // "nobody" (its home handed over to it); otherwise it runs as the test does. Call before start.
+    void setUnprivileged(bool unprivileged) { m_unprivileged = unprivileged; }
+
     QProcess &process() { return m_process; }
 
 private:
     QString m_program;
     QTemporaryDir m_home;
     QProcess m_process;
+    bool m_unprivileged = false;
 };
 
 } // namespace kepaprs::testing
