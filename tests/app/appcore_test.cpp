@@ -314,6 +314,20 @@ TEST(ManualUpload, MonitorBoxLineBecomesAStationAndIsForwarded)
     EXPECT_EQ(forwarder.skips[0], -1);
 }
 
+TEST(ManualUpload, APastedTextGivesItsFirstLineOnly)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    RecordingForwarder forwarder;
+    core.setForwarder(&forwarder);
+    core.Text2().setTypedText("VK2ABC>APRS:!3351.60S/15112.00E>\r\nEVIL>APRS,TCPIP*:>not typed here");
+    core.action(QStringLiteral("mnuTollsUpload"))->trigger();
+    ASSERT_EQ(core.table().count(), 1);
+    EXPECT_EQ(core.table().row(1).line(), "VK2ABC>APRS:!3351.60S/15112.00E>");
+    EXPECT_EQ(forwarder.lines, std::vector<std::string>{"VK2ABC>APRS:!3351.60S/15112.00E>"});
+    EXPECT_EQ(forwarder.modes, std::vector<int>{3});
+}
+
 TEST(ManualUpload, EmptyBoxStillGoesThroughProcessline)
 {
     AppFixture fixture;
