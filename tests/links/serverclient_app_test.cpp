@@ -130,7 +130,7 @@ TEST(ServerLinkInProgram, TheConnectKeywordLogsInAndTheServersLinesAreLogged)
 // Without login details of the user's own the program logs in receive-only, once per connection
 // however many comments the server sends, and what the hub's clients send does not go up; with
 // details of the user's own it does.
-TEST(ServerLinkInProgram, WithoutLoginDetailsItLogsInReceiveOnceOnlyAndSendsNothingUp)
+TEST(ServerLinkInProgram, WithoutLoginDetailsItLogsInOnceReceiveOnlyAndSendsNothingUp)
 {
     const std::string up = "VK2ABC-7>APRS:!3400.00S/15100.00E-from a hub client";
     const struct {
