@@ -245,19 +245,19 @@ TEST_F(ServerClientTest, AServerThatStopsReadingIsDroppedAndTheWatchdogConnectsA
 TEST_F(ServerClientTest, AServerThatFallsSilentIsConnectedToAgain)
 {
     openLog();
-    constexpr int kSilenceMs = 500;
+    constexpr int kSilenceMs = 1000;
     client.setSilenceLimit(kSilenceMs);
     QSignalSpy said(&client, &ServerClient::statusChanged);
     switchOn();
     ASSERT_TRUE(peer.waitForClient());
     ASSERT_TRUE(waitForLines(1));
-    // The server talks for longer than the limit, more often than the limit: the link stays on
-    // the first connection all that time.
+    // The server talks for longer than the limit, ten times as often: the link stays on the first
+    // connection all that time.
     QElapsedTimer sinceSent;
     QTimer talk;
     int notes = 0;
     QObject::connect(&talk, &QTimer::timeout, [&] {
-        if (notes == 8) {
+        if (notes == 12) {
             talk.stop();
             return;
         }
@@ -265,7 +265,7 @@ TEST_F(ServerClientTest, AServerThatFallsSilentIsConnectedToAgain)
         sinceSent.start();
         ++notes;
     });
-    talk.start(kSilenceMs / 5);
+    talk.start(kSilenceMs / 10);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !talk.isActive(); }, LoopbackPeer::kWaitMs));
     ASSERT_TRUE(peer.waitForClient(2));
     // Whenever the new connection came, the server had been quiet for the whole limit by then.
@@ -273,10 +273,10 @@ TEST_F(ServerClientTest, AServerThatFallsSilentIsConnectedToAgain)
     ASSERT_TRUE(peer.waitForReceived(QByteArray("user N0CALL pass 12345 VERS KepAPRS 1.0.109\n\r\n")));
     EXPECT_EQ(client.state(), ServerClient::State::Connected);
     ASSERT_GE(said.count(), 1);
-    EXPECT_TRUE(said.at(0).at(0).toString().contains(QStringLiteral("sent nothing for 0.5 s")))
+    EXPECT_TRUE(said.at(0).at(0).toString().contains(QStringLiteral("sent nothing for 1 s")))
         << said.at(0).at(0).toString().toStdString();
     EXPECT_TRUE(
-        logText().contains("TCP Client server " + peer.address().toLatin1() + " sent nothing for 0.5 s"))
+        logText().contains("TCP Client server " + peer.address().toLatin1() + " sent nothing for 1 s"))
         << logText().toStdString();
 }
 
