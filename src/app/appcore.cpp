@@ -155,35 +155,33 @@ void AppCore::Timer3_Timer()
 void AppCore::readSettings()
 {
     const QString server = QStringLiteral("server");
-    m_serverUser = m_settings.read(server, QStringLiteral("serveruser"), QStringLiteral("fsnepnzu 257722"));
+    // Empty: the server link logs in receive-only until the user gives their own details.
+    m_serverUser = m_settings.read(server, QStringLiteral("serveruser"), QString());
     m_serverName = m_settings.read(server, QStringLiteral("servername"),
                                    QString::fromLatin1(ServerAddress::kDefaultHost));
-    // Optional: the listeners' ports, for a machine where the usual ones are taken.
+    // Optional: the listeners' ports, for a machine where the usual ones are taken; 0 lets the
+    // system choose.
+    QStringList refused;
     const QString hub = QStringLiteral("hub");
-    m_hub.setHubPort(static_cast<quint16>(
-        m_settings.read(hub, QStringLiteral("port"), QString::number(HubServer::kDefaultHubPort)).toUInt()));
-    m_hub.setTrackerPort(static_cast<quint16>(
-        m_settings.read(hub, QStringLiteral("trackerport"), QString::number(HubServer::kDefaultTrackerPort))
-            .toUInt()));
+    m_hub.setHubPort(
+        m_settings.readPort(hub, QStringLiteral("port"), HubServer::kDefaultHubPort, true, refused));
+    m_hub.setTrackerPort(m_settings.readPort(hub, QStringLiteral("trackerport"),
+                                             HubServer::kDefaultTrackerPort, true, refused));
     // Where the listeners listen: every interface unless the user keeps them to one.
-    m_hub.setAddress(listenAddress(hub));
+    m_hub.setAddress(listenAddress(hub, refused));
     m_hub.setTrackers(m_settings.read(hub, QStringLiteral("trackers"), QString()));
-    m_zerero.setAddress(listenAddress(QStringLiteral("zerero")));
-    // The HTTP listener's first port; 0 lets the system choose, and what is no port is the default.
-    bool portOk = false;
-    const uint zereroPort = m_settings
-                                .read(QStringLiteral("zerero"), QStringLiteral("port"),
-                                      QString::number(PositionListener::kDefaultPort))
-                                .toUInt(&portOk);
-    m_zerero.setStartPort(portOk && zereroPort <= 65535 ? static_cast<quint16>(zereroPort)
-                                                        : PositionListener::kDefaultPort);
+    m_zerero.setAddress(listenAddress(QStringLiteral("zerero"), refused));
+    // The HTTP listener's first port.
+    m_zerero.setStartPort(m_settings.readPort(QStringLiteral("zerero"), QStringLiteral("port"),
+                                              PositionListener::kDefaultPort, true, refused));
     // Optional: a packet engine on another machine or port.
     const QString agwpe = QStringLiteral("agwpe");
     m_agwpe.setEngine(
         m_settings.read(agwpe, QStringLiteral("host"), QString::fromLatin1(AgwpeClient::kDefaultHost)),
-        static_cast<quint16>(
-            m_settings.read(agwpe, QStringLiteral("port"), QString::number(AgwpeClient::kDefaultPort))
-                .toUInt()));
+        m_settings.readPort(agwpe, QStringLiteral("port"), AgwpeClient::kDefaultPort, false, refused));
+    // Said at once: a listener on another port than the user meant would otherwise be a puzzle.
+    if (!refused.isEmpty())
+        m_prompts.MsgBox(refused.join(QLatin1Char('\n')));
     m_uiview.setName(m_settings.read(QStringLiteral("uiview"), QStringLiteral("name"),
                                      QString::fromLatin1(UiViewLink::kDefaultName)));
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
@@ -215,7 +213,7 @@ void AppCore::setForwarder(LineForwarder *forwarder)
     m_uiview.setForwarder(forwarder);
 }
 
-QHostAddress AppCore::listenAddress(const QString &section)
+QHostAddress AppCore::listenAddress(const QString &section, QStringList &refused)
 {
     const QString text = m_settings.read(section, QStringLiteral("address"), QString()).trimmed();
     if (text.isEmpty())
@@ -226,9 +224,9 @@ QHostAddress AppCore::listenAddress(const QString &section)
     if (!address.isNull())
         return address;
     // The user meant to narrow the listener: a mistyped address must not open it to everyone.
-    m_prompts.MsgBox(QStringLiteral("The address \"%1\" in the section \"%2\" is no address; listening on "
-                                    "127.0.0.1 only.")
-                         .arg(text, section));
+    refused << QStringLiteral("The address \"%1\" in the section \"%2\" is no address; listening on "
+                              "127.0.0.1 only.")
+                   .arg(text, section);
     return QHostAddress::LocalHost;
 }
 

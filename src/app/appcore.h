@@ -125,8 +125,9 @@ signals:
 private:
     void buildMenus();
     void readSettings();
-    // The "address" setting of a listener's section; any address when it is empty.
-    QHostAddress listenAddress(const QString &section);
+    // The "address" setting of a listener's section; any address when it is empty. A value that
+    // is no address is said in `refused`, and only this machine is served.
+    QHostAddress listenAddress(const QString &section, QStringList &refused);
     // Where the TNC is and how fast, from the stored serial settings.
     TncLink::Port tncPort() const;
     void click(QAction *action);

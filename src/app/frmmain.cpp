@@ -59,6 +59,12 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
             [this](const QString &text) { statusBar()->showMessage(text); });
     connect(&core.zerero(), &PositionListener::statusChanged, this,
             [this](const QString &text) { statusBar()->showMessage(text); });
+    connect(&core.serverClient(), &ServerClient::statusChanged, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
+    connect(&core.agwpe(), &AgwpeClient::statusChanged, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
+    connect(&core.tnc(), &TncLink::statusChanged, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
 
     vaSpread1->setObjectName(QStringLiteral("vaSpread1"));
     vaSpread1->setModel(&core.table());

@@ -32,4 +32,22 @@ double Settings::readFilterEdge(const QString &key, double defaultValue) const
     return value;
 }
 
+quint16 Settings::readPort(const QString &section, const QString &key, quint16 defaultValue, bool zeroChooses,
+                           QStringList &refused) const
+{
+    const QString text = read(section, key, QString::number(defaultValue));
+    bool ok = false;
+    const uint number = text.trimmed().toUInt(&ok);
+    if (ok && number <= 65535 && (number > 0 || zeroChooses))
+        return static_cast<quint16>(number);
+    refused.append(
+        QStringLiteral("The setting %1/%2 is \"%3\", which is no port (%4); port %5 is used instead.")
+            .arg(section, key, text,
+                 zeroChooses
+                     ? QStringLiteral("a whole number from 1 to 65535, or 0 for one the system chooses")
+                     : QStringLiteral("a whole number from 1 to 65535"))
+            .arg(defaultValue));
+    return defaultValue;
+}
+
 } // namespace kepaprs

@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 namespace kepaprs {
 
@@ -18,6 +19,12 @@ public:
     // A filter edge in degrees as it was saved, or the default when the stored text is not a
     // number within the range of a 16-bit whole number.
     double readFilterEdge(const QString &key, double defaultValue) const;
+
+    // A TCP port as stored: a whole number from 1 to 65535, or 0 where `zeroChooses` (the system
+    // picks the port). Anything else gives the default, and `refused` gets a sentence naming the
+    // setting, its value and the port used instead.
+    quint16 readPort(const QString &section, const QString &key, quint16 defaultValue, bool zeroChooses,
+                     QStringList &refused) const;
 
     // The store itself, for the units that keep settings of their own (the serial links').
     QSettings &store() const { return m_store; }

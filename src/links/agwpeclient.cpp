@@ -97,6 +97,7 @@ AgwpeClient::AgwpeClient(LogFile &log, LineSink processline, QObject *parent)
     m_socket.setReadBufferSize(kHeaderSize + kMaxData);
     connect(&m_socket, &QTcpSocket::connected, this, &AgwpeClient::wsAGWPE_Connect);
     connect(&m_socket, &QTcpSocket::readyRead, this, &AgwpeClient::wsAGWPE_DataArrival);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &AgwpeClient::wsAGWPE_Error);
 }
 
 void AgwpeClient::setEngine(const QString &host, quint16 port)
@@ -108,15 +109,19 @@ void AgwpeClient::setEngine(const QString &host, quint16 port)
 void AgwpeClient::mnuServerAGWPE_Click(bool checked)
 {
     // The action has already flipped its mark: it now says what the user wants.
-    if (checked)
+    if (checked) {
         connectToEngine();
-    else
+    } else {
         m_socket.abort();
+        m_lastFailure.clear();
+        setStatus(QString());
+    }
 }
 
 void AgwpeClient::connectToEngine()
 {
     m_socket.abort();
+    m_wasConnected = false;
     // Half a frame of the last connection would be read as the head of the first one of this.
     m_buffer.clear();
     ++m_connection;
@@ -129,8 +134,44 @@ void AgwpeClient::Watchdog()
         connectToEngine();
 }
 
+void AgwpeClient::setStatus(const QString &text)
+{
+    if (text == m_status)
+        return;
+    m_status = text;
+    emit statusChanged(m_status);
+}
+
+void AgwpeClient::wsAGWPE_Error()
+{
+    // A connection lost after it was made is the watchdog's business; a connect that fails is
+    // told, once for as long as the watchdog keeps meeting the same failure.
+    if (m_wasConnected)
+        return;
+    const QString where = QStringLiteral("%1:%2").arg(m_host).arg(m_port);
+    const QString reason = m_socket.errorString();
+    const QString text = QStringLiteral("Cannot connect to the packet engine at %1: %2").arg(where, reason);
+    if (text == m_lastFailure)
+        return;
+    m_lastFailure = text;
+    if (m_log.isOpen())
+        m_log.text(kLogLabel)
+            .text(" cannot connect to ")
+            .text(where.toLatin1().toStdString())
+            .text(": ")
+            .text(reason.toLatin1().toStdString())
+            .endLine();
+    setStatus(text);
+}
+
 void AgwpeClient::wsAGWPE_Connect()
 {
+    m_wasConnected = true;
+    m_lastFailure.clear();
+    setStatus(QString());
+    // The system's probes keep a quiet connection open through routers that forget idle ones, and
+    // find a peer machine that went away without a word.
+    m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     // Every connection starts with monitoring off in the engine; this frame turns it on.
     QByteArray monitor(kHeaderSize, '\0');
     monitor[kKindOffset] = 'm';

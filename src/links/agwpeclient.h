@@ -79,11 +79,18 @@ public:
     long droppedFrames() const { return m_droppedFrames; }
     // One tick of the reconnect watchdog: a lost connection is opened again while the switch is on.
     void Watchdog();
+    // The last failed connect, with the address and the reason; empty while all is well.
+    QString statusText() const { return m_status; }
+
+signals:
+    void statusChanged(const QString &text);
 
 private:
     void mnuServerAGWPE_Click(bool checked);
     void connectToEngine();
     void wsAGWPE_Connect();
+    void wsAGWPE_Error();
+    void setStatus(const QString &text);
     void wsAGWPE_DataArrival();
     // Takes every complete frame; false when the stream was closed or handed to a new connection.
     bool takeFrames();
@@ -100,6 +107,9 @@ private:
     QByteArray m_buffer;      // frames not yet taken, at most one incomplete one
     quint64 m_connection = 0; // counts connections, so a handler knows its buffer is still its own
     long m_droppedFrames = 0;
+    bool m_wasConnected = false; // the current attempt got as far as a connection
+    QString m_lastFailure;       // told once, however often the watchdog meets it again
+    QString m_status;
     std::string m_received; // the line as built, for forwarding
     std::string m_work;     // the copy Processline may rewrite
 };

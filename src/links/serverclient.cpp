@@ -14,6 +14,19 @@ constexpr QByteArrayView kLineEnd("\r\n");
 // empty line between does no harm.
 constexpr QByteArrayView kLoginEnd("\n\r\n");
 
+// The login details as sent: without details of the user's own the link logs in receive-only.
+QByteArray LoginDetails(const QByteArray &user)
+{
+    const QByteArray details = user.trimmed();
+    return details.isEmpty() ? QByteArray("N0CALL -1") : details;
+}
+
+bool IsReceiveOnly(const QByteArray &details)
+{
+    const qsizetype space = details.indexOf(' ');
+    return space > 0 && details.left(space).toUpper() == "N0CALL" && details.mid(space).trimmed() == "-1";
+}
+
 } // namespace
 
 ServerClient::ServerClient(LogFile &log, LineSink processline, QByteArray version, QObject *parent)
@@ -26,8 +39,19 @@ ServerClient::ServerClient(LogFile &log, LineSink processline, QByteArray versio
 
     // Qt keeps no more than one piece of the stream; the rest waits in the system's buffer.
     m_socket.setReadBufferSize(LineBuffer::kLimit);
+    connect(&m_socket, &QTcpSocket::connected, this, &ServerClient::Winsock1_Connect);
     connect(&m_socket, &QTcpSocket::readyRead, this, &ServerClient::Winsock1_DataArrival);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, [this] { m_failed = true; });
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &ServerClient::Winsock1_Error);
+    m_silence.setSingleShot(true);
+    connect(&m_silence, &QTimer::timeout, this, &ServerClient::silenceCheck);
+}
+
+void ServerClient::setUser(const QString &user)
+{
+    m_user = user.toLatin1();
+    // A connection keeps the login it made; one not yet made will use the new details.
+    if (m_socket.state() == QAbstractSocket::UnconnectedState)
+        m_receiveOnly = IsReceiveOnly(LoginDetails(m_user));
 }
 
 void ServerClient::SetServerAddress(const QString &address)
@@ -55,17 +79,100 @@ void ServerClient::mnuServerConnect_Click(bool checked)
         connectToServer();
     } else {
         m_socket.abort();
+        m_silence.stop();
         m_failed = false;
+        m_lastFailure.clear();
+        setStatus(QString());
     }
 }
 
 void ServerClient::connectToServer()
 {
     m_socket.abort();
+    m_silence.stop();
     m_failed = false;
+    m_wasConnected = false;
+    m_loginSent = false;
+    m_receiveOnly = IsReceiveOnly(LoginDetails(m_user));
     // A line the last stream left half-sent would otherwise be glued to the first line of this one.
     m_buffer.clear();
     m_socket.connectToHost(m_address.host, static_cast<quint16>(m_address.port));
+}
+
+QString ServerClient::where() const
+{
+    return QStringLiteral("%1:%2").arg(m_address.host).arg(m_address.port);
+}
+
+void ServerClient::setStatus(const QString &text)
+{
+    if (text == m_status)
+        return;
+    m_status = text;
+    emit statusChanged(m_status);
+}
+
+void ServerClient::Winsock1_Connect()
+{
+    m_wasConnected = true;
+    m_lastFailure.clear();
+    setStatus(QString());
+    // The system's probes keep a quiet connection open through routers that forget idle ones, and
+    // find a peer machine that went away without a word.
+    m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    m_heard.start();
+    m_silence.start(m_silenceMs);
+}
+
+void ServerClient::Winsock1_Error()
+{
+    m_failed = true;
+    // A stream lost after connecting is the watchdog's business; a connect that fails is told,
+    // once for as long as the watchdog keeps meeting the same failure.
+    if (m_wasConnected)
+        return;
+    const QString reason = m_socket.errorString();
+    const QString text = QStringLiteral("Cannot connect to the APRS server at %1: %2").arg(where(), reason);
+    if (text == m_lastFailure)
+        return;
+    m_lastFailure = text;
+    if (m_log.isOpen())
+        m_log.text(kSource)
+            .text(" cannot connect to ")
+            .text(where().toLatin1().toStdString())
+            .text(": ")
+            .text(reason.toLatin1().toStdString())
+            .endLine();
+    setStatus(text);
+}
+
+void ServerClient::silenceCheck()
+{
+    if (!m_connectAction.isChecked() || m_socket.state() != QAbstractSocket::ConnectedState)
+        return;
+    // The clock is restarted per read and looked at only here: a timer restarted for every
+    // piece of a full feed would cost more than the feed's lines.
+    const qint64 left = m_silenceMs - m_heard.elapsed();
+    if (left > 0) {
+        m_silence.start(static_cast<int>(left));
+        return;
+    }
+    drop(QStringLiteral("sent nothing for %1 s; connecting again").arg(m_silenceMs / 1000.0));
+    connectToServer();
+}
+
+void ServerClient::drop(const QString &why)
+{
+    m_socket.abort();
+    m_silence.stop();
+    if (m_log.isOpen())
+        m_log.text(kSource)
+            .text(" server ")
+            .text(where().toLatin1().toStdString())
+            .text(" ")
+            .text(why.toLatin1().toStdString())
+            .endLine();
+    setStatus(QStringLiteral("The APRS server at %1 %2").arg(where(), why));
 }
 
 void ServerClient::Winsock1_DataArrival()
@@ -74,6 +181,7 @@ void ServerClient::Winsock1_DataArrival()
         m_socket.abort();
         return;
     }
+    m_heard.restart();
     while (m_socket.state() == QAbstractSocket::ConnectedState && m_socket.bytesAvailable() > 0) {
         const QByteArray piece = m_socket.read(LineBuffer::kLimit);
         if (piece.isEmpty())
@@ -98,20 +206,15 @@ void ServerClient::takeLines()
             m_buffer.clear();
             return;
         }
-        // The log gets the buffer as it stands when a comment line is at its head; the view stays
-        // valid through a successful take, which only moves the start.
-        const QByteArrayView pending = m_buffer.pending();
         if (!m_buffer.takeLine(m_line))
             return;
         if (m_line.isEmpty())
             continue; // the second half of CR LF
+        const std::string_view line(m_line.constData(), static_cast<std::size_t>(m_line.size()));
         if (m_line.startsWith('#') && m_log.isOpen())
-            m_log.text(kSource)
-                .text(std::string_view(pending.data(), static_cast<std::size_t>(pending.size())))
-                .endLine();
+            m_log.text(kSource).text(line).endLine();
         if (m_line.startsWith("# "))
             sendLogin();
-        const std::string_view line(m_line.constData(), static_cast<std::size_t>(m_line.size()));
         m_work.assign(line);
         if (m_processline(m_work, kSource) && m_forwarder != nullptr)
             m_forwarder->ForwardLine(line, 2, -1);
@@ -120,14 +223,18 @@ void ServerClient::takeLines()
 
 void ServerClient::sendLogin()
 {
-    // Sent again for every comment line: a server that dropped the login asks in a comment.
-    const qsizetype space = m_user.indexOf(' ');
+    // Once per connection: a server that wants the login again closes the connection, and
+    // answering every comment of a burst would send the login thousands of times.
+    if (std::exchange(m_loginSent, true))
+        return;
+    const QByteArray details = LoginDetails(m_user);
+    const qsizetype space = details.indexOf(' ');
     if (space >= 0) {
         m_out.clear();
         m_out.append("user ")
-            .append(m_user.left(space).trimmed())
+            .append(details.left(space))
             .append(" pass ")
-            .append(m_user.mid(space).trimmed())
+            .append(details.mid(space).trimmed())
             .append(" VERS KepAPRS ")
             .append(m_version)
             .append(kLoginEnd);
@@ -136,18 +243,30 @@ void ServerClient::sendLogin()
     m_out.clear();
     m_out.append(m_onConnect).append(kLoginEnd);
     write(m_out);
+    if (m_receiveOnly)
+        setStatus(QStringLiteral("Logged in to the APRS server receive-only as N0CALL: nothing is sent up "
+                                 "until you set your callsign and passcode (Options, Set User Login "
+                                 "Details) and connect again"));
 }
 
 void ServerClient::write(QByteArrayView bytes)
 {
     // A stream that is not up takes nothing; the watchdog brings it back.
-    if (m_socket.state() == QAbstractSocket::ConnectedState)
-        m_socket.write(bytes.data(), bytes.size());
+    if (m_socket.state() != QAbstractSocket::ConnectedState)
+        return;
+    // Qt queues without limit what the system will not take: a server that stops reading would
+    // have everything meant for it pile up here.
+    if (const qint64 waiting = m_socket.bytesToWrite(); waiting + bytes.size() > kSendCap) {
+        drop(QStringLiteral("stopped reading (%1 bytes waiting); connection closed").arg(waiting));
+        return;
+    }
+    m_socket.write(bytes.data(), bytes.size());
 }
 
 void ServerClient::SendToServer(std::string_view line)
 {
-    if (m_socket.state() != QAbstractSocket::ConnectedState)
+    // The server takes nothing from a receive-only login; sending would only fill its log.
+    if (m_receiveOnly || m_socket.state() != QAbstractSocket::ConnectedState)
         return;
     m_out.clear();
     m_out.append(line.data(), static_cast<qsizetype>(line.size())).append(kLineEnd);

@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -24,12 +26,15 @@ class LogFile;
 // Wire format, both ways plain bytes cut at CR/LF:
 // - from the server: monitor lines, and comment lines that begin "# " (the banner on connect,
 //   then the server's own notes every few seconds);
-// - to the server: after every comment line, the login "user CALL pass NUMBER VERS KepAPRS
-//   x.y.z" and then the on-connect line (a server-side filter, say), each ended LF CR LF; lines
-//   of other sources ended CR LF; "PING" CR LF as the keep-alive.
+// - to the server: at the first comment line of a connection, the login "user CALL pass NUMBER
+//   VERS KepAPRS x.y.z" and then the on-connect line (a server-side filter, say), each ended
+//   LF CR LF; lines of other sources ended CR LF; "PING" CR LF as the keep-alive. Without login
+//   details the login is "user N0CALL pass -1": servers then send their traffic but take nothing
+//   from the connection, so nothing else is sent up on it.
 //
 // The check mark of `mnuServerConnect` is the switch; while it is on, the watchdog tick connects
-// again whenever the stream was lost.
+// again whenever the stream was lost. A server that stops reading (more than kSendCap waiting for
+// it) is dropped, and one that sends nothing for the silence limit is connected to again at once.
 class ServerClient : public QObject, public ServerUplink {
     Q_OBJECT
 public:
@@ -41,6 +46,10 @@ public:
     enum class State { Closed, Connected, Error, Other };
 
     static constexpr const char *kSource = "TCP Client";
+    // What may wait in the program for the server before it counts as not reading.
+    static constexpr qint64 kSendCap = 1024 * 1024;
+    // Servers send a comment line every 20 s or so; a stream this long without a byte is dead.
+    static constexpr int kDefaultSilenceMs = 120000;
 
     // `version` goes into the login line.
     ServerClient(LogFile &log, LineSink processline, QByteArray version, QObject *parent = nullptr);
@@ -50,9 +59,9 @@ public:
 
     // Where accepted lines go on to (the hub clients); none by default.
     void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
-    // Login details "CALL NUMBER" and the line sent after the login; they take effect at the next
-    // comment line from the server.
-    void setUser(const QString &user) { m_user = user.toLatin1(); }
+    // Login details "CALL NUMBER" (empty: receive-only as N0CALL) and the line sent after the
+    // login; they take effect at the next connection.
+    void setUser(const QString &user);
     void setOnConnect(const QString &line) { m_onConnect = line.toLatin1(); }
 
     // Takes "host" or "host:port" for the next connection and shows it in the item's caption.
@@ -60,6 +69,14 @@ public:
     const ServerAddress &address() const { return m_address; }
 
     State state() const;
+    // True while the connection is (or will be) logged in as N0CALL with passcode -1.
+    bool receiveOnly() const { return m_receiveOnly; }
+    // How long the server may send nothing before the link connects again.
+    void setSilenceLimit(int milliseconds) { m_silenceMs = milliseconds; }
+    int silenceLimit() const { return m_silenceMs; }
+    // The last thing worth telling the user: a failed connect, a dropped server, a receive-only
+    // login. Empty while all is well.
+    QString statusText() const { return m_status; }
 
     void SendToServer(std::string_view line) override;
     // The keep-alive, while the switch is on.
@@ -67,10 +84,21 @@ public:
     // One tick of the reconnect watchdog: a lost stream is opened again while the switch is on.
     void Watchdog();
 
+signals:
+    void statusChanged(const QString &text);
+
 private:
     void mnuServerConnect_Click(bool checked);
     void connectToServer();
+    void Winsock1_Connect();
+    void Winsock1_Error();
     void Winsock1_DataArrival();
+    void silenceCheck();
+    // Closes a stream that is no use any more; `why` goes to the log after the label and, with
+    // the address, to the status.
+    void drop(const QString &why);
+    void setStatus(const QString &text);
+    QString where() const;
     void takeLines();
     void sendLogin();
     void write(QByteArrayView bytes);
@@ -84,7 +112,15 @@ private:
     ServerAddress m_address;
     QAction m_connectAction;
     QTcpSocket m_socket;
-    bool m_failed = false; // the last connection ended in a socket error
+    bool m_failed = false;       // the last connection ended in a socket error
+    bool m_wasConnected = false; // the current attempt got as far as a connection
+    bool m_loginSent = false;    // on the current connection
+    bool m_receiveOnly = true;   // no login details yet
+    int m_silenceMs = kDefaultSilenceMs;
+    QTimer m_silence;
+    QElapsedTimer m_heard; // since the last bytes from the server
+    QString m_lastFailure; // told once, however often the watchdog meets it again
+    QString m_status;
     LineBuffer m_buffer;
     QByteArray m_line;
     std::string m_work; // the copy Processline may rewrite

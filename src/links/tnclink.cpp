@@ -34,6 +34,8 @@ TncLink::TncLink(LogFile &log, LineSink processline, PortSource port, Report rep
     connect(&m_serial, &QSerialPort::readyRead, this, &TncLink::MSComm1_OnComm);
     connect(&m_serial, &QSerialPort::errorOccurred, this, &TncLink::serialError);
     connect(&m_socket, &QTcpSocket::readyRead, this, &TncLink::Tcp_DataArrival);
+    connect(&m_socket, &QTcpSocket::connected, this, &TncLink::Tcp_Connect);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &TncLink::Tcp_Error);
 }
 
 bool TncLink::isOpen() const
@@ -44,10 +46,13 @@ bool TncLink::isOpen() const
 void TncLink::mnuTncConnect_Click(bool checked)
 {
     // The action has already flipped its mark: it now says what the user wants.
-    if (checked)
+    if (checked) {
         connectTnc();
-    else
+    } else {
         disconnectTnc();
+        m_lastFailure.clear();
+        setStatus(QString());
+    }
 }
 
 void TncLink::connectTnc()
@@ -99,7 +104,48 @@ void TncLink::connectTnc()
 void TncLink::connectTcp()
 {
     m_socket.abort();
+    m_tcpWasConnected = false;
     m_socket.connectToHost(m_tcpHost, m_tcpPort);
+}
+
+void TncLink::Tcp_Connect()
+{
+    m_tcpWasConnected = true;
+    m_lastFailure.clear();
+    setStatus(QString());
+    // The system's probes keep a quiet connection open through routers that forget idle ones, and
+    // find a peer machine that went away without a word.
+    m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+}
+
+void TncLink::Tcp_Error()
+{
+    // A connection lost after it was made is the watchdog's business; a connect that fails is
+    // told, once for as long as the watchdog keeps meeting the same failure.
+    if (m_tcpWasConnected)
+        return;
+    const QString where = QStringLiteral("%1:%2").arg(m_tcpHost).arg(m_tcpPort);
+    const QString reason = m_socket.errorString();
+    const QString text = QStringLiteral("Cannot connect to the KISS TNC at %1: %2").arg(where, reason);
+    if (text == m_lastFailure)
+        return;
+    m_lastFailure = text;
+    if (m_log.isOpen())
+        m_log.text(kKissSource)
+            .text(" cannot connect to ")
+            .text(where.toLatin1().toStdString())
+            .text(": ")
+            .text(reason.toLatin1().toStdString())
+            .endLine();
+    setStatus(text);
+}
+
+void TncLink::setStatus(const QString &text)
+{
+    if (text == m_status)
+        return;
+    m_status = text;
+    emit statusChanged(m_status);
 }
 
 void TncLink::disconnectTnc()

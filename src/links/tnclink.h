@@ -52,6 +52,8 @@ public:
     QAction *mnuTncConnect() { return &m_connectAction; }
     QAction *mnuTNCKiss() { return &m_kissAction; }
     QSerialPort &MSComm1() { return m_serial; }
+    // The connection to a TNC given as "tcp:HOST:PORT".
+    QTcpSocket &tcpSocket() { return m_socket; }
 
     // Where accepted lines go on to (the internet server and the hub clients); none by default.
     void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
@@ -60,8 +62,16 @@ public:
     // One tick of the reconnect watchdog: a lost TCP connection is opened again while the switch
     // is on. A serial port is not: one that went away tells the user and stays off.
     void Watchdog();
+    // The last failed TCP connect, with the address and the reason; empty while all is well.
+    QString statusText() const { return m_status; }
+
+signals:
+    void statusChanged(const QString &text);
 
 private:
+    void Tcp_Connect();
+    void Tcp_Error();
+    void setStatus(const QString &text);
     void mnuTncConnect_Click(bool checked);
     void connectTnc();
     void disconnectTnc();
@@ -88,6 +98,9 @@ private:
     QString m_device;   // the serial device as the settings name it
     QString m_tcpHost;
     quint16 m_tcpPort = 0;
+    bool m_tcpWasConnected = false; // the current TCP attempt got as far as a connection
+    QString m_lastFailure;          // told once, however often the watchdog meets it again
+    QString m_status;
     QByteArray m_buffer;         // text not yet cut into lines
     bool m_droppingTail = false; // the next line is the end of one too long to keep
     Kiss m_kiss;

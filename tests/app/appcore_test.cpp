@@ -187,7 +187,9 @@ TEST(Settings, DefaultsWithAnEmptyStore)
     AppFixture fixture;
     AppCore &core = fixture.start();
     EXPECT_EQ(core.mycall(), QStringLiteral("N0CALL"));
-    EXPECT_EQ(core.serverUser(), QStringLiteral("fsnepnzu 257722"));
+    // Nobody's login: the server link logs in receive-only until the user gives their own.
+    EXPECT_EQ(core.serverUser(), QString());
+    EXPECT_TRUE(core.serverClient().receiveOnly());
     EXPECT_EQ(core.serverOnConnect(), QString());
     EXPECT_TRUE(core.log().fileName().endsWith(QStringLiteral("/kepaprs.txt")));
     EXPECT_TRUE(core.stateFileName().endsWith(QStringLiteral("/kepstate.txt")));
@@ -261,8 +263,56 @@ TEST(Settings, CancelledOrEmptyAnswersChangeNothing)
     fixture.prompts.answers = {QString()};
     core.action(QStringLiteral("mnuServerUser"))->trigger();
     EXPECT_EQ(core.mycall(), QStringLiteral("N0CALL"));
-    EXPECT_EQ(core.serverUser(), QStringLiteral("fsnepnzu 257722"));
+    EXPECT_EQ(core.serverUser(), QString());
     EXPECT_FALSE(fixture.settings->contains(QStringLiteral("mycall/mycall")));
+    // The login dialog offers nothing of anybody's.
+    ASSERT_EQ(fixture.prompts.offered.size(), 2u);
+    EXPECT_EQ(fixture.prompts.offered[1], QString());
+}
+
+TEST(Settings, PortSettingsThatAreNoPortAreRefusedWithAMessageAndTheDefaultIsUsed)
+{
+    const struct {
+        const char *key;
+        QString value;
+        int port; // what the unit gets
+        bool refused;
+    } cases[] = {
+        {"hub/port", QStringLiteral("7100"), 7100, false},
+        {"hub/port", QStringLiteral("0"), 0, false}, // the system chooses
+        {"hub/port", QStringLiteral("70000"), 7000, true},
+        {"hub/port", QStringLiteral("seven"), 7000, true},
+        {"hub/port", QStringLiteral("-1"), 7000, true},
+        {"hub/trackerport", QStringLiteral("8100"), 8100, false},
+        {"hub/trackerport", QStringLiteral("8001.5"), 8001, true},
+        {"agwpe/port", QStringLiteral("8010"), 8010, false},
+        {"agwpe/port", QStringLiteral("0"), 8000, true}, // an engine is never on port 0
+        {"agwpe/port", QString(), 8000, true},
+        {"zerero/port", QStringLiteral("0"), 0, false},
+        {"zerero/port", QStringLiteral("8080"), 8080, false},
+        {"zerero/port", QStringLiteral("65536"), 80, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.value.toStdString());
+        AppFixture fixture;
+        fixture.settings->setValue(QString::fromLatin1(c.key), c.value);
+        AppCore &core = fixture.start();
+        const std::string key = c.key;
+        const int port = key == "hub/port"          ? core.hub().hubPort()
+                         : key == "hub/trackerport" ? core.hub().trackerPort()
+                         : key == "agwpe/port"      ? core.agwpe().port()
+                                                    : core.zerero().startPort();
+        EXPECT_EQ(port, c.port);
+        if (!c.refused) {
+            EXPECT_TRUE(fixture.prompts.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(fixture.prompts.messages.size(), 1u);
+        const QString message = fixture.prompts.messages[0];
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.key) + QStringLiteral(" is \"") + c.value + '"'))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("port %1 is used").arg(c.port))) << message.toStdString();
+    }
 }
 
 TEST(Settings, ServerCannotChangeWhileConnected)

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace kepaprs {
 namespace {
@@ -139,6 +141,41 @@ TEST(frmMain, AHubPortThatIsTakenIsSaidInTheStatusBar)
     EXPECT_TRUE(core.action(QStringLiteral("mnuHubListening"))->isChecked());
     const QString message = window.statusBar()->currentMessage();
     EXPECT_TRUE(message.contains(QString::number(taken.serverPort()))) << message.toStdString();
+}
+
+TEST(frmMain, AnOutgoingLinkThatCannotConnectSaysWhereAndWhyInTheStatusBar)
+{
+    quint16 closed = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closed = probe.serverPort();
+    }
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(closed);
+    const struct {
+        const char *item;
+        std::vector<std::pair<QString, QString>> settings;
+    } cases[] = {
+        {"mnuServerConnect", {{QStringLiteral("server/servername"), where}}},
+        {"mnuServerAGWPE",
+         {{QStringLiteral("agwpe/host"), QStringLiteral("127.0.0.1")},
+          {QStringLiteral("agwpe/port"), QString::number(closed)}}},
+        {"mnuTncConnect",
+         {{QStringLiteral("serial/port"), QStringLiteral("2")},
+          {QStringLiteral("ports/COM2"), QStringLiteral("tcp:") + where}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        AppFixture fixture;
+        for (const auto &[key, value] : c.settings)
+            fixture.settings->setValue(key, value);
+        AppCore &core = fixture.start();
+        frmMain window(core, fixture.prompts);
+        core.action(QString::fromLatin1(c.item))->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.statusBar()->currentMessage().contains(where); }))
+            << window.statusBar()->currentMessage().toStdString();
+        EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("refused")));
+    }
 }
 
 TEST(frmMain, FrenchLayoutHidesColumnsAndTheRinoMenu)

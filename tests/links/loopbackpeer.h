@@ -61,6 +61,9 @@ public:
     int accepted = 0;
     // Sent to every new client, as an internet server greets it.
     QByteArray banner = "# aprsc 2.1.x\r\n";
+    // False: new connections are not read, and once the system's buffers are full the client
+    // cannot send any more, as with a server that hangs.
+    bool reading = true;
 
 private:
     void accept()
@@ -70,8 +73,10 @@ private:
             client = next;
             received.clear();
             ++accepted;
-            QObject::connect(next, &QTcpSocket::readyRead, [this, next] {
-                if (next == client)
+            if (!reading)
+                next->setReadBufferSize(4096);
+            QObject::connect(next, &QTcpSocket::readyRead, [this, next, reads = reading] {
+                if (next == client && reads)
                     received += next->readAll();
             });
             if (!banner.isEmpty())

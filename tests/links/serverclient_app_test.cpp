@@ -1,5 +1,7 @@
 // The internet server link inside the whole core, and inside the program as a user starts it.
 #include "appfixture.h"
+#include "freeport.h"
+#include "hubclient.h"
 #include "loopbackpeer.h"
 #include "programrun.h"
 #include "recordingforwarder.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,6 +125,61 @@ TEST(ServerLinkInProgram, TheConnectKeywordLogsInAndTheServersLinesAreLogged)
         return log.open(QIODevice::ReadOnly) && log.readAll().contains("TCP Client,N0CALL-9,");
     };
     EXPECT_TRUE(QTest::qWaitFor(logged, LoopbackPeer::kWaitMs));
+}
+
+// Without login details of the user's own the program logs in receive-only, once per connection
+// however many comments the server sends, and what the hub's clients send does not go up; with
+// details of the user's own it does.
+TEST(ServerLinkInProgram, WithoutLoginDetailsItLogsInOnceReceiveOnlyAndSendsNothingUp)
+{
+    const std::string up = "VK2ABC-7>APRS:!3400.00S/15100.00E-from a hub client";
+    const struct {
+        const char *user; // none: nothing stored
+        QByteArray login;
+        bool goesUp;
+    } cases[] = {
+        {nullptr, "user N0CALL pass -1 VERS KepAPRS 1.0.109\n\r\n", false},
+        {"VK2ABC 12345", "user VK2ABC pass 12345 VERS KepAPRS 1.0.109\n\r\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.login.toStdString());
+        LoopbackPeer peer;
+        const quint16 hubPort = testing::FreeTcpPort();
+        testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
+        testing::ProgramRun::Settings settings{{QStringLiteral("server/servername"), peer.address()},
+                                               {QStringLiteral("hub/port"), hubPort}};
+        if (c.user != nullptr)
+            settings.emplace_back(QStringLiteral("server/serveruser"), QString::fromLatin1(c.user));
+        ASSERT_TRUE(program.start(settings, {QStringLiteral("connect"), QStringLiteral("hub")}));
+        ASSERT_TRUE(peer.waitForClient(1));
+        ASSERT_TRUE(peer.waitForReceived(c.login + "\n\r\n"));
+        peer.send("# logresp N0CALL unverified, server T2TEST\r\n# aprsc 2.1.x keepalive\r\n");
+
+        const auto sender = testing::ConnectWhenListening(hubPort);
+        const auto watcher = testing::ConnectWhenListening(hubPort);
+        ASSERT_TRUE(sender && watcher);
+        const auto heard = [&](const std::string &line) {
+            return QTest::qWaitFor(
+                [&] {
+                    return std::find(watcher->lines.begin(), watcher->lines.end(), line) !=
+                           watcher->lines.end();
+                },
+                LoopbackPeer::kWaitMs);
+        };
+        // A client the hub may send up for.
+        sender->sendLine("user VK2ABC pass 21931");
+        sender->sendLine(up);
+        ASSERT_TRUE(heard(up));
+        // Once a server line that came after it has reached the hub too, whatever the program
+        // sent up for the client's line has arrived.
+        const std::string marker = "VK2XYZ>APRS:>after the hub line";
+        peer.send(QByteArray::fromStdString(marker) + "\r\n");
+        ASSERT_TRUE(heard(marker));
+        const QByteArray expected =
+            c.login + "\n\r\n" + (c.goesUp ? QByteArray::fromStdString(up) + "\r\n" : QByteArray());
+        ASSERT_TRUE(peer.waitForReceived(expected));
+        EXPECT_EQ(peer.received, expected);
+    }
 }
 
 } // namespace

@@ -6,13 +6,16 @@
 #include "scriptedprompts.h"
 #include "stations/lineforwarder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,18 +101,20 @@ TEST_F(ServerClientTest, TheSwitchConnectsAndDisconnects)
                                 LoopbackPeer::kWaitMs));
 }
 
-TEST_F(ServerClientTest, EveryCommentLineSendsTheLoginAndTheOnConnectLine)
+TEST_F(ServerClientTest, TheLoginAndTheOnConnectLineGoOncePerConnectionAtTheFirstCommentLine)
 {
     const struct {
         const char *user;
         const char *onConnect;
-        QByteArray expected; // after each comment line
+        QByteArray expected; // after the first comment line of each connection
     } cases[] = {
         {"N0CALL 12345", "#filter r/-33.9/151.2/100",
          "user N0CALL pass 12345 VERS KepAPRS 1.0.109\n\r\n#filter r/-33.9/151.2/100\n\r\n"},
         {"N0CALL-10  -1 ", "", "user N0CALL-10 pass -1 VERS KepAPRS 1.0.109\n\r\n\n\r\n"},
         // No space: no login, the on-connect line all the same.
         {"N0CALL", "#filter m/50", "#filter m/50\n\r\n"},
+        // No details at all: receive-only.
+        {"", "", "user N0CALL pass -1 VERS KepAPRS 1.0.109\n\r\n\n\r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.user);
@@ -119,16 +124,160 @@ TEST_F(ServerClientTest, EveryCommentLineSendsTheLoginAndTheOnConnectLine)
         ASSERT_TRUE(peer.waitForClient(peer.accepted + 1));
         ASSERT_TRUE(peer.waitForReceived(c.expected));
         EXPECT_EQ(peer.received, c.expected);
-        // The server's answer is a comment line too, and so is its keep-alive.
+        // The server's answer is a comment line too, and so is its keep-alive: neither asks again.
         peer.send("# logresp N0CALL verified, server T2TEST\r\n# aprsc 2.1.x 1 Jan 2024 keepalive\r\n");
-        ASSERT_TRUE(peer.waitForReceived(3 * c.expected.size()));
-        EXPECT_EQ(peer.received, c.expected + c.expected + c.expected);
+        ASSERT_TRUE(waitForLines(lines.size() + 2));
+        // What the client sends after the lines shows that everything before it has arrived.
+        client.SendKeepAlive();
+        ASSERT_TRUE(peer.waitForReceived(c.expected + "PING\r\n"));
+        EXPECT_EQ(peer.received, c.expected + "PING\r\n");
         switchOff();
     }
     // The comment lines go to Processline like every other line.
-    ASSERT_TRUE(waitForLines(9));
+    ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0], "# aprsc 2.1.x");
     EXPECT_EQ(lines[1], "# logresp N0CALL verified, server T2TEST");
+}
+
+TEST_F(ServerClientTest, ABurstOfCommentsIsLoggedLineByLineAndAnsweredWithOneLogin)
+{
+    openLog();
+    switchOn();
+    ASSERT_TRUE(peer.waitForClient());
+    const QByteArray login = "user N0CALL pass 12345 VERS KepAPRS 1.0.109\n\r\n\n\r\n";
+    ASSERT_TRUE(peer.waitForReceived(login));
+    // 20 KB of comments in one piece, as a server sends after a stall.
+    constexpr int kComments = 1000;
+    QByteArray burst;
+    for (int i = 0; i < kComments; ++i)
+        burst += QByteArray("# server note ") + QByteArray::number(i).rightJustified(4, '0') + "\r\n";
+    ASSERT_GE(burst.size(), 20000);
+    peer.send(burst);
+    ASSERT_TRUE(waitForLines(1 + kComments));
+    client.SendKeepAlive();
+    ASSERT_TRUE(peer.waitForReceived(login + "PING\r\n"));
+    EXPECT_EQ(peer.received, login + "PING\r\n");
+
+    const QByteArray text = logText();
+    EXPECT_EQ(text.count("TCP Client# server note "), kComments);
+    EXPECT_TRUE(text.contains("TCP Client# server note 0000\r\nTCP Client# server note 0001\r\n"))
+        << text.left(200).toStdString();
+    EXPECT_LT(text.size(), 2 * burst.size());
+}
+
+TEST_F(ServerClientTest, WithoutLoginDetailsNothingGoesUpAndTheStatusSaysSo)
+{
+    const struct {
+        const char *user;
+        QByteArray login;
+        bool receiveOnly;
+    } cases[] = {
+        {"", "user N0CALL pass -1 VERS KepAPRS 1.0.109\n\r\n", true},
+        {" N0CALL  -1 ", "user N0CALL pass -1 VERS KepAPRS 1.0.109\n\r\n", true},
+        {"VK2ABC 12345", "user VK2ABC pass 12345 VERS KepAPRS 1.0.109\n\r\n", false},
+        {"VK2ABC -1", "user VK2ABC pass -1 VERS KepAPRS 1.0.109\n\r\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.user);
+        client.setUser(QString::fromLatin1(c.user));
+        switchOn();
+        ASSERT_TRUE(peer.waitForClient(peer.accepted + 1));
+        ASSERT_TRUE(peer.waitForReceived(c.login + "\n\r\n"));
+        EXPECT_EQ(client.receiveOnly(), c.receiveOnly);
+        client.SendToServer("A>B:from another source");
+        client.SendKeepAlive();
+        const QByteArray expected =
+            c.login + "\n\r\n" + (c.receiveOnly ? QByteArray() : "A>B:from another source\r\n") + "PING\r\n";
+        ASSERT_TRUE(peer.waitForReceived(expected));
+        EXPECT_EQ(peer.received, expected);
+        if (c.receiveOnly) {
+            EXPECT_TRUE(client.statusText().contains(QStringLiteral("receive-only as N0CALL")))
+                << client.statusText().toStdString();
+            EXPECT_TRUE(client.statusText().contains(QStringLiteral("callsign and passcode")));
+        } else {
+            EXPECT_EQ(client.statusText(), QString());
+        }
+        switchOff();
+    }
+}
+
+TEST_F(ServerClientTest, AServerThatStopsReadingIsDroppedAndTheWatchdogConnectsAgain)
+{
+    openLog();
+    peer.reading = false;
+    QSignalSpy said(&client, &ServerClient::statusChanged);
+    switchOn();
+    ASSERT_TRUE(peer.waitForClient());
+    ASSERT_TRUE(waitForLines(1));
+    // Lines from the other sources keep coming; the system's buffers fill, then the program's.
+    const std::string line = "A>B:" + std::string(1000, 'x');
+    qint64 sent = 0;
+    qint64 most = 0;
+    const bool dropped = QTest::qWaitFor(
+        [&] {
+            for (int i = 0; i < 256 && client.state() == ServerClient::State::Connected; ++i) {
+                client.SendToServer(line);
+                sent += static_cast<qint64>(line.size()) + 2;
+                most = std::max(most, client.Winsock1().bytesToWrite());
+            }
+            return client.state() != ServerClient::State::Connected || sent > 64 * 1024 * 1024;
+        },
+        60000);
+    ASSERT_TRUE(dropped);
+    ASSERT_NE(client.state(), ServerClient::State::Connected) << sent << " bytes sent and kept";
+    EXPECT_LE(most, ServerClient::kSendCap);
+    ASSERT_GE(said.count(), 1);
+    const QString status = said.back().at(0).toString();
+    EXPECT_TRUE(status.contains(peer.address()) && status.contains(QStringLiteral("stopped reading")))
+        << status.toStdString();
+    EXPECT_TRUE(logText().contains("TCP Client server " + peer.address().toLatin1() + " stopped reading"))
+        << logText().toStdString();
+
+    peer.reading = true;
+    client.Watchdog();
+    ASSERT_TRUE(peer.waitForClient(2));
+    ASSERT_TRUE(peer.waitForReceived(QByteArray("user N0CALL pass 12345 VERS KepAPRS 1.0.109\n\r\n")));
+    client.SendToServer("A>B:after");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return peer.received.endsWith("A>B:after\r\n"); }, LoopbackPeer::kWaitMs));
+}
+
+TEST_F(ServerClientTest, AServerThatFallsSilentIsConnectedToAgain)
+{
+    openLog();
+    constexpr int kSilenceMs = 1000;
+    client.setSilenceLimit(kSilenceMs);
+    QSignalSpy said(&client, &ServerClient::statusChanged);
+    switchOn();
+    ASSERT_TRUE(peer.waitForClient());
+    ASSERT_TRUE(waitForLines(1));
+    // The server talks for longer than the limit, ten times as often: the link stays on the first
+    // connection all that time.
+    QElapsedTimer sinceSent;
+    QTimer talk;
+    int notes = 0;
+    QObject::connect(&talk, &QTimer::timeout, [&] {
+        if (notes == 12) {
+            talk.stop();
+            return;
+        }
+        peer.send("# note\r\n");
+        sinceSent.start();
+        ++notes;
+    });
+    talk.start(kSilenceMs / 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !talk.isActive(); }, LoopbackPeer::kWaitMs));
+    ASSERT_TRUE(peer.waitForClient(2));
+    // Whenever the new connection came, the server had been quiet for the whole limit by then.
+    EXPECT_GE(sinceSent.elapsed(), kSilenceMs);
+    ASSERT_TRUE(peer.waitForReceived(QByteArray("user N0CALL pass 12345 VERS KepAPRS 1.0.109\n\r\n")));
+    EXPECT_EQ(client.state(), ServerClient::State::Connected);
+    ASSERT_GE(said.count(), 1);
+    EXPECT_TRUE(said.at(0).at(0).toString().contains(QStringLiteral("sent nothing for 1 s")))
+        << said.at(0).at(0).toString().toStdString();
+    EXPECT_TRUE(
+        logText().contains("TCP Client server " + peer.address().toLatin1() + " sent nothing for 1 s"))
+        << logText().toStdString();
 }
 
 TEST_F(ServerClientTest, ALoneHashIsNoCommentLine)
@@ -180,7 +329,7 @@ TEST_F(ServerClientTest, AcceptedLinesGoToTheHubClientsOnly)
                                                        {"C>D:>status", 2, -1}}));
 }
 
-TEST_F(ServerClientTest, CommentLinesAreLoggedWithWhatFollowsThem)
+TEST_F(ServerClientTest, CommentLinesAreLoggedOnTheirOwn)
 {
     openLog();
     switchOn();
@@ -189,8 +338,9 @@ TEST_F(ServerClientTest, CommentLinesAreLoggedWithWhatFollowsThem)
     peer.send("A>B:plain\r\n# note\r\nA>B:next\r\n");
     ASSERT_TRUE(waitForLines(4));
     const QByteArray text = logText();
-    EXPECT_TRUE(text.contains("TCP Client# aprsc 2.1.x\r\n\r\n")) << text.toStdString();
-    EXPECT_TRUE(text.contains("TCP Client# note\r\nA>B:next\r\n\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("TCP Client# aprsc 2.1.x\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("TCP Client# note\r\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("A>B:next")) << text.toStdString();
     EXPECT_FALSE(text.contains("TCP ClientA>B:plain")) << text.toStdString();
 }
 
