@@ -59,6 +59,8 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
             [this](const QString &text) { statusBar()->showMessage(text); });
     connect(&core.zerero(), &PositionListener::statusChanged, this,
             [this](const QString &text) { statusBar()->showMessage(text); });
+    connect(&core.database(), &PositionDatabase::statusChanged, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
 
     vaSpread1->setObjectName(QStringLiteral("vaSpread1"));
     vaSpread1->setModel(&core.table());
@@ -226,6 +228,7 @@ void frmMain::closeEvent(QCloseEvent *event)
     // main window.
     if (m_companion != nullptr)
         m_companion->close();
+    m_core.Shutdown();
     event->accept();
 }
 
