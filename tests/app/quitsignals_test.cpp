@@ -94,12 +94,17 @@ TEST(QuitSignals, EachSignalEndsTheProgramAsClosingItsWindowDoes)
         EXPECT_EQ(RecordsIn(database), kStations);
         const QByteArray logged = ReadAll(log);
         const QByteArray saved = ReadAll(state);
+        QByteArray notLogged;
+        QByteArray notSaved;
         for (int i = 0; i < kStations; ++i) {
             const QByteArray call = QByteArray::fromStdString(Callsign(i));
-            EXPECT_TRUE(logged.contains("wsArray Client," + call + ",")) << call.toStdString();
-            EXPECT_TRUE(saved.contains("\"" + call + ">APRS,WIDE1-1:!4903.50N/07201.75W-station "))
-                << call.toStdString();
+            if (!logged.contains("wsArray Client," + call + ","))
+                notLogged += call + " ";
+            if (!saved.contains("\"" + call + ">APRS,WIDE1-1:!4903.50N/07201.75W-station "))
+                notSaved += call + " ";
         }
+        EXPECT_EQ(notLogged, QByteArray());
+        EXPECT_EQ(notSaved, QByteArray());
         EXPECT_EQ(saved.count("\r\n"), kStations);
     }
 }
