@@ -129,6 +129,14 @@ void AppCore::Start(const QString &commandLine, const QString &executableName)
     m_timer3.start();
 }
 
+void AppCore::Shutdown()
+{
+    m_database.commit();
+    m_log.flush();
+    // The minute's automatic save would otherwise lose whatever was heard since the last one.
+    m_stateFile.StateTimer_Timer();
+}
+
 void AppCore::Timer1_Timer()
 {
     m_store.DecayIcons();

@@ -53,6 +53,10 @@ public:
     // The start-up sequence, ending with the command-line keywords. `executableName` decides the
     // French layout when it holds "FR".
     void Start(const QString &commandLine, const QString &executableName);
+    // What closing the program does before it ends, however it is asked to: the records waiting
+    // for the database are written, the log's unended line is handed to its file, and the state
+    // file is saved when it is saved automatically.
+    void Shutdown();
     // Applies the keywords of an upper-cased command line, in table order.
     void ProcessCommandLine(const QString &commandLine);
     // Records the language; "French" (any case) also applies the French layout.

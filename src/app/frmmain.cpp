@@ -54,17 +54,15 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
             [this] { showCommView(CommView::kTnc); });
     connect(core.action(QStringLiteral("mnuRinoCOM")), &QAction::triggered, this,
             [this] { showCommView(CommView::kRino); });
-    // What a link has to tell the user (a port it cannot listen on) stays in view until it changes.
-    connect(&core.hub(), &HubServer::statusChanged, this,
-            [this](const QString &text) { statusBar()->showMessage(text); });
-    connect(&core.zerero(), &PositionListener::statusChanged, this,
-            [this](const QString &text) { statusBar()->showMessage(text); });
-    connect(&core.serverClient(), &ServerClient::statusChanged, this,
-            [this](const QString &text) { statusBar()->showMessage(text); });
-    connect(&core.agwpe(), &AgwpeClient::statusChanged, this,
-            [this](const QString &text) { statusBar()->showMessage(text); });
-    connect(&core.tnc(), &TncLink::statusChanged, this,
-            [this](const QString &text) { statusBar()->showMessage(text); });
+    // What a link has to tell the user (a port it cannot listen on, a server it cannot reach)
+    // stays in view until it changes; the latest word wins.
+    const auto show = [this](const QString &text) { statusBar()->showMessage(text); };
+    connect(&core.hub(), &HubServer::statusChanged, this, show);
+    connect(&core.zerero(), &PositionListener::statusChanged, this, show);
+    connect(&core.serverClient(), &ServerClient::statusChanged, this, show);
+    connect(&core.agwpe(), &AgwpeClient::statusChanged, this, show);
+    connect(&core.tnc(), &TncLink::statusChanged, this, show);
+    connect(&core.database(), &PositionDatabase::statusChanged, this, show);
 
     vaSpread1->setObjectName(QStringLiteral("vaSpread1"));
     vaSpread1->setModel(&core.table());
@@ -232,6 +230,7 @@ void frmMain::closeEvent(QCloseEvent *event)
     // main window.
     if (m_companion != nullptr)
         m_companion->close();
+    m_core.Shutdown();
     event->accept();
 }
 

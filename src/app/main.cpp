@@ -1,5 +1,6 @@
 #include "app/appcore.h"
 #include "app/frmmain.h"
+#include "app/quitsignals.h"
 #include "app/widgetprompts.h"
 #include "platform/kepexplorer/kepexplorer.h"
 #include "platform/kepexplorer/kepexplorerwindow.h"
@@ -9,11 +10,16 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <csignal>
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KepAPRS"));
     QApplication::setApplicationName(QStringLiteral("KepAPRS"));
+    // Made before everything else, so a signal that arrives while the program starts already waits
+    // for the event loop.
+    kepaprs::QuitSignals quitSignals({SIGTERM, SIGINT, SIGHUP});
 
     QSettings settings;
     kepaprs::SystemClock clock;
@@ -32,6 +38,13 @@ int main(int argc, char **argv)
                          if (connected)
                              mapWindow.show();
                      });
+
+    // A shutdown, Ctrl-C or a closed terminal ends the program as closing its window does. Quitting
+    // afterwards also leaves a message box's loop that would otherwise keep it running.
+    QObject::connect(&quitSignals, &kepaprs::QuitSignals::received, &window, [&window] {
+        if (window.close())
+            QApplication::quit();
+    });
 
     QStringList words = QApplication::arguments();
     words.removeFirst();

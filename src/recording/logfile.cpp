@@ -40,11 +40,29 @@ void LogFile::endLine()
 
 void LogFile::flush()
 {
-    if (isOpen() && m_file.isOpen()) {
-        m_file.write(m_line.data(), static_cast<qint64>(m_line.size()));
-        m_file.flush();
+    if (isOpen() && m_file.isOpen() && !m_line.empty()) {
+        const auto size = static_cast<qint64>(m_line.size());
+        const qint64 written = m_file.write(m_line.data(), size);
+        if (written == size)
+            m_writeFailing = false;
+        else
+            writeFailed(written < 0
+                            ? m_file.errorString()
+                            : QStringLiteral("only %1 of %2 bytes were written").arg(written).arg(size));
     }
     m_line.clear();
+}
+
+void LogFile::writeFailed(const QString &reason)
+{
+    if (m_writeFailing)
+        return;
+    m_writeFailing = true;
+    const QString text = QStringLiteral("Writing to the log file \"%1\" failed: %2. Logging goes on trying.")
+                             .arg(m_file.fileName(), reason);
+    // Writers log from inside their own work; the message waits for the event loop.
+    QMetaObject::invokeMethod(
+        this, [this, text] { m_prompts.MsgBox(text); }, Qt::QueuedConnection);
 }
 
 void LogFile::chooseFileName()
@@ -64,8 +82,11 @@ void LogFile::switchLog(bool on)
         m_file.close();
         return;
     }
+    m_writeFailing = false;
     m_file.setFileName(m_fileName);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Unbuffered: a line that cannot be written (a full disk) is dropped, not kept piling up in
+    // memory, and each line is on disk as soon as it ends.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         // Logging stays off rather than pretending to record into nowhere.
         m_openAction.setChecked(false);
         m_prompts.MsgBox(

@@ -15,7 +15,8 @@ class Prompts;
 // The one diagnostic log of the program: no levels, no time stamps; each writer appends its own
 // kind of line while `mnuLogOpen` is checked. Items of a line follow one another with nothing in
 // between; numbers go in print style (see AppendPrintNumber). The file is opened for appending by
-// the switch and closed by it; it is never truncated.
+// the switch and closed by it; it is never truncated. A write that fails (a full disk) is told to
+// the user once; logging goes on, and after a line that is written again the next failure is news.
 class LogFile : public QObject {
     Q_OBJECT
 public:
@@ -47,12 +48,14 @@ signals:
 private:
     void chooseFileName();
     void switchLog(bool on);
+    void writeFailed(const QString &reason);
 
     Prompts &m_prompts;
     char m_decimalPoint;
     QString m_fileName;
     QFile m_file;
     std::string m_line;
+    bool m_writeFailing = false;
     QAction m_filenameAction;
     QAction m_openAction;
 };

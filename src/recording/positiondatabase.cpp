@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,12 @@ namespace {
 constexpr std::int64_t kMsPerDay = 86400000;
 // Day number of 1970-01-01 counted from 30 December 1899.
 constexpr std::int64_t kUnixEpochDay = 25569;
+// Connecting runs on the program's only thread: a server that does not answer must not hold it up
+// for the system's minutes-long default.
+constexpr int kConnectTimeoutSeconds = 5;
+// Records written in one transaction on one turn of the event loop: after an outage the backlog goes
+// out in pieces while the links keep being served.
+constexpr std::size_t kWriteBatch = 2000;
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian).
 void CivilFromDays(std::int64_t z, int &year, unsigned &month, unsigned &day)
@@ -66,7 +73,20 @@ PositionDatabase::PositionDatabase(Prompts &prompts, LogFile &log, QObject *pare
     connect(&m_connectAction, &QAction::triggered, this, &PositionDatabase::switchConnection);
     m_commitTimer.setSingleShot(true);
     m_commitTimer.setInterval(kCommitIntervalMs);
-    connect(&m_commitTimer, &QTimer::timeout, this, &PositionDatabase::commit);
+    connect(&m_commitTimer, &QTimer::timeout, this, [this] {
+        if (m_queueing)
+            writeQueueStep();
+        else
+            commit();
+    });
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &PositionDatabase::reconnect);
+}
+
+void PositionDatabase::setReconnectDelays(int firstMs, int longestMs)
+{
+    m_firstRetryMs = std::max(1, firstMs);
+    m_longestRetryMs = std::max(m_firstRetryMs, longestMs);
 }
 
 PositionDatabase::~PositionDatabase()
@@ -110,6 +130,7 @@ bool PositionDatabase::connectDatabase()
         m_db.setUserName(url.userName());
         m_db.setPassword(url.password());
         m_db.setDatabaseName(url.path().mid(1));
+        m_db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds));
     } else {
         m_db.setDatabaseName(m_fileName);
     }
@@ -121,8 +142,10 @@ bool PositionDatabase::connectDatabase()
     } else {
         reason = prepareSchema();
     }
-    if (reason.isEmpty())
+    if (reason.isEmpty()) {
+        m_queueing = server;
         return true;
+    }
     const QString where = server ? url.toDisplayString(QUrl::RemovePassword) : m_fileName;
     disconnectDatabase();
     m_prompts.MsgBox(QStringLiteral("Could not open the database %1: %2").arg(where, reason));
@@ -170,7 +193,14 @@ QString PositionDatabase::prepareSchema()
 
 void PositionDatabase::disconnectDatabase()
 {
+    m_retryTimer.stop();
     commit();
+    // Switched off (or leaving) while the server is away: what waited for it goes with the link.
+    m_lost += m_queue.size();
+    m_queue.clear();
+    endOutage();
+    m_queueing = false;
+    m_serverAway = false;
     m_insert.reset();
     if (m_db.isValid()) {
         m_db.close();
@@ -183,25 +213,22 @@ void PositionDatabase::record(std::string_view callsign, double latitude, double
                               double speed, double heading, double utcTime, std::string_view source,
                               std::string_view rawLine)
 {
+    if (m_queueing) {
+        enqueue(callsign, latitude, longitude, altitude, speed, heading, utcTime, source, rawLine);
+        return;
+    }
     if (!m_insert)
         return;
     if (!m_inTransaction) {
         m_inTransaction = m_db.transaction();
-        m_commitTimer.start();
+        m_commitTimer.start(kCommitIntervalMs);
     }
     m_line.assign(source);
     m_line += '|';
     m_line += rawLine;
     if (m_line.size() > kLineLength)
         m_line.resize(kLineLength);
-    m_insert->bindValue(0, callsignValue(callsign));
-    m_insert->bindValue(1, latitude);
-    m_insert->bindValue(2, longitude);
-    m_insert->bindValue(3, altitude);
-    m_insert->bindValue(4, speed);
-    m_insert->bindValue(5, heading);
-    m_insert->bindValue(6, timeValue(utcTime));
-    m_insert->bindValue(7, QString::fromLatin1(m_line.data(), static_cast<qsizetype>(m_line.size())));
+    bindInsert(callsign, latitude, longitude, altitude, speed, heading, utcTime, m_line);
     if (m_insert->exec()) {
         m_lastWriteOk = true;
         return;
@@ -209,14 +236,180 @@ void PositionDatabase::record(std::string_view callsign, double latitude, double
     writeFailed(m_insert->lastError().text());
 }
 
+void PositionDatabase::bindInsert(std::string_view callsign, double latitude, double longitude,
+                                  double altitude, double speed, double heading, double utcTime,
+                                  std::string_view line)
+{
+    m_insert->bindValue(0, callsignValue(callsign));
+    m_insert->bindValue(1, latitude);
+    m_insert->bindValue(2, longitude);
+    m_insert->bindValue(3, altitude);
+    m_insert->bindValue(4, speed);
+    m_insert->bindValue(5, heading);
+    m_insert->bindValue(6, timeValue(utcTime));
+    m_insert->bindValue(7, QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+}
+
 void PositionDatabase::commit()
 {
     m_commitTimer.stop();
+    if (m_queueing) {
+        while (!m_serverAway && !m_queue.empty() && writeBatch()) {
+        }
+        return;
+    }
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
     if (!m_db.commit())
         writeFailed(m_db.lastError().text());
+}
+
+void PositionDatabase::enqueue(std::string_view callsign, double latitude, double longitude, double altitude,
+                               double speed, double heading, double utcTime, std::string_view source,
+                               std::string_view rawLine)
+{
+    if (m_queue.size() >= m_queueLimit) {
+        // Told once here, and the count once the queue has been written.
+        m_outage = true;
+        if (m_lost++ == 0)
+            tell(QStringLiteral("Database queue full: the %1 positions waiting for the server are kept, "
+                                "those heard from now on are lost until it takes them")
+                     .arg(m_queue.size()),
+                 false);
+        return;
+    }
+    PositionRecord &r = m_queue.emplace_back();
+    r.callsign.assign(callsign);
+    r.latitude = latitude;
+    r.longitude = longitude;
+    r.altitude = altitude;
+    r.speed = speed;
+    r.heading = heading;
+    r.time = utcTime;
+    r.line.assign(source);
+    r.line += '|';
+    r.line.append(rawLine.substr(0, kLineLength));
+    if (r.line.size() > kLineLength)
+        r.line.resize(kLineLength);
+    if (!m_serverAway && !m_commitTimer.isActive())
+        m_commitTimer.start(kCommitIntervalMs);
+}
+
+bool PositionDatabase::writeBatch()
+{
+    if (!m_insert)
+        return false;
+    const std::size_t count = std::min(m_queue.size(), kWriteBatch);
+    QString reason;
+    if (!m_db.transaction())
+        reason = m_db.lastError().text();
+    for (std::size_t i = 0; reason.isEmpty() && i < count; ++i) {
+        const PositionRecord &r = m_queue[i];
+        bindInsert(r.callsign, r.latitude, r.longitude, r.altitude, r.speed, r.heading, r.time, r.line);
+        if (!m_insert->exec())
+            reason = m_insert->lastError().text();
+    }
+    if (reason.isEmpty() && !m_db.commit())
+        reason = m_db.lastError().text();
+    const auto written = m_queue.begin() + static_cast<std::ptrdiff_t>(count);
+    if (reason.isEmpty()) {
+        m_queue.erase(m_queue.begin(), written);
+        m_lastWriteOk = true;
+        if (m_queue.empty())
+            endOutage();
+        return true;
+    }
+    // A server that still answers refused the records themselves: waiting would not help them.
+    if (m_db.isOpen() && m_db.rollback() && QSqlQuery(m_db).exec(QStringLiteral("SELECT 1"))) {
+        m_queue.erase(m_queue.begin(), written);
+        writeFailed(reason);
+        return true;
+    }
+    serverLost(reason);
+    return false;
+}
+
+void PositionDatabase::writeQueueStep()
+{
+    if (m_serverAway || m_queue.empty())
+        return;
+    // The rest waits for the next turn of the event loop, so the links are served in between.
+    if (writeBatch() && !m_queue.empty())
+        m_commitTimer.start(0);
+}
+
+void PositionDatabase::serverLost(const QString &reason)
+{
+    m_commitTimer.stop();
+    m_insert.reset();
+    m_db.close();
+    m_serverAway = true;
+    m_outage = true;
+    m_retryDelayMs = m_firstRetryMs;
+    m_retryTimer.start(m_retryDelayMs);
+    QString text = QStringLiteral("Database server lost: %1").arg(reason.trimmed());
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    tell(text + QStringLiteral(". Positions wait for it in memory (at most %1).").arg(m_queueLimit), false);
+    emit statusChanged(awayStatus());
+}
+
+void PositionDatabase::reconnect()
+{
+    const QString reason = m_db.open() ? prepareSchema() : m_db.lastError().text();
+    if (!reason.isEmpty()) {
+        m_insert.reset();
+        m_db.close();
+        m_retryDelayMs = m_retryDelayMs > m_longestRetryMs / 2 ? m_longestRetryMs : m_retryDelayMs * 2;
+        m_retryTimer.start(m_retryDelayMs);
+        emit statusChanged(awayStatus());
+        return;
+    }
+    m_serverAway = false;
+    tell(QStringLiteral("Database server back: writing the %1 positions that waited").arg(m_queue.size()),
+         false);
+    if (m_queue.empty())
+        endOutage();
+    else
+        m_commitTimer.start(0);
+}
+
+void PositionDatabase::endOutage()
+{
+    if (!m_outage)
+        return;
+    m_outage = false;
+    if (m_lost == 0) {
+        emit statusChanged(QStringLiteral("Database: every position that waited is written"));
+        return;
+    }
+    tell(QStringLiteral("Database: %1 positions were not recorded while the server was away "
+                        "(at most %2 wait for it)")
+             .arg(m_lost)
+             .arg(m_queueLimit),
+         true);
+    m_lost = 0;
+}
+
+QString PositionDatabase::awayStatus() const
+{
+    QString text = QStringLiteral("Database server away: %1 positions waiting").arg(m_queue.size());
+    if (m_lost > 0)
+        text += QStringLiteral(", %1 lost").arg(m_lost);
+    return text + QStringLiteral("; next try in %1 s").arg((m_retryDelayMs + 999) / 1000);
+}
+
+void PositionDatabase::tell(const QString &text, bool message)
+{
+    const QByteArray bytes = text.toLatin1();
+    if (m_log.isOpen())
+        m_log.text(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).endLine();
+    emit statusChanged(text);
+    if (!message)
+        return;
+    // Not from inside the caller's work: the message waits for the event loop.
+    QMetaObject::invokeMethod(
+        this, [this, text] { m_prompts.MsgBox(text); }, Qt::QueuedConnection);
 }
 
 void PositionDatabase::writeFailed(const QString &reason)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstddef>
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -44,12 +46,23 @@ struct PositionRecord {
 //
 // Records are written in transactions of up to a second, so recording never holds up the program;
 // every value is bound, never pasted into the query text. `mnuDatabaseConnect` is the switch.
+//
+// A server can go away (a restart, a network fault) for longer than a station stays quiet. Records
+// for a server therefore wait in memory until their transaction is committed; while the server is
+// away they keep waiting, up to queueLimit() of them, and the connection is tried again after a
+// pause that doubles from a second to a minute. What waited is written once the server is back.
+// Records that found the queue full are counted and the count told once when the queue is empty
+// again (or the database is switched off). A SQLite file does not go away: its records go straight
+// into the open transaction.
 class PositionDatabase : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSchemaVersion = 1;
     static constexpr std::size_t kLineLength = 50;
     static constexpr int kCommitIntervalMs = 1000;
+    static constexpr std::size_t kQueueLimit = 100000;
+    static constexpr int kFirstRetryMs = 1000;
+    static constexpr int kLongestRetryMs = 60000;
 
     PositionDatabase(Prompts &prompts, LogFile &log, QObject *parent = nullptr);
     // Commits what is pending: nothing recorded is lost at exit.
@@ -65,10 +78,22 @@ public:
     // "QSQLITE" or "QPSQL" while connected.
     QString driverName() const { return m_db.driverName(); }
 
+    // How many records may wait for a server that went away; those beyond are lost and counted.
+    void setQueueLimit(std::size_t records) { m_queueLimit = records; }
+    std::size_t queueLimit() const { return m_queueLimit; }
+    // The pause before the first try to reach a server that went away, and the longest it grows to.
+    void setReconnectDelays(int firstMs, int longestMs);
+    // The pause before the next try while the server is away.
+    int reconnectDelayMs() const { return m_retryDelayMs; }
+    // Records held in memory for a server, not yet committed.
+    std::size_t waiting() const { return m_queue.size(); }
+    bool serverAway() const { return m_serverAway; }
+
     // Appends one position (while connected); `utcTime` is a UTC date number.
     void record(std::string_view callsign, double latitude, double longitude, double altitude, double speed,
                 double heading, double utcTime, std::string_view source, std::string_view rawLine);
-    // Writes out the records of the open transaction.
+    // Writes out the records of the open transaction, or those waiting for the server while it is
+    // there.
     void commit();
 
     // Playback. Windows include their start and exclude their end (UTC date numbers).
@@ -86,6 +111,8 @@ public:
 signals:
     // The user chose a new name; the settings store keeps it.
     void fileNameChosen(const QString &name);
+    // What the user should know about the link to a database server, for the status line.
+    void statusChanged(const QString &text);
 
 private:
     void chooseFileName();
@@ -97,6 +124,19 @@ private:
     QVariant timeValue(double dateNumber) const;
     double timeOf(const QVariant &value) const;
     void writeFailed(const QString &reason);
+    void bindInsert(std::string_view callsign, double latitude, double longitude, double altitude,
+                    double speed, double heading, double utcTime, std::string_view line);
+    void enqueue(std::string_view callsign, double latitude, double longitude, double altitude, double speed,
+                 double heading, double utcTime, std::string_view source, std::string_view rawLine);
+    // Writes the oldest waiting records in one transaction; false when the server has gone away.
+    bool writeBatch();
+    void writeQueueStep();
+    void serverLost(const QString &reason);
+    void reconnect();
+    // The server is back and everything that waited is written, or the database is switched off.
+    void endOutage();
+    void tell(const QString &text, bool message);
+    QString awayStatus() const;
     // A query of playback, run on what has been recorded so far; none when not connected or it failed.
     std::optional<QSqlQuery> select(const QString &text, std::initializer_list<QVariant> values);
     static QVariant callsignValue(std::string_view callsign);
@@ -115,6 +155,18 @@ private:
     bool m_inTransaction = false;
     bool m_lastWriteOk = true;
     std::string m_line; // the "line" value being built
+
+    // A server's records, oldest first, and the link to it.
+    bool m_queueing = false; // connected to a server
+    bool m_serverAway = false;
+    bool m_outage = false; // from the server going away until what waited is written
+    std::deque<PositionRecord> m_queue;
+    std::size_t m_queueLimit = kQueueLimit;
+    std::size_t m_lost = 0; // records that found the queue full during this outage
+    QTimer m_retryTimer;
+    int m_firstRetryMs = kFirstRetryMs;
+    int m_longestRetryMs = kLongestRetryMs;
+    int m_retryDelayMs = kFirstRetryMs;
 };
 
 } // namespace kepaprs

@@ -1,11 +1,15 @@
+#include "filesizelimit.h"
 #include "recording/logfile.h"
 #include "scriptedprompts.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace kepaprs::testing {
 namespace {
@@ -128,6 +132,69 @@ TEST(LogFile, AnUnendedLineIsContinuedByTheNextWriter)
     l.log.text("wsArray Client").flush();
     l.log.text("AGWPE Client").text("K1ABC>APRS:>hi").endLine();
     EXPECT_EQ(Contents(l.path), "wsArray ClientAGWPE ClientK1ABC>APRS:>hi\r\n");
+}
+
+TEST(LogFile, WritesThatFailAreToldOnceWhileLoggingGoesOn)
+{
+    struct Case {
+        const char *what;
+        bool sizeLimit; // else the log is a device that is always full
+    };
+    for (const Case &c : {Case{"a file that may grow no more", true}, Case{"a full device", false}}) {
+        SCOPED_TRACE(c.what);
+        Log l;
+        if (!c.sizeLimit) {
+            if (!QFile::exists(QStringLiteral("/dev/full")))
+                continue;
+            l.log.setFileName(QStringLiteral("/dev/full"));
+        }
+        l.toggle();
+        ASSERT_TRUE(l.log.isOpen());
+        l.log.text("before").endLine();
+        {
+            // Room for the first line and a piece of the second.
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit) {
+                limit.emplace(Contents(l.path).size() + 12);
+                ASSERT_TRUE(limit->ok());
+            }
+            for (int i = 0; i < 20; ++i)
+                l.log.text("line ").number(i).endLine();
+            l.log.text("wsArray Client").flush();
+        }
+        QTest::qWait(0);
+        ASSERT_EQ(l.prompts.messages.size(), 1U);
+        const QString message = l.prompts.messages[0];
+        EXPECT_TRUE(message.contains(l.log.fileName())) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("Logging goes on"))) << message.toStdString();
+        if (c.sizeLimit) {
+            EXPECT_TRUE(Contents(l.path).startsWith("before\r\nline  0 \r\nli"))
+                << Contents(l.path).toStdString();
+        }
+    }
+}
+
+TEST(LogFile, ALineWrittenAfterAFailureMakesTheNextFailureNewsAgain)
+{
+    Log l;
+    l.toggle();
+    l.log.text("first").endLine();
+    const auto full = [&] { return FileSizeLimit(static_cast<rlim_t>(Contents(l.path).size())); };
+    {
+        const FileSizeLimit limit = full();
+        l.log.text("lost").endLine();
+        l.log.text("lost too").endLine();
+    }
+    l.log.text("written again").endLine();
+    QTest::qWait(0);
+    EXPECT_EQ(l.prompts.messages.size(), 1U);
+    {
+        const FileSizeLimit limit = full();
+        l.log.text("lost again").endLine();
+    }
+    QTest::qWait(0);
+    EXPECT_EQ(l.prompts.messages.size(), 2U);
+    EXPECT_EQ(Contents(l.path), "first\r\nwritten again\r\n");
 }
 
 } // namespace

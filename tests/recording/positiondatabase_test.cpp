@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kepaprs {
 namespace {
@@ -270,13 +272,45 @@ public:
         output = script.readAll().toStdString();
         started = script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
     }
-    ~PostgresServer()
+    ~PostgresServer() { stop(); }
+    QString url() const { return QStringLiteral("postgresql://kepaprs@127.0.0.1:%1/kepaprs").arg(port); }
+
+    // Stops the server at once, as a crash would; resume() starts it again with what it held, on
+    // the same port.
+    void stop()
     {
         QProcess::execute(QStringLiteral("bash"),
                           {QStringLiteral(KEPAPRS_POSTGRES_SCRIPT), QStringLiteral("stop"),
                            dir.filePath(QStringLiteral("pg"))});
     }
-    QString url() const { return QStringLiteral("postgresql://kepaprs@127.0.0.1:%1/kepaprs").arg(port); }
+    bool resume()
+    {
+        return QProcess::execute(QStringLiteral("bash"),
+                                 {QStringLiteral(KEPAPRS_POSTGRES_SCRIPT), QStringLiteral("resume"),
+                                  dir.filePath(QStringLiteral("pg")), QString::number(port)}) == 0;
+    }
+
+    // The callsigns of every record on the server, in time order, as another program reads them.
+    std::vector<std::string> callsigns() const
+    {
+        std::vector<std::string> out;
+        {
+            QSqlDatabase reader =
+                QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("reader"));
+            reader.setHostName(QStringLiteral("127.0.0.1"));
+            reader.setPort(port);
+            reader.setUserName(QStringLiteral("kepaprs"));
+            reader.setDatabaseName(QStringLiteral("kepaprs"));
+            QSqlQuery query(reader);
+            if (!reader.open() ||
+                !query.exec(QStringLiteral(R"(SELECT "Callsign" FROM "tblPositions" ORDER BY "Time")")))
+                out.emplace_back("<not readable>");
+            while (query.next())
+                out.push_back(query.value(0).toString().toStdString());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+        return out;
+    }
 
     QTemporaryDir dir;
     quint16 port = 0;
@@ -298,6 +332,126 @@ TEST(PositionDatabase, APostgresqlServerHoldsTheSameTableAndAnswersTheSameQuerie
     Recorder second(server.url());
     ASSERT_TRUE(second.connect());
     EXPECT_EQ(second.database.callsignsBetween(kDay, kDay + 1).size(), 2U);
+}
+
+QByteArray LogOf(Recorder &r)
+{
+    QFile log(r.log.fileName());
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+TEST(PositionDatabase, RecordsMadeWhileTheServerIsAwayWaitAndArriveWhenItIsBack)
+{
+    PostgresServer server;
+    ASSERT_TRUE(server.started) << server.output;
+    std::vector<int> pauses; // before each try, as the status line is told of it
+    Recorder r(server.url());
+    r.log.setFileName(server.dir.filePath(QStringLiteral("log.txt")));
+    r.log.mnuLogOpen()->trigger();
+    r.database.setReconnectDelays(20, 80);
+    QObject::connect(&r.database, &PositionDatabase::statusChanged, &r.database, [&](const QString &text) {
+        if (text.startsWith(QStringLiteral("Database server away")))
+            pauses.push_back(r.database.reconnectDelayMs());
+    });
+    ASSERT_TRUE(r.connect());
+    r.add("BEFORE", kDay);
+    r.database.commit();
+
+    server.stop();
+    std::vector<std::string> expected{"BEFORE"};
+    for (int i = 0; i < 5; ++i) {
+        expected.push_back("AWAY-" + std::to_string(i));
+        r.add(expected.back(), kDay + (1 + i) * kSecond);
+    }
+    r.database.commit(); // finds the server gone
+    EXPECT_TRUE(r.database.serverAway());
+    EXPECT_FALSE(r.database.isConnected());
+    EXPECT_TRUE(r.database.mnuDatabaseConnect()->isChecked());
+    EXPECT_EQ(r.database.waiting(), 5U);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pauses.size() >= 5; }, 20000));
+    EXPECT_EQ(std::vector<int>(pauses.begin(), pauses.begin() + 5), (std::vector<int>{20, 40, 80, 80, 80}));
+    for (int i = 0; i < 3; ++i) {
+        expected.push_back("LATER-" + std::to_string(i));
+        r.add(expected.back(), kDay + (10 + i) * kSecond);
+    }
+
+    ASSERT_TRUE(server.resume());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !r.database.serverAway() && r.database.waiting() == 0; }, 20000));
+    EXPECT_TRUE(r.database.isConnected());
+    EXPECT_EQ(server.callsigns(), expected);
+    // Recording goes on as before, and nothing was lost, so there is nothing to tell.
+    r.add("AFTER", kDay + 20 * kSecond);
+    r.database.commit();
+    EXPECT_EQ(server.callsigns().size(), expected.size() + 1);
+    QTest::qWait(0);
+    EXPECT_TRUE(r.prompts.messages.empty()) << r.prompts.messages[0].toStdString();
+    const QByteArray log = LogOf(r);
+    EXPECT_EQ(log.count("Database server lost: "), 1) << log.toStdString();
+    EXPECT_EQ(log.count("Database server back: writing the 8 positions that waited"), 1) << log.toStdString();
+}
+
+TEST(PositionDatabase, AFullQueueLosesTheNewestRecordsAndTellsHowManyOncePerOutage)
+{
+    PostgresServer server;
+    ASSERT_TRUE(server.started) << server.output;
+    Recorder r(server.url());
+    r.log.setFileName(server.dir.filePath(QStringLiteral("log.txt")));
+    r.log.mnuLogOpen()->trigger();
+    r.database.setReconnectDelays(20, 40);
+    ASSERT_TRUE(r.connect());
+
+    struct Outage {
+        const char *prefix;
+        std::size_t limit;
+        int recorded;
+        bool serverReturns; // else the database is switched off while the server is away
+        int lost;
+        int written;
+    };
+    const Outage outages[] = {
+        {"ONE-", 10, 25, true, 15, 10},
+        {"TWO-", 3, 5, true, 2, 3},
+        {"OFF-", 100, 4, false, 4, 0},
+    };
+    std::size_t told = 0;
+    for (const Outage &outage : outages) {
+        SCOPED_TRACE(outage.prefix);
+        r.database.setQueueLimit(outage.limit);
+        server.stop();
+        for (int i = 0; i < outage.recorded; ++i) {
+            r.add(outage.prefix + std::to_string(i), kDay + (told * 100 + i) * kSecond);
+            if (i == 0) {
+                r.database.commit();
+                ASSERT_TRUE(r.database.serverAway());
+            }
+        }
+        EXPECT_EQ(r.database.waiting(), std::min<std::size_t>(outage.limit, outage.recorded));
+        if (outage.serverReturns) {
+            ASSERT_TRUE(server.resume());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !r.database.serverAway() && r.database.waiting() == 0; },
+                                        20000));
+        } else {
+            r.database.mnuDatabaseConnect()->trigger();
+            EXPECT_FALSE(r.database.mnuDatabaseConnect()->isChecked());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.prompts.messages.size() == told + 1; }, 5000));
+        ++told;
+        EXPECT_TRUE(r.prompts.messages.back().contains(
+            QStringLiteral(" %1 positions were not recorded while the server was away").arg(outage.lost)))
+            << r.prompts.messages.back().toStdString();
+        if (outage.serverReturns) {
+            const auto names = server.callsigns();
+            EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                    [&](const std::string &name) { return name.starts_with(outage.prefix); }),
+                      outage.written);
+        }
+    }
+    QTest::qWait(0);
+    EXPECT_EQ(r.prompts.messages.size(), told);
+    const QByteArray log = LogOf(r);
+    EXPECT_EQ(log.count("Database queue full: "), 2) << log.toStdString();
+    EXPECT_EQ(log.count("positions were not recorded"), 3) << log.toStdString();
 }
 
 } // namespace

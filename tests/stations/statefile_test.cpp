@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "stationsfixture.h"
 
 #include "stations/statefile.h"
@@ -6,8 +7,6 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <string>
 #include <utility>
@@ -233,30 +232,6 @@ TEST(StateFile, APositionFileItemPutsTheStationInTheTable)
     EXPECT_EQ(t.s.row("VK2XYZ").line(), "VK2XYZ>APRS:!3351.00S/15112.00E-Sydney");
     EXPECT_EQ(t.s.row("VK2XYZ").latitude, -(33 + 51.0 / 60));
 }
-
-// Writes beyond `bytes` fail as on a full disk, for as long as it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        signal(SIGXFSZ, m_handler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_saved{};
-    sighandler_t m_handler = nullptr;
-    bool m_ok = false;
-};
 
 TEST(StateFile, ASaveThatFailsLeavesThePreviousStateAsItWas)
 {

@@ -2,7 +2,8 @@
 # A throw-away PostgreSQL server for tests, on loopback, in a folder of its own.
 #   postgres-server.sh start DIR PORT   creates the cluster (user "kepaprs", no password, database
 #                                       "kepaprs") and starts it; prints "ready" when it accepts
-#   postgres-server.sh stop DIR         stops it
+#   postgres-server.sh stop DIR         stops it at once, as a crash or a pulled cable would
+#   postgres-server.sh resume DIR PORT  starts the stopped cluster again with what it held
 # The server refuses to run as root, so under root it runs as the "postgres" user the package made.
 set -euo pipefail
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
@@ -28,11 +29,17 @@ start)
   "$bin/psql" -h 127.0.0.1 -p "$port" -U kepaprs -d postgres -q -c "CREATE DATABASE kepaprs" >/dev/null
   echo ready
   ;;
+resume)
+  port=$3
+  "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off" start >/dev/null
+  echo ready
+  ;;
 stop)
   "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
   ;;
 *)
-  echo "usage: $0 start DIR PORT | stop DIR" >&2
+  echo "usage: $0 start DIR PORT | stop DIR | resume DIR PORT" >&2
   exit 2
   ;;
 esac

@@ -1,0 +1,113 @@
+// The built program asked to end by a signal, as a shutdown, Ctrl-C or a closed terminal asks it:
+// it closes as it does when its window is closed, with nothing it was given lost.
+#include "freeport.h"
+#include "hubclient.h"
+#include "programrun.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+namespace kepaprs {
+namespace {
+
+QByteArray ReadAll(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int RecordsIn(const QString &file)
+{
+    int count = -1;
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        reader.setDatabaseName(file);
+        QSqlQuery query(reader);
+        if (reader.open() &&
+            query.exec(
+                QStringLiteral(R"(SELECT COUNT(*) FROM "tblPositions" WHERE "Callsign" LIKE 'N1T%')")) &&
+            query.next())
+            count = query.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    return count;
+}
+
+std::string Callsign(int i)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "N1T%03d", i);
+    return text;
+}
+
+TEST(QuitSignals, EachSignalEndsTheProgramAsClosingItsWindowDoes)
+{
+    constexpr int kStations = 100;
+    struct Case {
+        const char *name;
+        int signalNumber;
+    };
+    for (const Case &c : {Case{"SIGTERM", SIGTERM}, Case{"SIGINT", SIGINT}, Case{"SIGHUP", SIGHUP}}) {
+        SCOPED_TRACE(c.name);
+        const quint16 hubPort = testing::FreeTcpPort();
+        ASSERT_NE(hubPort, 0);
+        testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
+        // Started from a terminal, not with the signals ignored that this test may have been given.
+        program.process().setChildProcessModifier([] {
+            std::signal(SIGTERM, SIG_DFL);
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGHUP, SIG_DFL);
+        });
+        const QString database = program.homeFile(QStringLiteral("positions.sqlite"));
+        const QString log = program.homeFile(QStringLiteral("log.txt"));
+        const QString state = program.homeFile(QStringLiteral("state.txt"));
+        ASSERT_TRUE(program.start({{QStringLiteral("server/databasefilename"), database},
+                                   {QStringLiteral("server/logfilename"), log},
+                                   {QStringLiteral("server/savestatefilename"), state},
+                                   {QStringLiteral("hub/port"), hubPort}},
+                                  {QStringLiteral("hub"), QStringLiteral("database"), QStringLiteral("log"),
+                                   QStringLiteral("autosave")}));
+        const auto client = testing::ConnectWhenListening(hubPort);
+        ASSERT_TRUE(client);
+        for (int i = 0; i < kStations; ++i)
+            client->sendLine(Callsign(i) + ">APRS,WIDE1-1:!4903.50N/07201.75W-station " + std::to_string(i));
+        ASSERT_TRUE(client->socket.waitForBytesWritten(10000));
+        // The log shows the last station taken in, at once; the database commits only within a
+        // second, and the automatic save comes a minute later.
+        const QByteArray last = "wsArray Client," + QByteArray::fromStdString(Callsign(kStations - 1)) + ",";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ReadAll(log).contains(last); }, 20000))
+            << ReadAll(log).toStdString();
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.process().processId()), c.signalNumber), 0);
+        ASSERT_TRUE(program.process().waitForFinished(20000));
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.process().exitCode(), 0);
+
+        EXPECT_EQ(RecordsIn(database), kStations);
+        const QByteArray logged = ReadAll(log);
+        const QByteArray saved = ReadAll(state);
+        QByteArray notLogged;
+        QByteArray notSaved;
+        for (int i = 0; i < kStations; ++i) {
+            const QByteArray call = QByteArray::fromStdString(Callsign(i));
+            if (!logged.contains("wsArray Client," + call + ","))
+                notLogged += call + " ";
+            if (!saved.contains("\"" + call + ">APRS,WIDE1-1:!4903.50N/07201.75W-station "))
+                notSaved += call + " ";
+        }
+        EXPECT_EQ(notLogged, QByteArray());
+        EXPECT_EQ(notSaved, QByteArray());
+        EXPECT_EQ(saved.count("\r\n"), kStations);
+    }
+}
+
+} // namespace
+} // namespace kepaprs
