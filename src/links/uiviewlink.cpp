@@ -3,6 +3,9 @@
 #include "recording/logfile.h"
 #include "stations/lineforwarder.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 #include <algorithm>
 #include <utility>
 
@@ -97,6 +100,18 @@ bool UiViewLink::MonitorLine(QByteArrayView text, std::string &line)
     return true;
 }
 
+QString UiViewLink::SocketPath(const QString &name)
+{
+    if (QDir::isAbsolutePath(name))
+        return name;
+    // Qt makes the folder with mode 0700 when it is missing and refuses one of another user;
+    // handed a bare name, QLocalSocket would look in the temporary folder every user shares.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return {};
+    return QDir(runtime).filePath(name);
+}
+
 UiViewLink::UiViewLink(LogFile &log, LineSink processline, QObject *parent)
     : QObject(parent), m_log(log), m_processline(std::move(processline))
 {
@@ -111,7 +126,11 @@ void UiViewLink::Open()
     // Half a text of the last publisher would be read as the head of the first one of this.
     m_buffer.clear();
     m_skipping = false;
-    m_socket.connectToServer(m_name);
+    const QString path = SocketPath(m_name);
+    // Without a runtime folder of the user's own there is no place to trust; the watchdog asks
+    // again.
+    if (!path.isEmpty())
+        m_socket.connectToServer(path);
 }
 
 void UiViewLink::Watchdog()
