@@ -8,11 +8,13 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include <unistd.h>
@@ -26,8 +28,9 @@ constexpr const char *kDescription =
 
 Reads item texts from standard input, each ended by a NUL byte, and sends each one to every
 program connected to the local socket NAME (default UIView32-UIVData, the name KepAPRS looks for
-unless its setting uiview/name says otherwise). An item text is one leading character, the
-header, CR LF, the payload and CR LF, for example:
+unless its setting uiview/name says otherwise). A NAME without a folder is a socket in the user's
+runtime folder ($XDG_RUNTIME_DIR), where KepAPRS looks for it too. An item text is one leading
+character, the header, CR LF, the payload and CR LF, for example:
 
   printf ' 1:fm N0CALL-3 to APRS via WIDE2-2 UI pid=F0\r\n!4903.50N/07201.75W-\r\n\0' | uiview-publish
 
@@ -58,16 +61,36 @@ public:
 
     bool serve(const QString &name)
     {
-        // A socket file left by a publisher that died is removed; a live one is not taken over.
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(1000)) {
-            Say(QStringLiteral("another publisher already serves %1").arg(name));
+        const QString path = UiViewLink::SocketPath(name);
+        if (path.isEmpty()) {
+            Say(QStringLiteral("cannot serve %1: no runtime folder of this user (XDG_RUNTIME_DIR)")
+                    .arg(name));
             return false;
         }
-        QLocalServer::removeServer(name);
-        if (!m_server.listen(name)) {
-            Say(QStringLiteral("cannot serve %1: %2").arg(name, m_server.errorString()));
+        // The lock beside the socket is held while serving, so of two publishers started at once
+        // only one gets past here; the other would remove the first one's fresh socket file. A
+        // publisher that died leaves a lock that names a dead process, which is taken over. Age
+        // makes no lock stale: a publisher may serve for weeks.
+        m_lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+        m_lock->setStaleLockTime(0);
+        if (!m_lock->tryLock(0)) {
+            if (m_lock->error() == QLockFile::LockFailedError)
+                Say(QStringLiteral("another publisher already serves %1").arg(path));
+            else
+                Say(QStringLiteral("cannot serve %1: its lock file cannot be made").arg(path));
+            return false;
+        }
+        // One that takes no lock (an older version) is still not taken over while it answers; a
+        // socket file left by a publisher that died is removed.
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(1000)) {
+            Say(QStringLiteral("another publisher already serves %1").arg(path));
+            return false;
+        }
+        QLocalServer::removeServer(path);
+        if (!m_server.listen(path)) {
+            Say(QStringLiteral("cannot serve %1: %2").arg(path, m_server.errorString()));
             return false;
         }
         Say(QStringLiteral("serving %1").arg(m_server.fullServerName()));
@@ -200,6 +223,7 @@ private:
     }
 
     bool m_stay;
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer m_server;
     QSocketNotifier m_input;
     std::vector<QLocalSocket *> m_clients; // children of the server

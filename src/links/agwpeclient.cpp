@@ -53,6 +53,9 @@ bool AgwpeClient::MonitorLine(QByteArrayView data, std::string &line)
     if (description < 0)
         return false;
     QByteArrayView address = text.first(description);
+    // An address broken over lines is no address: no line could be made of it that says the same.
+    if (address.contains('\r') || address.contains('\n'))
+        return false;
     // The port is a number that may take more than one digit.
     const qsizetype from = address.indexOf(":Fm ");
     if (from < 0)

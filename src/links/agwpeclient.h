@@ -56,8 +56,9 @@ public:
     };
     // Looks at the frame at the head of `bytes`; bad when it announces more than kMaxData.
     static Frame CheckFrame(QByteArrayView bytes);
-    // Turns the data of a "U" frame into its monitor line; false when the text lacks its NUL,
-    // ":Fm ", " To ", " <" or the "]" after it.
+    // Turns the data of a "U" frame into its monitor line, ending at the payload's first line
+    // end; false when the text lacks its NUL, ":Fm ", " To ", " <" or the "]" after it, or when
+    // its address is broken by a line end.
     static bool MonitorLine(QByteArrayView data, std::string &line);
 
     AgwpeClient(LogFile &log, LineSink processline, QObject *parent = nullptr);

@@ -69,13 +69,14 @@ std::string PositionLine(std::string_view path)
     if (FindNoCase(path, "GPS") == std::string_view::npos)
         return {};
     const std::string_view call = Parameter(path, "UN=", true);
-    const std::string_view payload = Parameter(path, "CDS=", false);
-    if (call.empty() || payload.empty())
+    std::string_view payload = Parameter(path, "CDS=", false);
+    payload = payload.substr(0, LineBreakAt(payload));
+    // A callsign cut short by a line end or a NUL would be somebody else's.
+    if (call.empty() || payload.empty() || LineBreakAt(call) != call.size())
         return {};
     std::string line;
     line.reserve(call.size() + 6 + payload.size());
     line.append(call).append(">APRS:").append(payload);
-    CutAtLineBreak(line);
     return line;
 }
 

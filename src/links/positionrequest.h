@@ -36,8 +36,8 @@ struct RequestLine {
 // Frames the request line at the head of `buffer`, looking no further than `limit` bytes.
 RequestLine FrameRequestLine(std::string_view buffer, std::size_t limit);
 
-// The monitor line a request path reports, or empty when it reports none. It ends at the first
-// CR, LF or NUL of the path.
+// The monitor line a request path reports, or empty when it reports none (a callsign holding a
+// line end or a NUL reports none). It ends at the payload's first line end or NUL.
 std::string PositionLine(std::string_view path);
 // True when the path's PW= is the passcode of its UN=.
 bool ReportIsVerified(std::string_view path);

@@ -4,6 +4,9 @@
 #include "recording/logfile.h"
 #include "stations/lineforwarder.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 #include <algorithm>
 #include <utility>
 
@@ -86,6 +89,9 @@ bool UiViewLink::MonitorLine(QByteArrayView text, std::string &line)
     if (cr < 1 || cr + 4 > text.size())
         return false;
     const QByteArrayView header = text.sliced(1, cr - 1);
+    // A header broken by a line feed or a NUL is no address.
+    if (header.contains('\n') || header.contains('\0'))
+        return false;
     line.clear();
     if (header.size() >= 5 && header.sliced(2).startsWith(kMonitorMark)) {
         if (!MonitorHeader(header, line))
@@ -98,6 +104,18 @@ bool UiViewLink::MonitorLine(QByteArrayView text, std::string &line)
     // A CR inside the payload would make a second packet of what follows it.
     CutAtLineBreak(line);
     return true;
+}
+
+QString UiViewLink::SocketPath(const QString &name)
+{
+    if (QDir::isAbsolutePath(name))
+        return name;
+    // Qt makes the folder with mode 0700 when it is missing and refuses one of another user;
+    // handed a bare name, QLocalSocket would look in the temporary folder every user shares.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return {};
+    return QDir(runtime).filePath(name);
 }
 
 UiViewLink::UiViewLink(LogFile &log, LineSink processline, QObject *parent)
@@ -114,7 +132,11 @@ void UiViewLink::Open()
     // Half a text of the last publisher would be read as the head of the first one of this.
     m_buffer.clear();
     m_skipping = false;
-    m_socket.connectToServer(m_name);
+    const QString path = SocketPath(m_name);
+    // Without a runtime folder of the user's own there is no place to trust; the watchdog asks
+    // again.
+    if (!path.isEmpty())
+        m_socket.connectToServer(path);
 }
 
 void UiViewLink::Watchdog()

@@ -18,7 +18,8 @@ class LogFile;
 // The UI-View link: another APRS program publishes every packet it hears as an item text, and
 // this link rebuilds each text into a monitor line. Here the publication is a local socket whose
 // name is the link's application and topic ("UIView32-UIVData" unless the settings say otherwise);
-// `uiview-publish` serves one.
+// `uiview-publish` serves one. The socket lives in the user's runtime folder (SocketPath), never
+// in the shared temporary folder, where any local user could create it first and feed the link.
 //
 // Wire format: item texts back to back, each ended by a NUL byte. An item text is one leading
 // character, a header line, CR LF, the payload and a closing CR LF. The header has two forms:
@@ -49,15 +50,22 @@ public:
     };
     // Looks at the text at the head of `bytes`; bad when no NUL ends it within kMaxText bytes.
     static Text CheckText(QByteArrayView bytes);
-    // Rebuilds an item text (without its NUL) into a monitor line; false for texts that are no
-    // packet or lack the CR, the spaces or the closing line end the rebuilding relies on.
+    // Rebuilds an item text (without its NUL) into a monitor line that ends at the payload's first
+    // line end; false for texts that are no packet, whose header holds a line feed or a NUL, or that lack
+    // the CR, the spaces or the closing line end the rebuilding relies on.
     static bool MonitorLine(QByteArrayView text, std::string &line);
+
+    // The socket file of the publication `name`: a bare name is placed in the user's runtime
+    // folder ($XDG_RUNTIME_DIR, which only the user may enter), an absolute path is taken as it is.
+    // Empty when there is no runtime folder the user owns. The link and uiview-publish both ask
+    // here, so they meet.
+    static QString SocketPath(const QString &name);
 
     UiViewLink(LogFile &log, LineSink processline, QObject *parent = nullptr);
 
     // Where accepted lines go on to (the internet server and the hub clients); none by default.
     void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
-    // The publication to connect to, from the next connection on.
+    // The publication to connect to, from the next connection on (see SocketPath).
     void setName(const QString &name) { m_name = name; }
     QString name() const { return m_name; }
 

@@ -25,7 +25,10 @@ constexpr qint64 kReadChunk = 64 * 1024;
 // marked too long.
 class ItemReader {
 public:
-    ItemReader(QIODevice &device, bool positionFile) : m_device(device), m_positionFile(positionFile)
+    // `doubledQuotes`: the file is known to double every quote of its lines, so no quote needs
+    // the guesses for files written before that.
+    ItemReader(QIODevice &device, bool positionFile, bool doubledQuotes = false)
+        : m_device(device), m_positionFile(positionFile), m_doubledQuotes(doubledQuotes)
     {
         m_buffer.resize(static_cast<std::size_t>(kReadChunk));
     }
@@ -72,7 +75,7 @@ private:
                 continue;
             }
             const int after = peek();
-            if (after == '"' && !m_positionFile && oldFormEndsHere()) {
+            if (after == '"' && !m_positionFile && !m_doubledQuotes && oldFormEndsHere()) {
                 get();
                 append(item, tooLong, '"');
                 break;
@@ -179,11 +182,52 @@ private:
 
     QIODevice &m_device;
     bool m_positionFile;
+    bool m_doubledQuotes;
     std::vector<char> m_buffer;
     std::size_t m_at = 0;
     std::size_t m_end = 0;
     bool m_failed = false;
 };
+
+// Whether the whole device reads as a state file that doubles its quotes: every record is either
+// unquoted up to its line end, or opens with a quote, doubles every quote inside and closes with a
+// single quote before a line end or the end of the file.
+//
+// A file written before quotes were doubled breaks these rules almost always (a lone quote inside
+// a line, a line ending in a quote before the next record), while a file of ours always keeps
+// them; so one that keeps them is read by them alone, and a quote with a line end after it stays
+// inside the record, as lines that hold a quote and a line end of their own need.
+bool KeepsDoubledQuotes(QIODevice &device)
+{
+    enum class At { Between, Unquoted, Quoted, QuoteInQuoted };
+    At at = At::Between;
+    std::vector<char> buffer(static_cast<std::size_t>(kReadChunk));
+    bool keeps = true;
+    for (qint64 got; keeps && (got = device.read(buffer.data(), kReadChunk)) > 0;) {
+        for (qint64 i = 0; keeps && i < got; ++i) {
+            const char c = buffer[static_cast<std::size_t>(i)];
+            const bool lineEnd = c == '\r' || c == '\n';
+            switch (at) {
+            case At::Between:
+                at = lineEnd ? At::Between : c == '"' ? At::Quoted : At::Unquoted;
+                break;
+            case At::Unquoted:
+                at = lineEnd ? At::Between : At::Unquoted;
+                break;
+            case At::Quoted:
+                at = c == '"' ? At::QuoteInQuoted : At::Quoted;
+                break;
+            case At::QuoteInQuoted:
+                // Doubled, or the closing quote before a line end; anything else is a lone quote.
+                at = c == '"' ? At::Quoted : At::Between;
+                keeps = c == '"' || lineEnd;
+                break;
+            }
+        }
+    }
+    // A record still open at the end is one that never closed.
+    return keeps && at != At::Quoted;
+}
 
 } // namespace
 
@@ -317,7 +361,15 @@ bool StateFile::readItems(const QString &fileName, Format format, const char *ki
                              .arg(QLatin1String(kind), fileName, file.errorString()));
         return false;
     }
-    ItemReader reader(file, format == Format::Position);
+    const bool positionFile = format == Format::Position;
+    // Read twice: once to learn the file's rules, once for its items.
+    const bool doubledQuotes = !positionFile && KeepsDoubledQuotes(file);
+    if (!file.seek(0)) {
+        m_prompts.MsgBox(QStringLiteral("The %1 \"%2\" could not be read to its end: %3")
+                             .arg(QLatin1String(kind), fileName, file.errorString()));
+        return false;
+    }
+    ItemReader reader(file, positionFile, doubledQuotes);
     std::string item;
     bool tooLong = false;
     long skipped = 0;

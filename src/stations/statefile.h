@@ -22,9 +22,12 @@ class StationTable;
 //
 // A state file holds one record per station row, in row order: the row's raw line in double
 // quotes, then CR LF. A double quote inside the line is doubled. Lines may hold CR or LF of their
-// own (the tails Processline split off); they stay inside the quotes. Files written before quotes
-// were doubled are read as well: a quote that is neither doubled nor followed by a line end is
-// taken as part of the line.
+// own (the tails Processline split off); they are written as they are, inside the quotes, and a
+// quoted record never ends at one, so a reader that only knows quoted records keeps them whole.
+// Files written before quotes were doubled are read as well. A file that keeps the doubled-quote
+// rules throughout is read by them alone; one that breaks them somewhere is of the older form, and
+// there a quote that is neither doubled nor followed by a line end is taken as part of the line,
+// and two quotes before a line end and the next record close a line that ended in a quote.
 //
 // A position file is delimited text: items separated by commas or line ends, an item in double
 // quotes may hold commas. Each item is a callsign directly followed by "!" and a position.

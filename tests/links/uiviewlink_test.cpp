@@ -1,6 +1,6 @@
 // The UI-View link: item texts rebuilt into monitor lines, the link inside the program's core fed
 // by the real `uiview-publish` and by a publisher of the test's own, the publisher on its own, and
-// the built program fed through a pipe.
+// the built program fed through a pipe. Every test gives the programs a runtime folder of its own.
 #include "appfixture.h"
 #include "links/uiviewlink.h"
 #include "programrun.h"
@@ -14,6 +14,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -86,6 +87,34 @@ QByteArray EveryText()
     return out;
 }
 
+// XDG_RUNTIME_DIR pointing at a folder of the test's own, mode 0700 as a session's is, for as
+// long as it lives; the publishers the test starts inherit it.
+class RuntimeFolder {
+public:
+    RuntimeFolder() : m_saved(qgetenv("XDG_RUNTIME_DIR")), m_had(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+    {
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+    }
+    ~RuntimeFolder()
+    {
+        if (m_had)
+            qputenv("XDG_RUNTIME_DIR", m_saved);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
+    RuntimeFolder(const RuntimeFolder &) = delete;
+    RuntimeFolder &operator=(const RuntimeFolder &) = delete;
+
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_saved;
+    bool m_had;
+};
+
 QString UniqueName()
 {
     return QStringLiteral("kepaprs-test-") + QUuid::createUuid().toString(QUuid::Id128);
@@ -151,7 +180,7 @@ public:
         m_process.kill();
         m_process.waitForFinished(10000);
         // Killed, it cannot remove its socket file itself.
-        QLocalServer::removeServer(m_name);
+        QLocalServer::removeServer(UiViewLink::SocketPath(m_name));
     }
     PublisherRun(const PublisherRun &) = delete;
     PublisherRun &operator=(const PublisherRun &) = delete;
@@ -229,6 +258,7 @@ protected:
             EXPECT_EQ(sourceOf(call), "UI-View") << call;
     }
 
+    RuntimeFolder runtime; // before the core and the publishers, which look there
     AppFixture fixture;
     RecordingForwarder forwarder;
     QString name;
@@ -297,8 +327,7 @@ TEST_F(UiViewLinkTest, TheLinkJoinsPiecesOfATextAndDropsATextWithoutEnd)
 {
     // A publisher of the test's own, so the pieces reach the link as written.
     QLocalServer server;
-    QLocalServer::removeServer(name);
-    ASSERT_TRUE(server.listen(name));
+    ASSERT_TRUE(server.listen(runtime.filePath(name)));
     start();
     ASSERT_TRUE(server.waitForNewConnection(10000));
     std::unique_ptr<QLocalSocket> peer(server.nextPendingConnection());
@@ -342,9 +371,10 @@ TEST_F(UiViewLinkTest, TheLinkJoinsPiecesOfATextAndDropsATextWithoutEnd)
 // The link alone, with a Processline that refuses every line and rewrites what it is given.
 TEST(UiViewLinkAlone, ForwardsEveryLineAsBuiltWhateverProcesslineSays)
 {
+    const RuntimeFolder runtime;
     const QString name = UniqueName();
     QLocalServer server;
-    ASSERT_TRUE(server.listen(name));
+    ASSERT_TRUE(server.listen(runtime.filePath(name)));
     testing::ScriptedPrompts prompts;
     LogFile log(prompts, '.');
     std::vector<std::string> processed;
@@ -366,8 +396,33 @@ TEST(UiViewLinkAlone, ForwardsEveryLineAsBuiltWhateverProcesslineSays)
     EXPECT_EQ(processed.front(), kFormALine + " from UI-View");
 }
 
+// The link looks where only the user can create the socket, not for the bare name in the shared
+// temporary folder, where any local user can make one first.
+TEST(UiViewLinkAlone, LooksForItsPublicationInTheUsersRuntimeFolderOnly)
+{
+    const RuntimeFolder runtime;
+    const QString name = UniqueName();
+    EXPECT_EQ(UiViewLink::SocketPath(name), runtime.filePath(name));
+    const QString absolute = runtime.filePath(QStringLiteral("elsewhere/socket"));
+    EXPECT_EQ(UiViewLink::SocketPath(absolute), absolute);
+
+    QLocalServer planted;
+    ASSERT_TRUE(planted.listen(QDir::temp().filePath(name)));
+    QLocalServer real;
+    ASSERT_TRUE(real.listen(runtime.filePath(name)));
+    testing::ScriptedPrompts prompts;
+    LogFile log(prompts, '.');
+    UiViewLink link(log, [](std::string &, std::string_view) { return true; });
+    link.setName(name);
+    link.Open();
+    ASSERT_TRUE(real.waitForNewConnection(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.isConnected(); }, 10000));
+    EXPECT_FALSE(planted.hasPendingConnections());
+}
+
 TEST(UiViewPublisher, KeepsTheNewest1000TextsForTheFirstProgramThatConnects)
 {
+    const RuntimeFolder runtime;
     const QString name = UniqueName();
     PublisherRun publisher(name);
     ASSERT_TRUE(publisher.start());
@@ -380,7 +435,7 @@ TEST(UiViewPublisher, KeepsTheNewest1000TextsForTheFirstProgramThatConnects)
     EXPECT_TRUE(publisher.saidSoFar().contains("newest 1000"));
 
     QLocalSocket client;
-    client.connectToServer(name);
+    client.connectToServer(runtime.filePath(name));
     ASSERT_TRUE(client.waitForConnected(10000));
     QByteArray received;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -399,6 +454,7 @@ TEST(UiViewPublisher, KeepsTheNewest1000TextsForTheFirstProgramThatConnects)
 
 TEST(UiViewPublisher, StaysServingAfterItsInputWhenAskedTo)
 {
+    const RuntimeFolder runtime;
     const QString name = UniqueName();
     PublisherRun publisher(name, {QStringLiteral("--stay")});
     ASSERT_TRUE(publisher.start());
@@ -408,7 +464,7 @@ TEST(UiViewPublisher, StaysServingAfterItsInputWhenAskedTo)
     QByteArray received;
     {
         QLocalSocket first;
-        first.connectToServer(name);
+        first.connectToServer(runtime.filePath(name));
         ASSERT_TRUE(first.waitForConnected(10000));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return (received += first.readAll()).size() > kFormA.size(); }, 10000));
@@ -416,45 +472,81 @@ TEST(UiViewPublisher, StaysServingAfterItsInputWhenAskedTo)
     EXPECT_EQ(received, kFormA + '\0');
     // Everything is handed over, and it still serves the next program.
     QLocalSocket second;
-    second.connectToServer(name);
+    second.connectToServer(runtime.filePath(name));
     EXPECT_TRUE(second.waitForConnected(10000));
     EXPECT_EQ(publisher.process().state(), QProcess::Running);
 }
 
-TEST(UiViewPublisher, TakesOverTheSocketOfOneThatDiedButNotOfOneThatRuns)
+// Reads what has arrived at `client` until it holds `count` bytes.
+bool Receive(QLocalSocket &client, QByteArray &into, qsizetype count)
 {
+    return QTest::qWaitFor(
+        [&] {
+            into += client.readAll();
+            return into.size() >= count;
+        },
+        10000);
+}
+
+TEST(UiViewPublisher, ASecondPublisherRefusesAndTheFirstKeepsServingItsClient)
+{
+    const RuntimeFolder runtime;
     const QString name = UniqueName();
     PublisherRun first(name);
     ASSERT_TRUE(first.start());
-    {
-        PublisherRun second(name);
-        second.process().start(QStringLiteral(UIVIEW_PUBLISH_PROGRAM), {QStringLiteral("--name"), name});
-        EXPECT_EQ(second.exitCode(), 1);
-        EXPECT_TRUE(second.saidSoFar().contains("another publisher already serves"))
-            << second.saidSoFar().toStdString();
-    }
-    // Killed, it leaves its socket behind.
+    const QByteArray serving = ("serving " + runtime.filePath(name)).toUtf8();
+    EXPECT_TRUE(first.said(serving.constData())) << first.saidSoFar().toStdString();
+    // The socket is in the runtime folder, and nothing under its name in the shared one.
+    EXPECT_TRUE(QFile::exists(runtime.filePath(name)));
+    EXPECT_FALSE(QFile::exists(QDir::temp().filePath(name)));
+    QLocalSocket client;
+    client.connectToServer(runtime.filePath(name));
+    ASSERT_TRUE(client.waitForConnected(10000));
+
+    PublisherRun second(name);
+    second.process().start(QStringLiteral(UIVIEW_PUBLISH_PROGRAM), {QStringLiteral("--name"), name});
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.saidSoFar().contains("another publisher already serves"))
+        << second.saidSoFar().toStdString();
+
+    // The first still serves its client.
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+    first.write(kFormA + '\0');
+    QByteArray received;
+    ASSERT_TRUE(Receive(client, received, kFormA.size() + 1));
+    EXPECT_EQ(received, kFormA + '\0');
+    // And its socket file: with the second gone, only the first can answer there.
+    QLocalSocket later;
+    later.connectToServer(runtime.filePath(name));
+    EXPECT_TRUE(later.waitForConnected(10000));
+}
+
+TEST(UiViewPublisher, TakesOverTheSocketOfOneThatDied)
+{
+    const RuntimeFolder runtime;
+    const QString name = UniqueName();
+    PublisherRun first(name);
+    ASSERT_TRUE(first.start());
+    // Killed, it leaves its socket and its lock behind.
     first.process().kill();
     ASSERT_TRUE(first.process().waitForFinished(10000));
-    ASSERT_TRUE(QFile::exists(QDir::temp().filePath(name)));
-    PublisherRun third(name);
-    ASSERT_TRUE(third.start());
+    ASSERT_TRUE(QFile::exists(runtime.filePath(name)));
+    PublisherRun second(name);
+    ASSERT_TRUE(second.start()) << second.saidSoFar().toStdString();
     QLocalSocket client;
-    client.connectToServer(name);
+    client.connectToServer(runtime.filePath(name));
     ASSERT_TRUE(client.waitForConnected(10000));
-    third.write(kFormA + '\0');
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            client.waitForReadyRead(100);
-            return client.bytesAvailable() >= kFormA.size() + 1;
-        },
-        10000));
-    EXPECT_EQ(client.readAll(), kFormA + '\0');
+    second.write(kFormA + '\0');
+    QByteArray received;
+    ASSERT_TRUE(Receive(client, received, kFormA.size() + 1));
+    EXPECT_EQ(received, kFormA + '\0');
 }
 
 // The built program, its settings naming the publication, fed through a pipe into uiview-publish.
+// Given the same runtime folder, the program and the publisher meet there under the bare name.
 TEST(UiViewProgram, ATextPipedIntoThePublisherIsLoggedAsAStationFromUiView)
 {
+    const RuntimeFolder runtime;
     const QString name = UniqueName();
     PublisherRun publisher(name);
     ASSERT_TRUE(publisher.start());
@@ -463,6 +555,7 @@ TEST(UiViewProgram, ATextPipedIntoThePublisherIsLoggedAsAStationFromUiView)
     ASSERT_TRUE(publisher.said("end of input"));
 
     testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
+    program.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     const QString logName = program.homeFile(QStringLiteral("kepaprs-log.txt"));
     ASSERT_TRUE(program.start(
         {{QStringLiteral("uiview/name"), name}, {QStringLiteral("server/logfilename"), logName}},

@@ -2,9 +2,11 @@
 // ogrinfo as a map viewer would read it.
 #include "appfixture.h"
 #include "ogrreader.h"
+#include "platform/mappoint/kmldocument.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -13,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kepaprs {
@@ -160,10 +163,12 @@ TEST_F(KmlPushpinsTest, TextsFromTheNetworkStayWellFormed)
         QString expectedName;
         QString expectedDescription;
     };
+    // The texts as the file holds them for the balloon's HTML.
     const std::vector<Case> cases = {
-        {"OBJ<&>", "a < b && c > d", QStringLiteral("OBJ<&>"), QStringLiteral("a < b && c > d")},
-        {"Q\"'X", "say \"hi\" it's <![CDATA[ ]]>", QStringLiteral("Q\"'X"),
-         QStringLiteral("say \"hi\" it's <![CDATA[ ]]>")},
+        {"OBJ<&>", "a < b && c > d", QStringLiteral("OBJ&lt;&amp;&gt;"),
+         QStringLiteral("a &lt; b &amp;&amp; c &gt; d")},
+        {"Q\"'X", "say \"hi\" it's <![CDATA[ ]]>", QStringLiteral("Q&quot;&#39;X"),
+         QStringLiteral("say &quot;hi&quot; it&#39;s &lt;![CDATA[ ]]&gt;")},
         {"CAF\xC9",
          "\xE9t\xE9 25\xB0"
          "C \xFF",
@@ -181,6 +186,84 @@ TEST_F(KmlPushpinsTest, TextsFromTheNetworkStayWellFormed)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(named.contains(c.expectedName));
         EXPECT_EQ(named.at(c.expectedName).description.toStdString(), c.expectedDescription.toStdString());
+    }
+}
+
+// Each placemark's name and description as an XML reader decodes them.
+std::vector<std::pair<QString, QString>> XmlPlacemarks(const QByteArray &document)
+{
+    std::vector<std::pair<QString, QString>> placemarks;
+    QXmlStreamReader xml(document);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QStringLiteral("Placemark"))
+            placemarks.emplace_back();
+        else if (!placemarks.empty() && xml.name() == QStringLiteral("name"))
+            placemarks.back().first = xml.readElementText();
+        else if (!placemarks.empty() && xml.name() == QStringLiteral("description"))
+            placemarks.back().second = xml.readElementText();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return placemarks;
+}
+
+// The balloon is HTML: once the XML is decoded, what a station sent must still be text there, so
+// that a comment holding a tag shows as the characters it is made of.
+TEST(KmlDocumentBalloon, MarkupInStationTextsReachesTheViewerAsCharacters)
+{
+    struct Case {
+        std::string name;
+        std::string note;
+        QString nameHtml;
+        QString noteHtml;
+    };
+    const std::vector<Case> cases = {
+        {"N0CALL-9", "<img src=http://example.invalid/x.png onerror=alert(1)>", QStringLiteral("N0CALL-9"),
+         QStringLiteral("&lt;img src=http://example.invalid/x.png onerror=alert(1)&gt;")},
+        {"<b>OBJ", "<!-- hides the rest", QStringLiteral("&lt;b&gt;OBJ"),
+         QStringLiteral("&lt;!-- hides the rest")},
+        {"A&B", "\"quoted\" and 'single' & more", QStringLiteral("A&amp;B"),
+         QStringLiteral("&quot;quoted&quot; and &#39;single&#39; &amp; more")},
+        // Text that already looks escaped is shown as it was sent, not decoded by the viewer.
+        {"ESC", "&lt;b&gt; &amp;", QStringLiteral("ESC"), QStringLiteral("&amp;lt;b&amp;gt; &amp;amp;")},
+        {"CAF\xC9", "\xE9t\xE9\r\nnext line", QStringLiteral("CAF\u00C9"),
+         QStringLiteral("\u00E9t\u00E9\nnext line")},
+    };
+    std::vector<Pushpin> pins;
+    for (const Case &c : cases)
+        pins.push_back(Pushpin{c.name, 1, 2, 0, c.note});
+    std::vector<const Pushpin *> order;
+    for (const Pushpin &pin : pins)
+        order.push_back(&pin);
+    const QByteArray document = KmlDocument(order, nullptr);
+
+    const auto decoded = XmlPlacemarks(document);
+    ASSERT_EQ(decoded.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(decoded[i].first.toStdString(), cases[i].nameHtml.toStdString());
+        EXPECT_EQ(decoded[i].second.toStdString(), cases[i].noteHtml.toStdString());
+        // Nothing a browser would take for a tag, whatever the case.
+        EXPECT_FALSE(decoded[i].first.contains(u'<'));
+        EXPECT_FALSE(decoded[i].second.contains(u'<'));
+    }
+    EXPECT_TRUE(decoded[0].second.contains(QStringLiteral("&lt;img")));
+
+    // GDAL reads the same texts out of the file.
+    if (!testing::OgrAvailable())
+        return;
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("balloon.kml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(document) == document.size());
+    file.close();
+    const auto placemarks = testing::ReadWithOgr(file.fileName());
+    ASSERT_TRUE(placemarks);
+    ASSERT_EQ(placemarks->size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ((*placemarks)[i].name, cases[i].nameHtml);
+        EXPECT_EQ((*placemarks)[i].description, cases[i].noteHtml);
     }
 }
 

@@ -116,6 +116,36 @@ TEST(StateFile, EveryLineComesBackAsItWasSaved)
     EXPECT_TRUE(t.s.prompts.messages.empty());
 }
 
+// A quote, a line end of the line's own and another quote look, once doubled, like the end of a
+// record written before quotes were doubled and the start of the next; a file of ours must not be
+// read that way.
+TEST(StateFile, LinesWithQuotesAroundTheirOwnLineEndsComeBackWhole)
+{
+    const std::vector<std::string> tricky = {
+        "\"\r\"",
+        "\"\n\"",
+        "\"\r\n\"",
+        "\"\"\r\"\"",
+        "A>B:>say \"x\"\r\"C>D:!tail\"",
+        "A>B:>\"\r\nC>D:>\"q\"\r\n",
+        "\"\r",
+        "\r\"",
+    };
+    for (const std::string &line : tricky) {
+        SCOPED_TRACE(::testing::PrintToString(line));
+        // Among other rows, so the records after it are seen to start where they should.
+        const std::vector<std::string> lines = {kA, line, kB, line, ""};
+        States t;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            t.addRow("ROW" + std::to_string(i), lines[i]);
+        ASSERT_TRUE(t.state.SaveState(t.state.StateFilename()));
+        t.recordOnly = true;
+        ASSERT_TRUE(t.state.LoadState(t.state.StateFilename()));
+        EXPECT_EQ(t.seenLines(), lines);
+        EXPECT_TRUE(t.s.prompts.messages.empty());
+    }
+}
+
 TEST(StateFile, FilesWrittenBeforeQuotesWereDoubledAreReadAsWritten)
 {
     struct Case {

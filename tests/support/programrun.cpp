@@ -39,12 +39,21 @@ bool ProgramRun::start(const Settings &settings, const QStringList &keywords)
             return false;
     }
 
+    // A session's runtime folder of its own, private as a login's is.
+    const QString runtime = m_home.filePath(QStringLiteral("runtime"));
+    if (!QDir(m_home.path()).mkpath(QStringLiteral("runtime")) ||
+        !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return false;
+
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : environment.keys())
         if (name.startsWith(QLatin1StringView("XDG_")))
             environment.remove(name);
     environment.insert(QStringLiteral("HOME"), m_home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto &[name, value] : m_environment)
+        environment.insert(name, value);
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     if (m_unprivileged && ::geteuid() == 0) {

@@ -13,8 +13,9 @@ namespace kepaprs::testing {
 
 // The built program started as a user starts it: in a home folder of its own that holds only the
 // settings the test gives, offscreen, with its output on the test's. The user's settings and
-// files are never seen, because every XDG_ folder variable is dropped and HOME points here. The
-// program is killed when the run goes out of scope.
+// files are never seen, because every XDG_ folder variable is dropped and HOME points here; its
+// runtime folder (XDG_RUNTIME_DIR) is a private one in that home. The program is killed when the
+// run goes out of scope.
 class ProgramRun {
 public:
     // "group/key" and value, as the program reads its settings.
@@ -28,6 +29,13 @@ public:
     // A file in the program's home, for settings that name one (its log file, say).
     QString homeFile(const QString &name) const { return m_home.filePath(name); }
 
+    // An environment variable for the program, set last (a runtime folder shared with another
+    // program the test starts, say).
+    void setEnvironment(const QString &name, const QString &value)
+    {
+        m_environment.emplace_back(name, value);
+    }
+
     // Writes the settings file and starts the program with these command-line keywords. False
     // when the settings could not be written or the program did not start.
     bool start(const Settings &settings, const QStringList &keywords);
@@ -40,6 +48,7 @@ public:
 
 private:
     QString m_program;
+    std::vector<std::pair<QString, QString>> m_environment;
     QTemporaryDir m_home;
     QProcess m_process;
     bool m_unprivileged = false;

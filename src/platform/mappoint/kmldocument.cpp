@@ -4,6 +4,8 @@
 //     <Placemark><name/><description/><Point><coordinates>lon,lat,alt</coordinates></Point></Placemark>...
 //   </Document></kml>
 // Coordinates are decimal degrees with a point whatever the locale, altitude in metres.
+// Viewers render a placemark's name and description as HTML in its balloon, so both carry their
+// text HTML-escaped, and that escaped text is what the XML then escapes once more.
 #include "platform/mappoint/kmldocument.h"
 
 #include <QXmlStreamWriter>
@@ -27,6 +29,14 @@ QString XmlText(const std::string &bytes)
             c = u' ';
     }
     return text;
+}
+
+// Texts from the network are data, never markup: a comment holding "<img src=...>" or "<!--" must
+// show as those characters in the balloon, not load a picture or swallow what follows. The name
+// goes the same way, since balloon templates put it into the same HTML.
+QString BalloonText(const std::string &bytes)
+{
+    return XmlText(bytes).toHtmlEscaped().replace(u'\'', QStringLiteral("&#39;"));
 }
 
 QString Number(double value, int decimals)
@@ -53,8 +63,8 @@ void WriteLookAt(QXmlStreamWriter &xml, const Pushpin &pin)
 void WritePlacemark(QXmlStreamWriter &xml, const Pushpin &pin)
 {
     xml.writeStartElement(QStringLiteral("Placemark"));
-    xml.writeTextElement(QStringLiteral("name"), XmlText(pin.name));
-    xml.writeTextElement(QStringLiteral("description"), XmlText(pin.note));
+    xml.writeTextElement(QStringLiteral("name"), BalloonText(pin.name));
+    xml.writeTextElement(QStringLiteral("description"), BalloonText(pin.note));
     xml.writeStartElement(QStringLiteral("Point"));
     xml.writeTextElement(QStringLiteral("coordinates"), Coordinates(pin));
     xml.writeEndElement();

@@ -8,7 +8,8 @@
 
 namespace kepaprs {
 
-// One station as a pushpin: texts are bytes as received, shown as Latin-1.
+// One station as a pushpin: texts are bytes as received, shown as Latin-1 and written as text
+// for the HTML of the viewer's balloon, never as markup.
 struct Pushpin {
     std::string name;
     double latitude = 0;     // signed decimal degrees

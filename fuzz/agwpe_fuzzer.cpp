@@ -1,0 +1,77 @@
+// Any bytes as the packet engine's stream, in reads of varying sizes, framed as the AGWPE link
+// frames it, and any bytes as the data of a "U" frame. Beyond crashes and reads outside a buffer it
+// checks that a complete frame is its header and announced data, lies within what was read and
+// announces no more than the bound; that the held bytes stay bounded; and that a monitor line is
+// an address with ">" and ":", shorter than its text, without a CR, LF or NUL.
+#include "links/agwpeclient.h"
+#include "links/uplinkrules.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using kepaprs::AgwpeClient;
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void CheckMonitorLine(QByteArrayView data)
+{
+    static std::string line;
+    if (!AgwpeClient::MonitorLine(data, line)) {
+        return;
+    }
+    const qsizetype nul = data.indexOf('\0');
+    Check(nul >= 0);
+    Check(static_cast<qsizetype>(line.size()) < nul);
+    Check(line.find('\0') == std::string::npos);
+    const std::size_t arrow = line.find('>');
+    Check(arrow != std::string::npos && line.find(':', arrow) != std::string::npos);
+    Check(kepaprs::LineBreakAt(line) == line.size());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArrayView input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    CheckMonitorLine(input);
+
+    // The first byte picks the read size, so frames fall across reads in every way.
+    const qsizetype chunk = input.isEmpty() ? 1 : 1 + static_cast<unsigned char>(input.front()) % 64;
+    QByteArray buffer;
+    for (qsizetype at = 0; at < input.size(); at += chunk) {
+        buffer.append(input.sliced(at, std::min(chunk, input.size() - at)));
+        for (;;) {
+            const AgwpeClient::Frame frame = AgwpeClient::CheckFrame(buffer);
+            Check(frame.dataLength >= 0);
+            if (frame.status == AgwpeClient::Frame::Status::Bad) {
+                Check(buffer.size() >= AgwpeClient::kHeaderSize && frame.dataLength > AgwpeClient::kMaxData);
+                // The link closes the connection: nothing after such a header is a frame.
+                return 0;
+            }
+            if (frame.status == AgwpeClient::Frame::Status::Incomplete) {
+                Check(buffer.size() < AgwpeClient::kHeaderSize ||
+                      buffer.size() < AgwpeClient::kHeaderSize + frame.dataLength);
+                break;
+            }
+            Check(frame.dataLength <= AgwpeClient::kMaxData);
+            Check(frame.size == AgwpeClient::kHeaderSize + frame.dataLength);
+            Check(frame.size <= buffer.size());
+            CheckMonitorLine(QByteArrayView(buffer).sliced(AgwpeClient::kHeaderSize, frame.dataLength));
+            buffer.remove(0, frame.size);
+        }
+        Check(buffer.size() < AgwpeClient::kHeaderSize + AgwpeClient::kMaxData);
+    }
+    return 0;
+}
