@@ -28,8 +28,6 @@ public:
     // A new connection starts with nothing of the last one.
     void clear();
     qsizetype size() const { return m_data.size() - m_start; }
-    // What waits, the next line first; valid until the buffer changes.
-    QByteArrayView pending() const { return QByteArrayView(m_data).sliced(m_start); }
     bool isEmpty() const { return size() == 0; }
 
 private:
