@@ -116,7 +116,7 @@ void AgwpeClient::mnuServerAGWPE_Click(bool checked)
         connectToEngine();
     } else {
         m_socket.abort();
-        m_lastFailure.clear();
+        m_failures.reset();
         setStatus(QString());
     }
 }
@@ -124,7 +124,7 @@ void AgwpeClient::mnuServerAGWPE_Click(bool checked)
 void AgwpeClient::connectToEngine()
 {
     m_socket.abort();
-    m_wasConnected = false;
+    m_failures.attempting();
     // Half a frame of the last connection would be read as the head of the first one of this.
     m_buffer.clear();
     ++m_connection;
@@ -147,30 +147,16 @@ void AgwpeClient::setStatus(const QString &text)
 
 void AgwpeClient::wsAGWPE_Error()
 {
-    // A connection lost after it was made is the watchdog's business; a connect that fails is
-    // told, once for as long as the watchdog keeps meeting the same failure.
-    if (m_wasConnected)
-        return;
-    const QString where = QStringLiteral("%1:%2").arg(m_host).arg(m_port);
-    const QString reason = m_socket.errorString();
-    const QString text = QStringLiteral("Cannot connect to the packet engine at %1: %2").arg(where, reason);
-    if (text == m_lastFailure)
-        return;
-    m_lastFailure = text;
-    if (m_log.isOpen())
-        m_log.text(kLogLabel)
-            .text(" cannot connect to ")
-            .text(where.toLatin1().toStdString())
-            .text(": ")
-            .text(reason.toLatin1().toStdString())
-            .endLine();
-    setStatus(text);
+    const QString text =
+        m_failures.failed(m_log, kLogLabel, QStringLiteral("packet engine"),
+                          QStringLiteral("%1:%2").arg(m_host).arg(m_port), m_socket.errorString());
+    if (!text.isEmpty())
+        setStatus(text);
 }
 
 void AgwpeClient::wsAGWPE_Connect()
 {
-    m_wasConnected = true;
-    m_lastFailure.clear();
+    m_failures.connected();
     setStatus(QString());
     // The system's probes keep a quiet connection open through routers that forget idle ones, and
     // find a peer machine that went away without a word.

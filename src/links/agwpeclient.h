@@ -1,5 +1,7 @@
 #pragma once
 
+#include "links/connectfailures.h"
+
 #include <QAction>
 #include <QByteArray>
 #include <QByteArrayView>
@@ -108,8 +110,7 @@ private:
     QByteArray m_buffer;      // frames not yet taken, at most one incomplete one
     quint64 m_connection = 0; // counts connections, so a handler knows its buffer is still its own
     long m_droppedFrames = 0;
-    bool m_wasConnected = false; // the current attempt got as far as a connection
-    QString m_lastFailure;       // told once, however often the watchdog meets it again
+    ConnectFailures m_failures;
     QString m_status;
     std::string m_received; // the line as built, for forwarding
     std::string m_work;     // the copy Processline may rewrite

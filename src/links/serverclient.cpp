@@ -81,7 +81,7 @@ void ServerClient::mnuServerConnect_Click(bool checked)
         m_socket.abort();
         m_silence.stop();
         m_failed = false;
-        m_lastFailure.clear();
+        m_failures.reset();
         setStatus(QString());
     }
 }
@@ -91,7 +91,7 @@ void ServerClient::connectToServer()
     m_socket.abort();
     m_silence.stop();
     m_failed = false;
-    m_wasConnected = false;
+    m_failures.attempting();
     m_loginSent = false;
     m_receiveOnly = IsReceiveOnly(LoginDetails(m_user));
     // A line the last stream left half-sent would otherwise be glued to the first line of this one.
@@ -114,8 +114,7 @@ void ServerClient::setStatus(const QString &text)
 
 void ServerClient::Winsock1_Connect()
 {
-    m_wasConnected = true;
-    m_lastFailure.clear();
+    m_failures.connected();
     setStatus(QString());
     // The system's probes keep a quiet connection open through routers that forget idle ones, and
     // find a peer machine that went away without a word.
@@ -127,23 +126,10 @@ void ServerClient::Winsock1_Connect()
 void ServerClient::Winsock1_Error()
 {
     m_failed = true;
-    // A stream lost after connecting is the watchdog's business; a connect that fails is told,
-    // once for as long as the watchdog keeps meeting the same failure.
-    if (m_wasConnected)
-        return;
-    const QString reason = m_socket.errorString();
-    const QString text = QStringLiteral("Cannot connect to the APRS server at %1: %2").arg(where(), reason);
-    if (text == m_lastFailure)
-        return;
-    m_lastFailure = text;
-    if (m_log.isOpen())
-        m_log.text(kSource)
-            .text(" cannot connect to ")
-            .text(where().toLatin1().toStdString())
-            .text(": ")
-            .text(reason.toLatin1().toStdString())
-            .endLine();
-    setStatus(text);
+    const QString text =
+        m_failures.failed(m_log, kSource, QStringLiteral("APRS server"), where(), m_socket.errorString());
+    if (!text.isEmpty())
+        setStatus(text);
 }
 
 void ServerClient::silenceCheck()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "links/connectfailures.h"
 #include "links/linebuffer.h"
 #include "links/serveraddress.h"
 #include "links/serveruplink.h"
@@ -112,14 +113,13 @@ private:
     ServerAddress m_address;
     QAction m_connectAction;
     QTcpSocket m_socket;
-    bool m_failed = false;       // the last connection ended in a socket error
-    bool m_wasConnected = false; // the current attempt got as far as a connection
-    bool m_loginSent = false;    // on the current connection
-    bool m_receiveOnly = true;   // no login details yet
+    bool m_failed = false;     // the last connection ended in a socket error
+    bool m_loginSent = false;  // on the current connection
+    bool m_receiveOnly = true; // no login details yet
     int m_silenceMs = kDefaultSilenceMs;
     QTimer m_silence;
     QElapsedTimer m_heard; // since the last bytes from the server
-    QString m_lastFailure; // told once, however often the watchdog meets it again
+    ConnectFailures m_failures;
     QString m_status;
     LineBuffer m_buffer;
     QByteArray m_line;

@@ -50,7 +50,7 @@ void TncLink::mnuTncConnect_Click(bool checked)
         connectTnc();
     } else {
         disconnectTnc();
-        m_lastFailure.clear();
+        m_failures.reset();
         setStatus(QString());
     }
 }
@@ -104,14 +104,13 @@ void TncLink::connectTnc()
 void TncLink::connectTcp()
 {
     m_socket.abort();
-    m_tcpWasConnected = false;
+    m_failures.attempting();
     m_socket.connectToHost(m_tcpHost, m_tcpPort);
 }
 
 void TncLink::Tcp_Connect()
 {
-    m_tcpWasConnected = true;
-    m_lastFailure.clear();
+    m_failures.connected();
     setStatus(QString());
     // The system's probes keep a quiet connection open through routers that forget idle ones, and
     // find a peer machine that went away without a word.
@@ -120,24 +119,11 @@ void TncLink::Tcp_Connect()
 
 void TncLink::Tcp_Error()
 {
-    // A connection lost after it was made is the watchdog's business; a connect that fails is
-    // told, once for as long as the watchdog keeps meeting the same failure.
-    if (m_tcpWasConnected)
-        return;
-    const QString where = QStringLiteral("%1:%2").arg(m_tcpHost).arg(m_tcpPort);
-    const QString reason = m_socket.errorString();
-    const QString text = QStringLiteral("Cannot connect to the KISS TNC at %1: %2").arg(where, reason);
-    if (text == m_lastFailure)
-        return;
-    m_lastFailure = text;
-    if (m_log.isOpen())
-        m_log.text(kKissSource)
-            .text(" cannot connect to ")
-            .text(where.toLatin1().toStdString())
-            .text(": ")
-            .text(reason.toLatin1().toStdString())
-            .endLine();
-    setStatus(text);
+    const QString text =
+        m_failures.failed(m_log, kKissSource, QStringLiteral("KISS TNC"),
+                          QStringLiteral("%1:%2").arg(m_tcpHost).arg(m_tcpPort), m_socket.errorString());
+    if (!text.isEmpty())
+        setStatus(text);
 }
 
 void TncLink::setStatus(const QString &text)

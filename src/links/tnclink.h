@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decode/kiss.h"
+#include "links/connectfailures.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -98,8 +99,7 @@ private:
     QString m_device;   // the serial device as the settings name it
     QString m_tcpHost;
     quint16 m_tcpPort = 0;
-    bool m_tcpWasConnected = false; // the current TCP attempt got as far as a connection
-    QString m_lastFailure;          // told once, however often the watchdog meets it again
+    ConnectFailures m_failures; // of the TCP connection
     QString m_status;
     QByteArray m_buffer;         // text not yet cut into lines
     bool m_droppingTail = false; // the next line is the end of one too long to keep
