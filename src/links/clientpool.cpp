@@ -43,7 +43,7 @@ int ClientPool::FindFreeHubSocket()
     return size() - 1;
 }
 
-int ClientPool::accept(QTcpSocket *socket, bool tracker)
+int ClientPool::accept(QTcpSocket *socket)
 {
     const int index = FindFreeHubSocket();
     if (index < 0) {
@@ -58,7 +58,6 @@ int ClientPool::accept(QTcpSocket *socket, bool tracker)
     Element &e = element(index);
     e = Element{};
     e.socket = socket;
-    e.tracker = tracker;
     socket->setParent(this);
     socket->setReadBufferSize(LineBuffer::kLimit);
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketSendBuffer);

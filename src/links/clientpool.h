@@ -52,10 +52,9 @@ public:
     int FindFreeHubSocket();
     // Takes over an accepted connection: the index it got, or -1 when the pool is full, in which
     // case the connection is closed at once (and logged).
-    int accept(QTcpSocket *socket, bool tracker);
+    int accept(QTcpSocket *socket);
 
     bool isConnected(int index) const;
-    bool isTracker(int index) const { return m_elements[static_cast<std::size_t>(index)].tracker; }
     const QByteArray &tag(int index) const { return m_elements[static_cast<std::size_t>(index)].tag; }
     void setTag(int index, const QByteArray &tag) { m_elements[static_cast<std::size_t>(index)].tag = tag; }
     // A hub client that logged in with the passcode of its callsign.
@@ -85,7 +84,6 @@ signals:
 private:
     struct Element {
         QTcpSocket *socket = nullptr; // null while closed
-        bool tracker = false;
         QByteArray tag;
         LineBuffer buffer;
         const StationTable *dumpTable = nullptr; // set while the history dump runs

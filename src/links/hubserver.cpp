@@ -116,7 +116,7 @@ void HubServer::accept(QTcpServer &server, bool tracker)
 {
     ClientPool &pool = tracker ? m_trackers : m_clients;
     while (QTcpSocket *socket = server.nextPendingConnection()) {
-        const int index = pool.accept(socket, tracker);
+        const int index = pool.accept(socket);
         // Trackers get no history; the dump goes whether or not its item is checked.
         if (index >= 0 && !tracker)
             pool.startDump(index, m_table);
@@ -131,6 +131,15 @@ void HubServer::takeLine(const std::string &line, std::string_view source, Sende
         ForwardLine(line, ForwardMode(line, sender), skipIndex);
 }
 
+void HubServer::logComment(std::string_view line)
+{
+    // The record has no line end of its own: the next log write continues it.
+    if (StartsWith(line, "#") && m_log.isOpen()) {
+        m_log.text("wsArray Client");
+        m_log.flush();
+    }
+}
+
 void HubServer::clientLine(int k, QByteArray &bytes)
 {
     std::string line = bytes.toStdString();
@@ -139,11 +148,7 @@ void HubServer::clientLine(int k, QByteArray &bytes)
         return;
     }
     RestoreSentence(line);
-    // The record has no line end of its own: the next log write continues it.
-    if (StartsWith(line, "#") && m_log.isOpen()) {
-        m_log.text("wsArray Client");
-        m_log.flush();
-    }
+    logComment(line);
     takeLine(line, "wsArray Client", m_clients.isVerified(k) ? Sender::Verified : Sender::Unverified, k);
 }
 
@@ -182,10 +187,7 @@ void HubServer::trackerLine(int k, QByteArray &bytes)
 {
     const TrackerLine read =
         ReadTrackerLine(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (StartsWith(read.text, "#") && m_log.isOpen()) {
-        m_log.text("wsArray Client");
-        m_log.flush();
-    }
+    logComment(read.text);
     if (read.announces) {
         const QByteArray tag = QByteArray::fromStdString(read.id);
         m_trackers.setTag(k, tag);

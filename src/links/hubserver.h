@@ -87,6 +87,8 @@ private:
     void clientLine(int index, QByteArray &line);
     void trackerLine(int index, QByteArray &line);
     void login(int index, std::string_view line);
+    // A comment line from a client or tracker opens a log record labelled "wsArray Client".
+    void logComment(std::string_view line);
     // Processes a client's line and passes it on to the other clients, and up when `sender` may.
     void takeLine(const std::string &line, std::string_view source, Sender sender, int skipIndex);
     bool listen(QTcpServer &server, quint16 port, const char *what);
