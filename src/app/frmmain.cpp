@@ -8,6 +8,7 @@
 #include "app/frmsplash.h"
 #include "app/frmstats.h"
 #include "app/movewaypoint.h"
+#include "app/stationgrid.h"
 #include "stations/latin1.h"
 
 #include <QCloseEvent>
@@ -20,7 +21,6 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -34,8 +34,9 @@ constexpr int kMarginPixels = 67;
 } // namespace
 
 frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
-    : QMainWindow(parent), vaSpread1(new QTableView), Text2(new QPlainTextEdit), Text1(new QLineEdit),
-      Command3(new QPushButton(QStringLiteral("ObjectClickon"))), m_core(core), m_prompts(prompts)
+    : QMainWindow(parent), vaSpread1(new StationGrid), Text2(new QPlainTextEdit), Text1(new QLineEdit),
+      Command3(new QPushButton(QStringLiteral("ObjectClickon"))), m_core(core), m_prompts(prompts),
+      m_textFrame(new FramePacer([this] { showTexts(); }, FramePacer::kFrameMs, this))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(AppCore::kTitle));
@@ -91,19 +92,18 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     Text2->setPlaceholderText(QStringLiteral("Type a packet line here and choose Tools, Upload text line"));
     connect(Text2, &QPlainTextEdit::textChanged, this,
             [this] { m_core.Text2().setTypedText(Text2->toPlainText().toLatin1().toStdString()); });
-    // Heavy traffic changes the box far more often than a screen can show; one repaint per turn
-    // of the event loop is enough.
+    // A full feed changes both boxes with every line; they are shown once a frame.
     connect(&core.Text2(), &TextBox::changed, this, [this] {
-        if (!m_text2Pending) {
-            m_text2Pending = true;
-            QTimer::singleShot(0, this, &frmMain::showText2);
-        }
+        m_text2Pending = true;
+        m_textFrame->request();
     });
 
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
-    connect(&core.Text1(), &TextBox::changed, this,
-            [this] { Text1->setText(Latin1(m_core.Text1().text())); });
+    connect(&core.Text1(), &TextBox::changed, this, [this] {
+        m_text1Pending = true;
+        m_textFrame->request();
+    });
 
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
@@ -162,11 +162,16 @@ QMenu *frmMain::buildMenu(const MenuNode &node, QWidget *parent)
     return menu;
 }
 
-void frmMain::showText2()
+void frmMain::showTexts()
 {
+    if (m_text1Pending)
+        Text1->setText(Latin1(m_core.Text1().text()));
+    if (m_text2Pending) {
+        const QSignalBlocker blocker(Text2);
+        Text2->setPlainText(Latin1(m_core.Text2().text()));
+    }
+    m_text1Pending = false;
     m_text2Pending = false;
-    const QSignalBlocker blocker(Text2);
-    Text2->setPlainText(Latin1(m_core.Text2().text()));
 }
 
 void frmMain::applyFrenchLayout()

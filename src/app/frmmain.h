@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stations/framepacer.h"
 #include "stations/mapinteraction.h"
 
 #include <QHash>
@@ -60,7 +61,7 @@ protected:
 
 private:
     QMenu *buildMenu(const MenuNode &node, QWidget *parent);
-    void showText2();
+    void showTexts();
     void applyFrenchLayout();
     void showStats();
     void showPlayback();
@@ -78,6 +79,8 @@ private:
     QPointer<MoveWaypoint> m_move;
     QPointer<QWidget> m_companion;
     std::array<QPointer<frmDetails>, MapInteraction::kMaxDetailWindows> m_details;
+    FramePacer *m_textFrame;
+    bool m_text1Pending = false;
     bool m_text2Pending = false;
 };
 

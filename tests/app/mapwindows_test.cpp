@@ -204,9 +204,10 @@ TEST(MoveWaypoint, AClickOnANameMovesThatStationAndClosesTheForm)
                       form->List1->visualItemRect(item).center());
     EXPECT_EQ(item->text(), QStringLiteral("VK3XYZ>APRS:!3415.00S/15030.00E-"));
     EXPECT_EQ(program.row("VK3XYZ").latitude, -34.25);
-    EXPECT_EQ(program.window->Text1->text(), QStringLiteral("VK3XYZ>APRS:!3415.00S/15030.00E-"));
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(DeletedAfterClose(gone));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return program.window->Text1->text() == QStringLiteral("VK3XYZ>APRS:!3415.00S/15030.00E-"); }));
 }
 
 TEST(frmMain, TheHiddenButtonRegistersTheObjectClickAgain)

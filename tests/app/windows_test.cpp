@@ -69,7 +69,8 @@ TEST(frmMain, TypedLineUploadedFromTheToolsMenuAppearsInTheGridInItsColour)
 
     const std::int32_t row = core.table().FindStationRow("VK2TYP");
     ASSERT_GT(row, 0);
-    EXPECT_EQ(window.Text1->text(), QStringLiteral("VK2TYP"));
+    // The boxes under the grid show what came with the next frame.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Text1->text() == QStringLiteral("VK2TYP"); }));
     const QModelIndex name = core.table().index(row - 1, ColName - 1);
     EXPECT_EQ(window.vaSpread1->model()->data(name).toString(), QStringLiteral("VK2TYP"));
 

@@ -35,7 +35,7 @@ QStringList XServer::missingTools()
     return missing;
 }
 
-XServer::XServer()
+XServer::XServer(int width, int height)
 {
     // Xvfb picks the first free display itself and writes its number to this pipe once it
     // accepts clients: no guessing of numbers, no race with another server starting.
@@ -58,7 +58,8 @@ XServer::XServer()
         const int flags = fcntl(ready[1], F_GETFD);
         fcntl(ready[1], F_SETFD, flags & ~FD_CLOEXEC);
         const std::string fd = std::to_string(ready[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+        const std::string screen = std::to_string(width) + 'x' + std::to_string(height) + "x24";
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                "-noreset", static_cast<char *>(nullptr));
         _exit(127);
     }

@@ -12,7 +12,8 @@ namespace kepaprs::testing {
 // and real grabs: what the offscreen platform cannot show.
 class XServer {
 public:
-    XServer();
+    // A screen of this size in pixels, 24 bits deep.
+    explicit XServer(int width = 1280, int height = 1024);
     ~XServer();
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;

@@ -35,20 +35,15 @@ QString DescriptionText(const MapScene::Waypoint &waypoint)
 
 MapWidget::MapWidget(KepExplorer &explorer, QWidget *parent)
     : QWidget(parent), m_explorer(explorer),
-      m_renderer(explorer.scene(), explorer.baseMap(), &explorer.tiles())
+      m_renderer(explorer.scene(), explorer.baseMap(), &explorer.tiles()),
+      m_repaint([this] { update(); }, kRepaintIntervalMs)
 {
     setObjectName(QStringLiteral("map"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
-    m_repaint.setSingleShot(true);
-    m_repaint.setInterval(kRepaintIntervalMs);
-    connect(&m_repaint, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    connect(&explorer, &KepExplorer::changed, this, [this] {
-        if (!m_repaint.isActive())
-            m_repaint.start();
-    });
+    connect(&explorer, &KepExplorer::changed, &m_repaint, &FramePacer::request);
     connect(&explorer, &KepExplorer::backgroundChanged, this, [this] {
         m_renderer.invalidateBackground();
         update();

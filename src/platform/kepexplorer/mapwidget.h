@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/kepexplorer/maprenderer.h"
+#include "stations/framepacer.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -30,7 +30,7 @@ public:
     static constexpr double kWheelStep = 0.5; // zoom levels per wheel notch
     static constexpr int kDragThreshold = 4;  // pixels before a press becomes a drag
     // Changes from the program are shown at most this often, however fast reports arrive.
-    static constexpr int kRepaintIntervalMs = 40;
+    static constexpr int kRepaintIntervalMs = FramePacer::kFrameMs;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -57,7 +57,7 @@ private:
     QPointF m_lastDrag;
     bool m_dragging = false;
     QPointer<QLabel> m_popup;
-    QTimer m_repaint;
+    FramePacer m_repaint;
 };
 
 } // namespace kepaprs

@@ -1,0 +1,99 @@
+#include "app/stationgrid.h"
+
+#include <QHeaderView>
+
+#include <algorithm>
+
+namespace kepaprs {
+
+namespace {
+
+// More changed rows than this in one frame repaint the whole view.
+constexpr std::size_t kMostRowsByRow = 64;
+
+} // namespace
+
+StationGrid::StationGrid(QWidget *parent) : QTableView(parent), m_frame([this] { showFrame(); }) {}
+
+std::pair<int, int> StationGrid::rowsInView() const
+{
+    if (model() == nullptr)
+        return {-1, -1};
+    const int first = rowAt(0);
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = model()->rowCount() - 1;
+    return {first, last};
+}
+
+void StationGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &)
+{
+    if (!isVisible() || m_changedRows.size() > kMostRowsByRow)
+        return;
+    const auto [first, last] = rowsInView();
+    if (first < 0 || bottomRight.row() < first || topLeft.row() > last)
+        return;
+    for (int row = std::max(first, topLeft.row()); row <= std::min(last, bottomRight.row()); ++row)
+        if (std::find(m_changedRows.begin(), m_changedRows.end(), row) == m_changedRows.end())
+            m_changedRows.push_back(row);
+    m_frame.request();
+}
+
+void StationGrid::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    m_firstNewRow = m_firstNewRow < 0 ? start : std::min(m_firstNewRow, start);
+    m_frame.request();
+    QTableView::rowsInserted(parent, start, end);
+}
+
+void StationGrid::setModel(QAbstractItemModel *model)
+{
+    disconnect(m_layoutChanged);
+    QTableView::setModel(model);
+    if (model != nullptr)
+        m_layoutChanged =
+            connect(model, &QAbstractItemModel::layoutChanged, this, [this] { m_wholeLayout = true; });
+}
+
+void StationGrid::reset()
+{
+    m_wholeLayout = true;
+    QTableView::reset();
+}
+
+void StationGrid::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    m_wholeLayout = true;
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void StationGrid::doItemsLayout()
+{
+    // Asked for by the rows just added: they are taken in with the frame.
+    if (m_firstNewRow >= 0 && m_frame.pending() && !m_wholeLayout)
+        return;
+    m_wholeLayout = false;
+    QTableView::doItemsLayout();
+}
+
+void StationGrid::showFrame()
+{
+    bool all = m_changedRows.size() > kMostRowsByRow;
+    if (m_firstNewRow >= 0) {
+        updateGeometries();
+        const int last = rowsInView().second;
+        all = all || last < 0 || m_firstNewRow <= last;
+        m_firstNewRow = -1;
+    }
+    if (all) {
+        viewport()->update();
+    } else {
+        const int rows = model() != nullptr ? model()->rowCount() : 0;
+        for (const int row : m_changedRows)
+            if (row < rows && !isRowHidden(row))
+                viewport()->update(QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)));
+    }
+    m_changedRows.clear();
+}
+
+} // namespace kepaprs

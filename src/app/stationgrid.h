@@ -1,0 +1,43 @@
+#pragma once
+
+#include "stations/framepacer.h"
+
+#include <QTableView>
+
+#include <vector>
+
+namespace kepaprs {
+
+// The station grid. A full feed changes some row of the table hundreds of times a second and adds
+// a station every few lines, while the grid shows a few dozen rows. It repaints a changed row once
+// a frame and only while it is in view, and takes in new rows (scroll bar, row numbers) once a
+// frame too, repainting them only when they are in view.
+class StationGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit StationGrid(QWidget *parent = nullptr);
+
+    void setModel(QAbstractItemModel *model) override;
+    void doItemsLayout() override;
+    void reset() override;
+
+protected:
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+
+private:
+    // The rows in view, first and last; first is -1 when none is.
+    std::pair<int, int> rowsInView() const;
+    void showFrame();
+
+    FramePacer m_frame;
+    int m_firstNewRow = -1; // -1: no rows arrived since the last frame
+    // Rows went, moved or were replaced: the next layout is not only for new rows.
+    bool m_wholeLayout = false;
+    QMetaObject::Connection m_layoutChanged;
+    std::vector<int> m_changedRows; // in view when they changed; at most a screenful
+};
+
+} // namespace kepaprs

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+namespace kepaprs {
+
+// Turns "something changed" into at most one call of `show` per interval. A full feed changes
+// what a window shows hundreds of times a second, far more often than anyone can see; the first
+// change after a quiet spell is shown one interval later, and whatever arrives meanwhile rides
+// along with it.
+class FramePacer : public QObject {
+    Q_OBJECT
+public:
+    // A tenth of a second: a new station is on the screen well within a quarter of a second.
+    static constexpr int kFrameMs = 100;
+
+    explicit FramePacer(std::function<void()> show, int intervalMs = kFrameMs, QObject *parent = nullptr);
+
+    // Shows at the end of the current interval, or one interval from now when none runs.
+    void request();
+    bool pending() const { return m_timer.isActive(); }
+
+private:
+    std::function<void()> m_show;
+    QTimer m_timer;
+};
+
+} // namespace kepaprs

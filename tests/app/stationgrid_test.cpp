@@ -1,0 +1,161 @@
+// The station grid under a full feed: what it repaints, and when.
+#include "app/stationgrid.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kepaprs {
+namespace {
+
+// Every region the grid's rows were painted in.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget *viewport) { viewport->installEventFilter(this); }
+    std::vector<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+class StationGridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        model.setColumnCount(3);
+        for (int row = 0; row < 1000; ++row)
+            addRow(row);
+        grid.setModel(&model);
+        grid.resize(400, 300);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        settle();
+        log.regions.clear();
+    }
+
+    void addRow(int number)
+    {
+        model.appendRow({new QStandardItem(QStringLiteral("S%1").arg(number)),
+                         new QStandardItem(QStringLiteral("0")), new QStandardItem});
+    }
+    // Lines arriving one after another, each in a turn of the event loop of its own and each
+    // changing its station's whole row, as the station table tells it. Answers how many frames
+    // that took at most.
+    std::size_t report(int row, int times)
+    {
+        QElapsedTimer took;
+        took.start();
+        for (int i = 0; i < times; ++i) {
+            model.item(row, 1)->setText(QString::number(i));
+            emit model.dataChanged(model.index(row, 0), model.index(row, 2));
+            QCoreApplication::processEvents();
+        }
+        return static_cast<std::size_t>(took.elapsed() / FramePacer::kFrameMs) + 2;
+    }
+    // Two frames: whatever was asked for is on the screen.
+    static void settle() { QTest::qWait(2 * FramePacer::kFrameMs + 50); }
+    QRect rowRect(int row) const
+    {
+        return QRect(0, grid.rowViewportPosition(row), grid.viewport()->width(), grid.rowHeight(row));
+    }
+    bool paintedWhole() const
+    {
+        for (const QRegion &region : log.regions)
+            if (region.contains(grid.viewport()->rect()))
+                return true;
+        return false;
+    }
+
+    QStandardItemModel model;
+    StationGrid grid;
+    PaintLog log{grid.viewport()};
+};
+
+TEST_F(StationGridTest, ARowInViewIsRepaintedOncePerFrameAndOnlyThatRow)
+{
+    const std::size_t frames = report(2, 300);
+    settle();
+    ASSERT_FALSE(log.regions.empty());
+    EXPECT_LE(log.regions.size(), frames) << "a repaint per line instead of per frame";
+    for (const QRegion &region : log.regions)
+        EXPECT_TRUE(rowRect(2).contains(region.boundingRect())) << "more than the changed row";
+}
+
+TEST_F(StationGridTest, RowsOutOfViewAreNotRepainted)
+{
+    report(900, 300);
+    settle();
+    EXPECT_TRUE(log.regions.empty());
+
+    // Scrolled to, the row is painted as it is now.
+    grid.scrollTo(model.index(900, 1));
+    settle();
+    bool shown = false;
+    for (const QRegion &region : log.regions)
+        shown = shown || region.contains(rowRect(900));
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(StationGridTest, RowsAddedBelowTheViewGrowTheScrollBarWithoutRepaintingTheRows)
+{
+    const int before = grid.verticalScrollBar()->maximum();
+    for (int row = 1000; row < 1500; ++row)
+        addRow(row);
+    settle();
+    EXPECT_GT(grid.verticalScrollBar()->maximum(), before);
+    EXPECT_FALSE(paintedWhole());
+}
+
+TEST_F(StationGridTest, RowsAddedWhereTheyAreInViewAreShownWithinAFrame)
+{
+    QStandardItemModel few;
+    few.setColumnCount(3);
+    grid.setModel(&few);
+    settle();
+    log.regions.clear();
+    few.appendRow({new QStandardItem(QStringLiteral("N0CALL")), new QStandardItem, new QStandardItem});
+    settle();
+    EXPECT_EQ(grid.rowAt(rowRect(0).center().y()), 0);
+    bool shown = false;
+    for (const QRegion &region : log.regions)
+        shown = shown || region.contains(rowRect(0));
+    EXPECT_TRUE(shown);
+}
+
+// Rows arriving in the same frame as a sort must not keep the sorted rows off the screen.
+TEST_F(StationGridTest, ASortAmidNewRowsRepaintsEveryRow)
+{
+    addRow(1000);
+    model.sort(0, Qt::DescendingOrder);
+    settle();
+    EXPECT_TRUE(paintedWhole());
+}
+
+TEST(FramePacer, ManyRequestsInAFrameAreShownOnceAndALaterOneAgain)
+{
+    int shown = 0;
+    FramePacer pacer([&] { ++shown; });
+    for (int i = 0; i < 1000; ++i)
+        pacer.request();
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }));
+    QTest::qWait(FramePacer::kFrameMs + 50);
+    EXPECT_EQ(shown, 1);
+    pacer.request();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 2; }));
+}
+
+} // namespace
+} // namespace kepaprs
