@@ -9,6 +9,8 @@
 #include "app/frmstats.h"
 #include "app/movewaypoint.h"
 #include "app/stationgrid.h"
+#include "app/stationgridmodel.h"
+#include "app/windowplaces.h"
 #include "stations/latin1.h"
 
 #include <QCloseEvent>
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QUrl>
@@ -30,6 +33,9 @@ namespace {
 
 // 1000 twips, the band kept below the grid and the margin kept to the screen's height.
 constexpr int kMarginPixels = 67;
+// Where the user left each window (QWidget::saveGeometry).
+const QString kMainPlaceKey = QStringLiteral("windows/main");
+const QString kMapPlaceKey = QStringLiteral("windows/map");
 
 } // namespace
 
@@ -66,7 +72,7 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     connect(&core.database(), &PositionDatabase::statusChanged, this, show);
 
     vaSpread1->setObjectName(QStringLiteral("vaSpread1"));
-    vaSpread1->setModel(&core.table());
+    vaSpread1->setModel(new StationGridModel(core.table(), vaSpread1));
     vaSpread1->setWordWrap(false);
     vaSpread1->setSelectionBehavior(QAbstractItemView::SelectRows);
     vaSpread1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -213,6 +219,36 @@ void frmMain::showAbout()
     m_about->raise();
 }
 
+void frmMain::setCompanion(QWidget *window)
+{
+    m_companion = window;
+    placeWindows();
+}
+
+void frmMain::placeWindows()
+{
+    QSettings &store = m_core.settingsStore();
+    const QRect screen =
+        this->screen() != nullptr ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 900);
+    const WindowPlaces first = FirstWindowPlaces(screen);
+    const auto place = [&store](QWidget *window, const QString &key, const WindowPlace &fallback) {
+        if (window == nullptr || window->restoreGeometry(store.value(key).toByteArray()))
+            return;
+        window->move(fallback.topLeft);
+        window->resize(fallback.size);
+    };
+    place(this, kMainPlaceKey, first.main);
+    place(m_companion, kMapPlaceKey, first.map);
+}
+
+void frmMain::savePlaces()
+{
+    QSettings &store = m_core.settingsStore();
+    store.setValue(kMainPlaceKey, saveGeometry());
+    if (m_companion != nullptr)
+        store.setValue(kMapPlaceKey, m_companion->saveGeometry());
+}
+
 void frmMain::closeEvent(QCloseEvent *event)
 {
     // A close box click is spontaneous; a close request from the session or the program is not.
@@ -231,6 +267,7 @@ void frmMain::closeEvent(QCloseEvent *event)
         m_move->close();
     if (m_splash != nullptr)
         m_splash->close();
+    savePlaces();
     // The map is a window of its own; left open, it would keep the program running without its
     // main window.
     if (m_companion != nullptr)

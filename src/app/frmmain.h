@@ -38,8 +38,9 @@ public:
     QPushButton *Command3; // hidden: registers the map's object click again
 
     // A top-level window that closes with this one (the map), so that closing the main window
-    // ends the program.
-    void setCompanion(QWidget *window) { m_companion = window; }
+    // ends the program. Both windows go where the user left them, or the first time where neither
+    // covers the other.
+    void setCompanion(QWidget *window);
 
     // The two pop-up menus of the map, by name ("mnuPopup", "mnuPopupObject").
     QMenu *popupMenu(const QString &name) const { return m_popups.value(name); }
@@ -62,6 +63,8 @@ protected:
 private:
     QMenu *buildMenu(const MenuNode &node, QWidget *parent);
     void showTexts();
+    void placeWindows();
+    void savePlaces();
     void applyFrenchLayout();
     void showStats();
     void showPlayback();

@@ -42,7 +42,6 @@ void StationGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
 void StationGrid::rowsInserted(const QModelIndex &parent, int start, int end)
 {
     m_firstNewRow = m_firstNewRow < 0 ? start : std::min(m_firstNewRow, start);
-    m_frame.request();
     QTableView::rowsInserted(parent, start, end);
 }
 
@@ -69,23 +68,25 @@ void StationGrid::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int
 
 void StationGrid::doItemsLayout()
 {
-    // Asked for by the rows just added: they are taken in with the frame.
-    if (m_firstNewRow >= 0 && m_frame.pending() && !m_wholeLayout)
-        return;
+    const bool onlyNewRows = m_firstNewRow >= 0 && !m_wholeLayout;
+    const int firstNew = m_firstNewRow;
+    m_firstNewRow = -1;
     m_wholeLayout = false;
-    QTableView::doItemsLayout();
+    if (!onlyNewRows) {
+        QTableView::doItemsLayout();
+        return;
+    }
+    // Rows added below the view change the scroll bar and perhaps the row numbers' width; the rows
+    // in view stay as they are.
+    updateGeometries();
+    const int last = rowsInView().second;
+    if (last < 0 || firstNew <= last)
+        viewport()->update();
 }
 
 void StationGrid::showFrame()
 {
-    bool all = m_changedRows.size() > kMostRowsByRow;
-    if (m_firstNewRow >= 0) {
-        updateGeometries();
-        const int last = rowsInView().second;
-        all = all || last < 0 || m_firstNewRow <= last;
-        m_firstNewRow = -1;
-    }
-    if (all) {
+    if (m_changedRows.size() > kMostRowsByRow) {
         viewport()->update();
     } else {
         const int rows = model() != nullptr ? model()->rowCount() : 0;

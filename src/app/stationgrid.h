@@ -8,10 +8,10 @@
 
 namespace kepaprs {
 
-// The station grid. A full feed changes some row of the table hundreds of times a second and adds
-// a station every few lines, while the grid shows a few dozen rows. It repaints a changed row once
-// a frame and only while it is in view, and takes in new rows (scroll bar, row numbers) once a
-// frame too, repainting them only when they are in view.
+// The station grid. A full feed changes some row of the table hundreds of times a second, while
+// the grid shows a few dozen rows: it repaints a changed row once a frame and only while it is in
+// view. New rows (which its model hands over once a frame) are repainted only when they are in
+// view too.
 class StationGrid : public QTableView {
     Q_OBJECT
 public:
@@ -33,7 +33,7 @@ private:
     void showFrame();
 
     FramePacer m_frame;
-    int m_firstNewRow = -1; // -1: no rows arrived since the last frame
+    int m_firstNewRow = -1; // -1: no rows arrived since the last layout
     // Rows went, moved or were replaced: the next layout is not only for new rows.
     bool m_wholeLayout = false;
     QMetaObject::Connection m_layoutChanged;

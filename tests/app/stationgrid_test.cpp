@@ -1,10 +1,14 @@
 // The station grid under a full feed: what it repaints, and when.
 #include "app/stationgrid.h"
+#include "app/stationgridmodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -141,6 +145,52 @@ TEST_F(StationGridTest, ASortAmidNewRowsRepaintsEveryRow)
     model.sort(0, Qt::DescendingOrder);
     settle();
     EXPECT_TRUE(paintedWhole());
+}
+
+TEST(StationGridModel, RowsAddedDuringAFrameReachTheGridTogetherAtItsEnd)
+{
+    QStandardItemModel table(0, 2);
+    StationGridModel grid(table);
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(&grid, &QAbstractItemModel::rowsInserted);
+    for (int row = 0; row < 50; ++row)
+        table.appendRow({new QStandardItem(QStringLiteral("S%1").arg(row)), new QStandardItem});
+    EXPECT_EQ(grid.rowCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid.rowCount() == 50; }));
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(grid.data(grid.index(49, 0)).toString(), QStringLiteral("S49"));
+
+    // A cell of a row the grid shows is told at once; the check boxes write through.
+    QSignalSpy changed(&grid, &QAbstractItemModel::dataChanged);
+    table.item(3, 1)->setText(QStringLiteral("moved"));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.front().front().toModelIndex(), grid.index(3, 1));
+    table.item(3, 1)->setCheckable(true);
+    EXPECT_TRUE(grid.setData(grid.index(3, 1), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(table.item(3, 1)->checkState(), Qt::Checked);
+}
+
+TEST(StationGridModel, ASortAmidNewRowsTakesThemAlongAndTheSelectionStaysOnItsStation)
+{
+    QStandardItemModel table(0, 1);
+    StationGridModel grid(table);
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (const char *name : {"B", "D"})
+        table.appendRow(new QStandardItem(QString::fromLatin1(name)));
+    grid.takeInNewRows();
+    QItemSelectionModel selection(&grid);
+    selection.setCurrentIndex(grid.index(1, 0), QItemSelectionModel::SelectCurrent); // D
+    for (const char *name : {"C", "A"})
+        table.appendRow(new QStandardItem(QString::fromLatin1(name)));
+    table.sort(0);
+    ASSERT_EQ(grid.rowCount(), 4);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(grid.data(grid.index(row, 0)).toString(),
+                  QString(QLatin1Char(static_cast<char>('A' + row))));
+    EXPECT_EQ(selection.currentIndex().row(), 3);
+
+    table.clear();
+    EXPECT_EQ(grid.rowCount(), 0);
 }
 
 TEST(FramePacer, ManyRequestsInAFrameAreShownOnceAndALaterOneAgain)

@@ -71,12 +71,13 @@ TEST(frmMain, TypedLineUploadedFromTheToolsMenuAppearsInTheGridInItsColour)
     ASSERT_GT(row, 0);
     // The boxes under the grid show what came with the next frame.
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.Text1->text() == QStringLiteral("VK2TYP"); }));
-    const QModelIndex name = core.table().index(row - 1, ColName - 1);
-    EXPECT_EQ(window.vaSpread1->model()->data(name).toString(), QStringLiteral("VK2TYP"));
+    QAbstractItemModel &grid = *window.vaSpread1->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.rowCount() == core.table().rowCount(); }));
+    EXPECT_EQ(grid.data(grid.index(row - 1, ColName - 1)).toString(), QStringLiteral("VK2TYP"));
 
     // What the user sees in the Color column is the station's colour: yellow for a fixed station.
-    window.vaSpread1->scrollTo(core.table().index(row - 1, ColColor - 1));
-    const QRect cell = window.vaSpread1->visualRect(core.table().index(row - 1, ColColor - 1));
+    window.vaSpread1->scrollTo(grid.index(row - 1, ColColor - 1));
+    const QRect cell = window.vaSpread1->visualRect(grid.index(row - 1, ColColor - 1));
     const QImage viewport = window.vaSpread1->viewport()->grab().toImage();
     EXPECT_EQ(viewport.pixelColor(cell.left() + 2, cell.center().y()), QColor(255, 255, 0));
 
@@ -111,7 +112,8 @@ TEST(frmMain, ADecayTickRepaintsTheColoursOfTheShownTable)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QPoint offset = window.vaSpread1->viewport()->mapTo(&window, QPoint(0, 0));
     const auto shown = [&](int column, const QColor &expected) {
-        const QRect rect = window.vaSpread1->visualRect(core.table().index(0, column - 1)).translated(offset);
+        const QModelIndex cell = window.vaSpread1->model()->index(0, column - 1);
+        const QRect rect = window.vaSpread1->visualRect(cell).translated(offset);
         const QImage image = OnScreen(window);
         for (int x = rect.left(); x <= rect.right(); ++x) {
             if (image.pixelColor(x, rect.center().y()) == expected)
