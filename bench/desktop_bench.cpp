@@ -7,13 +7,15 @@
 // thousand stations on the map, and reports the program's share of one core, its CPU time per
 // 1,000 lines, its share once the feed stops (idle), and the delay from the server's send to the
 // hub client's receipt (p99). ShownProgramMemory feeds 300 lines a second for 10 minutes with the
-// database and the hub on and reports the resident size every minute.
+// database and the hub on, the stations of the first three minutes over and over, and reports the
+// resident size every minute.
 #include "aprscorpus.h"
+#include "freeport.h"
+#include "loopback.h"
 #include "programrun.h"
 #include "xserver.h"
 
 #include <QFile>
-#include <QTcpServer>
 
 #include <benchmark/benchmark.h>
 
@@ -39,32 +41,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using kepaprs::testing::ProgramRun;
 
-sockaddr_in Loopback(quint16 port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-quint16 FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-bool SendAll(int fd, const std::string &bytes)
-{
-    for (std::size_t sent = 0; sent < bytes.size();) {
-        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using kepaprs::bench::Loopback;
+using kepaprs::bench::SendAll;
 
 // Seconds of CPU the process has used, user and system, from /proc.
 double CpuSeconds(qint64 pid)
@@ -114,14 +92,9 @@ struct HubReader {
             const char *end = begin + held + n;
             for (const char *lf; (lf = static_cast<const char *>(std::memchr(begin, '\n', end - begin)));
                  begin = lf + 1) {
-                const char *digit = lf - 1;
-                while (digit > begin && digit[-1] >= '0' && digit[-1] <= '9')
-                    --digit;
-                if (digit > begin && digit[-1] == '#') {
-                    const auto number = std::strtoul(digit, nullptr, 10);
-                    if (number < arrival.size())
-                        arrival[number] = now;
-                }
+                const long number = kepaprs::bench::NumberAtEnd(begin, lf);
+                if (number >= 0 && static_cast<std::size_t>(number) < arrival.size())
+                    arrival[static_cast<std::size_t>(number)] = now;
             }
             held = static_cast<std::size_t>(end - begin);
             std::memmove(text.data(), begin, held);
@@ -144,7 +117,7 @@ public:
             m_error = "no X server: " + m_x.error().toStdString();
             return;
         }
-        const quint16 hubPort = FreePort();
+        const quint16 hubPort = kepaprs::testing::FreeTcpPort();
         m_program.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         m_program.setEnvironment(QStringLiteral("DISPLAY"), m_x.display());
         m_program.process().setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -190,14 +163,16 @@ public:
     const std::string &error() const { return m_error; }
     qint64 pid() { return m_program.process().processId(); }
 
-    // Numbered corpus lines, and room to stamp each one's send and arrival.
-    void prepare(std::size_t count)
+    // `count` numbered lines, the corpus's first `distinct` over and over, and room to stamp each
+    // one's send and arrival.
+    void prepare(std::size_t count, std::size_t distinct = 0)
     {
         kepaprs::bench::CorpusOptions options;
-        options.lines = count;
-        m_lines = kepaprs::bench::MakeAprsCorpus(options);
-        for (std::size_t i = 0; i < m_lines.size(); ++i)
-            m_lines[i] += " #" + std::to_string(i) + "\r\n";
+        options.lines = distinct > 0 ? distinct : count;
+        const std::vector<std::string> corpus = kepaprs::bench::MakeAprsCorpus(options);
+        m_lines.clear();
+        for (std::size_t i = 0; i < count; ++i)
+            m_lines.push_back(corpus[i % corpus.size()] + " #" + std::to_string(i) + "\r\n");
         m_sent.assign(m_lines.size(), {});
         m_reader.arrival.assign(m_lines.size(), {});
         m_readerThread = std::thread([this] { m_reader.run(); });
@@ -312,7 +287,9 @@ void BM_ShownProgramMemory(benchmark::State &state)
         return;
     }
     const std::size_t perMinute = kRate * 60;
-    program.prepare(perMinute * kMinutes);
+    // The same stations over and over after the first three minutes: from then on the table
+    // holds what it will hold, and so should the memory.
+    program.prepare(perMinute * kMinutes, perMinute * 3);
     std::set<std::string> stations;
     for (auto _ : state) {
         const auto begin = Clock::now();

@@ -9,6 +9,7 @@
 #include "fixedclock.h"
 #include "links/hubserver.h"
 #include "links/serverclient.h"
+#include "loopback.h"
 #include "scriptedprompts.h"
 
 #include <QEventLoop>
@@ -41,24 +42,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kClients = 100;
 constexpr long kLines = 20000;
 
-sockaddr_in Loopback(quint16 port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-void SendAll(int fd, const std::string &bytes)
-{
-    for (std::size_t sent = 0; sent < bytes.size();) {
-        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        sent += static_cast<std::size_t>(n);
-    }
-}
+using kepaprs::bench::Loopback;
+using kepaprs::bench::SendAll;
 
 // Reads every client socket; each line carries its number after its last '#'.
 struct Receivers {
@@ -94,15 +79,9 @@ struct Receivers {
                 long lines = 0;
                 for (const char *lf; (lf = static_cast<const char *>(std::memchr(begin, '\n', end - begin)));
                      begin = lf + 1) {
-                    // "... #N" CR LF: the number ends just before the CR.
-                    const char *digit = lf - 1;
-                    while (digit > begin && digit[-1] >= '0' && digit[-1] <= '9')
-                        --digit;
-                    if (digit > begin && digit[-1] == '#') {
-                        const auto number = std::strtoul(digit, nullptr, 10);
-                        if (number < arrival[c].size())
-                            arrival[c][number] = now;
-                    }
+                    const long number = kepaprs::bench::NumberAtEnd(begin, lf);
+                    if (number >= 0 && static_cast<std::size_t>(number) < arrival[c].size())
+                        arrival[c][static_cast<std::size_t>(number)] = now;
                     ++lines;
                 }
                 held[c] = static_cast<std::size_t>(end - begin);
