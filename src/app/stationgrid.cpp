@@ -1,7 +1,5 @@
 #include "app/stationgrid.h"
 
-#include <QHeaderView>
-
 #include <algorithm>
 
 namespace kepaprs {
