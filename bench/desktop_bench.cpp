@@ -294,8 +294,11 @@ void BM_ShownProgramMemory(benchmark::State &state)
     for (auto _ : state) {
         const auto begin = Clock::now();
         for (int minute = 1; minute <= kMinutes; ++minute) {
-            program.feed(perMinute * (minute - 1), perMinute * minute, kRate,
-                         [&](const std::string &line) { stations.insert(line.substr(0, line.find('>'))); });
+            program.feed(perMinute * (minute - 1), perMinute * minute, kRate, [&](const std::string &line) {
+                // Raw sentences carry no sender: they make no station.
+                if (const auto arrow = line.find('>'); arrow != std::string::npos)
+                    stations.insert(line.substr(0, arrow));
+            });
             const double rss = ResidentMegabytes(program.pid());
             std::fprintf(stderr, "minute %2d: %6.1f MB resident, %zu stations heard\n", minute, rss,
                          stations.size());
