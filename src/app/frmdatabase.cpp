@@ -6,7 +6,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <initializer_list>
 
 namespace kepaprs {
 
@@ -20,7 +24,7 @@ frmDatabase::frmDatabase(DatabasePlayback &playback, const LocalTime &localTime,
       Play(new QPushButton(QStringLiteral("Play"), this)), HScroll1(new QScrollBar(Qt::Horizontal, this)),
       Label1(new QLabel(this)),
       Label4(new QLabel(QStringLiteral("NOTE: All times local. All times in database are UTC"), this)),
-      m_playback(playback), m_localTime(localTime)
+      Status(new QLabel(this)), m_playback(playback), m_localTime(localTime)
 {
     setWindowTitle(QStringLiteral("KepAPRS Database"));
     setObjectName(QStringLiteral("frmDatabase"));
@@ -33,7 +37,24 @@ frmDatabase::frmDatabase(DatabasePlayback &playback, const LocalTime &localTime,
     Callsigns->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Play->setCheckable(true);
     HScroll1->setObjectName(QStringLiteral("HScroll1"));
-    HScroll1->setRange(0, DatabasePlayback::kSliderRange);
+    HScroll1->setSingleStep(DatabasePlayback::kSmallStep);
+    HScroll1->setPageStep(DatabasePlayback::kLargeStep);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Status->setObjectName(QStringLiteral("Status"));
+
+    // A table moves between its cells with Tab, so it never left the list; the arrow keys still
+    // move within it. A scroll bar takes no focus of its own.
+    Callsigns->setTabKeyNavigation(false);
+    HScroll1->setFocusPolicy(Qt::StrongFocus);
+    // A scroll bar inverts its keys so that a vertical one moves down on Page Down; lying on its
+    // side that made Right step back in time.
+    HScroll1->setInvertedControls(false);
+    QWidget *previous = Picture1[0];
+    for (QWidget *next : std::initializer_list<QWidget *>{Picture1[1], Callsigns, Command2, Command3,
+                                                          Command1, Cur, Play, HScroll1}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 
     auto *calendars = new QGridLayout;
     calendars->addWidget(new QLabel(QStringLiteral("From Start Of"), this), 0, 0);
@@ -49,19 +70,20 @@ frmDatabase::frmDatabase(DatabasePlayback &playback, const LocalTime &localTime,
     layout->addLayout(buttons);
     layout->addWidget(HScroll1);
     layout->addWidget(Label1);
+    layout->addWidget(Status);
     layout->addWidget(Label4);
 
     connect(Command2, &QPushButton::clicked, this, &frmDatabase::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &frmDatabase::Command3_Click);
-    connect(Command1, &QPushButton::clicked, this, [this] { m_playback.TrackAll(days()); });
+    connect(Command1, &QPushButton::clicked, this, &frmDatabase::Command1_Click);
     connect(Cur, &QPushButton::clicked, this, [this] { m_playback.ShowLatestPositions(); });
     connect(Play, &QPushButton::toggled, this, &frmDatabase::playToggled);
     connect(HScroll1, &QScrollBar::valueChanged, this, &frmDatabase::HScroll1_Change);
     for (QCalendarWidget *calendar : Picture1)
-        connect(calendar, &QCalendarWidget::selectionChanged, this, &frmDatabase::updateSteps);
+        connect(calendar, &QCalendarWidget::selectionChanged, this, &frmDatabase::daysChanged);
     m_playTimer.setInterval(kPlayIntervalMs);
     connect(&m_playTimer, &QTimer::timeout, this, &frmDatabase::playStep);
-    updateSteps();
+    daysChanged();
 }
 
 DatabasePlayback::Window frmDatabase::days() const
@@ -82,6 +104,7 @@ std::vector<std::string> frmDatabase::tickedCallsigns() const
 
 void frmDatabase::Command2_Click()
 {
+    showStatus(QString());
     Callsigns->setRowCount(0);
     for (const std::string &callsign : m_playback.ListCallsigns(days())) {
         const int row = Callsigns->rowCount();
@@ -94,25 +117,66 @@ void frmDatabase::Command2_Click()
     }
 }
 
+void frmDatabase::Command1_Click()
+{
+    const int leftOut = m_playback.TrackAll(days());
+    showStatus(leftOut == 0
+                   ? QString()
+                   : QStringLiteral("%1 callsigns left out: only the %2 with the most positions are tracked")
+                         .arg(leftOut)
+                         .arg(DatabasePlayback::kLastTrack));
+}
+
 void frmDatabase::Command3_Click()
 {
-    m_playback.TrackSelected(days(), tickedCallsigns());
+    const int leftOut = m_playback.TrackSelected(days(), tickedCallsigns());
+    showStatus(leftOut == 0 ? QString()
+                            : QStringLiteral("%1 ticked callsigns left out: there are %2 tracks")
+                                  .arg(leftOut)
+                                  .arg(DatabasePlayback::kLastTrack));
     QApplication::beep();
 }
 
-void frmDatabase::updateSteps()
+bool frmDatabase::daysInOrder() const
 {
-    HScroll1->setSingleStep(DatabasePlayback::SmallStep(days()));
-    HScroll1->setPageStep(DatabasePlayback::LargeStep(days()));
+    return Picture1[0]->selectedDate() <= Picture1[1]->selectedDate();
+}
+
+void frmDatabase::showStatus(const QString &text)
+{
+    Status->setText(daysInOrder() ? text
+                                  : QStringLiteral("The end day is before the start day: there is nothing to "
+                                                   "list, track or replay."));
+}
+
+void frmDatabase::daysChanged()
+{
+    {
+        // The slider's number stands for other times now; it shows them when moved, without
+        // replaying anything for a click on a calendar.
+        const QSignalBlocker quiet(HScroll1);
+        HScroll1->setRange(0, std::max(0, DatabasePlayback::WindowCount(days()) - 1));
+    }
+    showStatus(QString());
+    showWindow();
+}
+
+void frmDatabase::showWindow()
+{
+    if (!daysInOrder()) {
+        Label1->clear();
+        return;
+    }
+    const DatabasePlayback::Window window = DatabasePlayback::SliderWindow(days(), HScroll1->value());
+    Label1->setText(QStringLiteral("From ") + m_localTime.GeneralDate(window.start) + QStringLiteral(" to ") +
+                    m_localTime.GeneralDate(window.end));
 }
 
 void frmDatabase::HScroll1_Change(int value)
 {
-    updateSteps();
-    const DatabasePlayback::Window window = DatabasePlayback::SliderWindow(days(), value);
-    Label1->setText(QStringLiteral("From ") + m_localTime.GeneralDate(window.start) + QStringLiteral(" to ") +
-                    m_localTime.GeneralDate(window.end));
-    m_playback.ReplayWindow(window);
+    showWindow();
+    if (daysInOrder())
+        m_playback.ReplayWindow(DatabasePlayback::SliderWindow(days(), value));
 }
 
 void frmDatabase::playToggled(bool on)

@@ -16,7 +16,8 @@ class LocalTime;
 
 // "KepAPRS Database": pick a range of local days, list the callsigns heard in it, track them on the
 // map, show every station's latest position, or step through the days 15 minutes at a time —
-// by hand with the slider, or with Play, one step a second.
+// by hand with the slider, or with Play, one step a second. Tab runs from the calendars through
+// the list and the buttons to the slider, whose arrow keys step a window at a time.
 class frmDatabase : public QDialog {
     Q_OBJECT
 public:
@@ -36,16 +37,21 @@ public:
     QPushButton *Cur;      // "Latest Positions"
     QPushButton *Play;
     QScrollBar *HScroll1;
-    QLabel *Label1;
+    QLabel *Label1; // the slider's window
     QLabel *Label4;
+    QLabel *Status; // what the last action could not do, and days out of order
 
 private:
     void Command2_Click();
     void Command3_Click();
+    void Command1_Click();
     void HScroll1_Change(int value);
     void playToggled(bool on);
     void playStep();
-    void updateSteps();
+    void daysChanged();
+    void showWindow();
+    bool daysInOrder() const;
+    void showStatus(const QString &text);
 
     DatabasePlayback &m_playback;
     const LocalTime &m_localTime;

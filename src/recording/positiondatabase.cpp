@@ -547,6 +547,19 @@ std::vector<std::pair<std::string, double>> PositionDatabase::callsignTimesBetwe
                {timeValue(start), timeValue(end)}));
 }
 
+std::vector<std::pair<std::string, int>> PositionDatabase::positionCountsBetween(double start, double end)
+{
+    std::vector<std::pair<std::string, int>> out;
+    auto query =
+        select(QStringLiteral(R"(SELECT "Callsign", SUM(CASE WHEN "lattitude" <> 0 AND "longitude" <> 0)"
+                              R"( THEN 1 ELSE 0 END) FROM "tblPositions" WHERE "Time" >= ? AND "Time" < ?)"
+                              R"( GROUP BY "Callsign" ORDER BY "Callsign")"),
+               {timeValue(start), timeValue(end)});
+    while (query && query->next())
+        out.emplace_back(query->value(0).toString().toLatin1().toStdString(), query->value(1).toInt());
+    return out;
+}
+
 std::vector<PositionRecord> PositionDatabase::recordsAt(std::string_view callsign, double time)
 {
     return records(select(

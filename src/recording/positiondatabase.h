@@ -99,6 +99,9 @@ public:
     // Playback. Windows include their start and exclude their end (UTC date numbers).
     std::vector<std::string> callsignsBetween(double start, double end);
     std::vector<std::pair<std::string, double>> callsignTimesBetween(double start, double end);
+    // Each callsign of callsignsBetween, in its order, with how many of its records hold a position
+    // (both coordinates other than zero).
+    std::vector<std::pair<std::string, int>> positionCountsBetween(double start, double end);
     std::vector<PositionRecord> recordsAt(std::string_view callsign, double time);
     std::vector<PositionRecord> trackBetween(std::string_view callsign, double start, double end);
     // Every callsign with the time of its newest record.

@@ -6,16 +6,43 @@
 #include "stations/localtime.h"
 #include "stations/stationrow.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <numeric>
 #include <utility>
 
 namespace kepaprs {
 
+// What the drawn tracks cover, to frame them on the map.
+struct DatabasePlayback::Area {
+    bool empty = true;
+    double north = 0;
+    double west = 0;
+    double south = 0;
+    double east = 0;
+
+    void add(double latitude, double longitude)
+    {
+        if (empty) {
+            north = south = latitude;
+            west = east = longitude;
+            empty = false;
+            return;
+        }
+        north = std::max(north, latitude);
+        south = std::min(south, latitude);
+        west = std::min(west, longitude);
+        east = std::max(east, longitude);
+    }
+};
+
 namespace {
 
-constexpr double kWindowDays = 1.0 / 96; // 15 minutes
+constexpr int kMinutesPerDay = 1440;
 
 // A number as three digits at least, rounded; a minus sign before them.
 void AppendThreeDigits(std::string &out, double value)
@@ -43,18 +70,23 @@ DatabasePlayback::Window DatabasePlayback::Days(QDate first, QDate last)
     return {start, std::max(end, start)};
 }
 
-int DatabasePlayback::SmallStep(const Window &days)
+int DatabasePlayback::WindowCount(const Window &days)
 {
-    const double span = days.end - days.start;
-    if (span <= 0)
-        return 1;
-    return std::max(1, static_cast<int>(std::lround(kSliderRange * kWindowDays / span)));
+    // Midnights are whole date numbers, so the span is a whole number of days.
+    const double windows = std::round((days.end - days.start) * (kMinutesPerDay / kWindowMinutes));
+    return static_cast<int>(std::clamp(windows, 0.0, double(std::numeric_limits<int>::max())));
 }
 
 DatabasePlayback::Window DatabasePlayback::SliderWindow(const Window &days, int value)
 {
-    const double t0 = days.start + static_cast<double>(value) / kSliderRange * (days.end - days.start);
-    return {t0, t0 + kWindowDays};
+    const int last = WindowCount(days) - 1;
+    if (last < 0)
+        return {days.start, days.start};
+    // Counted in whole minutes, so every start falls on its quarter hour and both ends of
+    // neighbouring windows come from the same sum.
+    const std::int64_t minutes = std::int64_t{std::clamp(value, 0, last)} * kWindowMinutes;
+    return {days.start + static_cast<double>(minutes) / kMinutesPerDay,
+            days.start + static_cast<double>(minutes + kWindowMinutes) / kMinutesPerDay};
 }
 
 double DatabasePlayback::utc(double local) const
@@ -113,38 +145,75 @@ void DatabasePlayback::ReplayWindow(const Window &window)
 void DatabasePlayback::DrawTrack(std::string_view callsign, const Window &window, int track)
 {
     KepApi *map = m_map();
-    if (map == nullptr || track > kLastTrack)
+    if (map == nullptr)
+        return;
+    Area area;
+    drawTrack(*map, callsign, window, track, area);
+}
+
+void DatabasePlayback::drawTrack(KepApi &map, std::string_view callsign, const Window &window, int track,
+                                 Area &area)
+{
+    if (track > kLastTrack)
         return;
     const std::vector<PositionRecord> records =
         m_database.trackBetween(callsign, utc(window.start), utc(window.end));
-    map->kepClearTrack(track);
-    map->kepSetTrackDescription(track, "Tracking " + std::string(callsign));
-    map->kepSetTrackColor(track, TrackColor(track));
+    map.kepClearTrack(track);
+    map.kepSetTrackDescription(track, "Tracking " + std::string(callsign));
+    map.kepSetTrackColor(track, TrackColor(track));
     for (const PositionRecord &record : records) {
         // A zero coordinate is a position never heard, not a point off Africa.
         if (record.latitude == 0 || record.longitude == 0)
             continue;
-        map->kepCreateTrackPoint(track, 0, record.latitude, record.longitude, kAltitudeUnknown, record.time);
+        map.kepCreateTrackPoint(track, 0, record.latitude, record.longitude, kAltitudeUnknown, record.time);
+        area.add(record.latitude, record.longitude);
     }
-    map->kepShowTrack(track);
+    map.kepShowTrack(track);
 }
 
-void DatabasePlayback::TrackAll(const Window &window)
+int DatabasePlayback::TrackAll(const Window &window)
 {
-    TrackSelected(window, ListCallsigns(window));
+    // A busy day holds far more callsigns than tracks, most of them heard once; the ones that
+    // moved most are the ones worth a line. The counts come in list order, so ties keep it, and
+    // the chosen ones are drawn in it.
+    std::vector<std::pair<std::string, int>> counts =
+        m_database.positionCountsBetween(utc(window.start), utc(window.end));
+    const auto tracks = static_cast<std::size_t>(kLastTrack - kFirstTrack + 1);
+    std::vector<std::size_t> chosen(counts.size());
+    std::iota(chosen.begin(), chosen.end(), std::size_t{0});
+    if (chosen.size() > tracks) {
+        std::stable_sort(chosen.begin(), chosen.end(),
+                         [&](std::size_t a, std::size_t b) { return counts[a].second > counts[b].second; });
+        chosen.resize(tracks);
+        std::sort(chosen.begin(), chosen.end());
+    }
+    std::vector<std::string> callsigns;
+    callsigns.reserve(chosen.size());
+    for (const std::size_t i : chosen)
+        callsigns.push_back(std::move(counts[i].first));
+    return TrackSelected(window, callsigns) + static_cast<int>(counts.size() - callsigns.size());
 }
 
-void DatabasePlayback::TrackSelected(const Window &window, const std::vector<std::string> &callsigns)
+int DatabasePlayback::TrackSelected(const Window &window, const std::vector<std::string> &callsigns)
 {
+    const std::size_t tracks = kLastTrack - kFirstTrack + 1;
+    const int leftOut = callsigns.size() > tracks ? static_cast<int>(callsigns.size() - tracks) : 0;
     KepApi *map = m_map();
     if (map == nullptr)
-        return;
+        return leftOut;
     map->kepClearAllTracks();
+    Area area;
     int track = kFirstTrack;
-    for (const std::string &callsign : callsigns)
-        DrawTrack(callsign, window, track++);
+    for (const std::string &callsign : callsigns) {
+        if (track > kLastTrack)
+            break;
+        drawTrack(*map, callsign, window, track++, area);
+    }
     map->kepShowAllTracks();
+    if (!area.empty)
+        map->kepZoomToArea(area.north, area.west, area.south, area.east);
     map->kepRefreshMap();
+    return leftOut;
 }
 
 } // namespace kepaprs

@@ -15,9 +15,9 @@ class LocalTime;
 class PositionDatabase;
 
 // Looking back at recorded traffic: the callsigns heard in a range of local days, their tracks on
-// the map, every station's latest position, and replays of 15-minute windows as if the positions
-// were being received. Replayed lines go through Processline with the source "Database", so they
-// update the table and the map like live traffic and are not recorded again.
+// the map (framed in view), every station's latest position, and replays of 15-minute windows as
+// if the positions were being received. Replayed lines go through Processline with the source "Database", so
+// they update the table and the map like live traffic and are not recorded again.
 //
 // Windows are local days; the database holds UTC, and each instant converts with the offset in
 // force at that instant (a July day looked at in December is still its own 24 local hours, and a
@@ -29,7 +29,10 @@ public:
         std::function<bool(std::string &line, std::string_view source, double stamp, int zoneMinutes)>;
 
     static constexpr const char *kSource = "Database";
-    static constexpr int kSliderRange = 32768;
+    static constexpr int kWindowMinutes = 15;
+    // The slider counts windows: a small step is one window, a large step three hours.
+    static constexpr int kSmallStep = 1;
+    static constexpr int kLargeStep = 12;
     static constexpr int kFirstTrack = 1;
     static constexpr int kLastTrack = 75;
     static constexpr double kAltitudeUnknown = -777;
@@ -44,11 +47,12 @@ public:
     DatabasePlayback(PositionDatabase &database, const LocalTime &localTime, std::function<KepApi *()> map,
                      Replay replay);
 
+    // An end day before the first day gives an empty window at the first day's start.
     static Window Days(QDate first, QDate last);
-    // The slider: one small step is 15 minutes of the window, one large step 3 hours.
-    static int SmallStep(const Window &days);
-    static int LargeStep(const Window &days) { return 12 * SmallStep(days); }
-    // The 15 minutes the slider's value stands for, in local time.
+    // How many 15-minute windows the days hold; the slider runs from 0 to one less.
+    static int WindowCount(const Window &days);
+    // Window number `value` (held within the days), in local time. Its start is a whole number of
+    // minutes from the first midnight, and its end is exactly the next window's start.
     static Window SliderWindow(const Window &days, int value);
 
     std::vector<std::string> ListCallsigns(const Window &window);
@@ -57,14 +61,20 @@ public:
     void ShowLatestPositions();
     void ReplayWindow(const Window &window);
     void DrawTrack(std::string_view callsign, const Window &window, int track);
-    void TrackAll(const Window &window);
-    void TrackSelected(const Window &window, const std::vector<std::string> &callsigns);
+    // Tracks the kLastTrack callsigns with the most positions in the window (drawn in list order),
+    // and frames them; how many callsigns were left out.
+    int TrackAll(const Window &window);
+    // Tracks the callsigns from the first track on and frames them; how many found no track.
+    int TrackSelected(const Window &window, const std::vector<std::string> &callsigns);
 
     // The colour of track n: the basic 16-colour palette, index n mod 15.
     static std::uint32_t TrackColor(int track);
 
 private:
+    struct Area;
+
     double utc(double local) const;
+    void drawTrack(KepApi &map, std::string_view callsign, const Window &window, int track, Area &area);
 
     PositionDatabase &m_database;
     const LocalTime &m_localTime;

@@ -46,6 +46,8 @@ public:
     virtual std::int32_t kepClearAllTracks() = 0;
     virtual std::int32_t kepShowAllTracks() = 0;
     virtual std::int32_t kepRefreshMap() = 0;
+    // Centres and zooms the map so that the area from north-west to south-east is in view.
+    virtual std::int32_t kepZoomToArea(double north, double west, double south, double east) = 0;
     virtual std::int32_t kepClearTrack(std::int32_t track) = 0;
     virtual std::int32_t kepShowTrack(std::int32_t track) = 0;
     virtual std::int32_t kepSetTrackDescription(std::int32_t track, std::string_view description) = 0;

@@ -188,6 +188,12 @@ TEST_F(MapProgramTest, ThePlaybackFormListsTracksAndReplaysRecordedTraffic)
     form->Command1->click();
     EXPECT_EQ(map.scene().track(1).description, QStringLiteral("Tracking VK2ABC-9"));
     EXPECT_EQ(map.scene().track(2).points.size(), 12U);
+    // The map centres and zooms on the harbour, every point of both tracks in view.
+    EXPECT_GT(map.view().zoom(), 12);
+    const QRectF view(QPointF(0, 0), QSizeF(map.view().size()));
+    for (const int track : {1, 2})
+        for (const MapScene::TrackPoint &point : map.scene().track(track).points)
+            EXPECT_TRUE(view.contains(map.view().worldToScreen(point.world))) << track;
 
     // The slider's window from about 10:00 local (08:00 UTC) replays the first three records of each.
     const int step = form->HScroll1->singleStep();

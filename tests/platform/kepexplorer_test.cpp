@@ -294,6 +294,41 @@ TEST_F(KepExplorerTest, ZoomToAllStationsFramesEveryOne)
     }
 }
 
+TEST_F(KepExplorerTest, ZoomToAreaCentresTheAreaAndFitsItInView)
+{
+    struct Case {
+        GeoPoint northWest;
+        GeoPoint southEast;
+        double minZoom;
+        double maxZoom;
+    };
+    const Case cases[] = {
+        {{-33.84, 151.18}, {-33.88, 151.24}, 11, MapView::kFitMaxZoom}, // a harbour
+        {{-27.47, 144.96}, {-37.81, 153.03}, 4, 7},                     // a coast
+        {{-33.86, 151.2}, {-33.86, 151.2}, 2, 2},                       // one point keeps the zoom
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.minZoom);
+        explorer->view() = MapView(QSize(600, 400), {40, -100}, 2);
+        QSignalSpy changed(explorer.get(), &KepExplorer::changed);
+        EXPECT_EQ(explorer->kepZoomToArea(c.northWest.latitude, c.northWest.longitude, c.southEast.latitude,
+                                          c.southEast.longitude),
+                  1);
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_GE(explorer->view().zoom(), c.minZoom);
+        EXPECT_LE(explorer->view().zoom(), c.maxZoom);
+        const QPointF middle =
+            explorer->view().toScreen({(c.northWest.latitude + c.southEast.latitude) / 2,
+                                       (c.northWest.longitude + c.southEast.longitude) / 2});
+        EXPECT_NEAR(middle.x(), 300, 1);
+        EXPECT_NEAR(middle.y(), 200, 20); // Mercator stretches the north
+        for (const GeoPoint corner : {c.northWest, c.southEast}) {
+            const QPointF p = explorer->view().toScreen(corner);
+            EXPECT_TRUE(QRectF(0, 0, 600, 400).contains(p)) << p.x() << "," << p.y();
+        }
+    }
+}
+
 TEST_F(KepExplorerTest, ScaleBarAndPointerShowRoundFigures)
 {
     EXPECT_EQ(MapRenderer::formatPosition({-33.86, 151.2}), QStringLiteral("33°51.600'S 151°12.000'E"));

@@ -95,6 +95,20 @@ void ExpectRecordsAndQueries(Recorder &r)
     ASSERT_EQ(latest.size(), 3U);
     EXPECT_EQ(latest[0].first, "K1ABC");
     EXPECT_NEAR(latest[0].second, kDay + 1, 1e-9);
+
+    // Counted per callsign in list order (two days on, apart from the records above): records
+    // without a position (a zero coordinate) do not count, and a callsign heard only so stays in
+    // the list with none.
+    const double later = kDay + 2;
+    r.add(quoted, later + 0.25);
+    r.add(quoted, later + 0.25);
+    r.add("N0CALL-9", later + 0.5, 0, -97.25);
+    r.add("N0CALL-9", later + 0.5 + kSecond);
+    r.add("W5XYZ", later + 0.75, 35.5, 0);
+    EXPECT_EQ(r.database.positionCountsBetween(later, later + 1),
+              (std::vector<std::pair<std::string, int>>{{"N0CALL-9", 1}, {quoted, 2}, {"W5XYZ", 0}}));
+    EXPECT_EQ(r.database.positionCountsBetween(later + 0.5, later + 0.75),
+              (std::vector<std::pair<std::string, int>>{{"N0CALL-9", 1}}));
 }
 
 TEST(PositionDatabase, TimesAreIsoTextInUniversalTimeToTheMillisecond)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -95,21 +96,64 @@ TEST(DatabasePlayback, AReplayedRecordIsReceivedAgainAtItsOwnLocalTimeAndNotReco
     EXPECT_TRUE(p.recorder.recorded.empty());
 }
 
-TEST(DatabasePlayback, TheSliderStepsByFifteenMinutesAndThreeHours)
+TEST(DatabasePlayback, EveryWindowStartsOnItsQuarterHourWhereTheOneBeforeEnds)
 {
-    for (const int days : {1, 2, 7}) {
+    for (const int days : {1, 2, 7, 400}) {
         SCOPED_TRACE(days);
         const DatabasePlayback::Window window = DatabasePlayback::Days(kJuly14, kJuly14.addDays(days - 1));
-        const int small = DatabasePlayback::SmallStep(window);
-        EXPECT_EQ(DatabasePlayback::LargeStep(window), 12 * small);
-        const auto at = [&](int value) { return DatabasePlayback::SliderWindow(window, value).start; };
-        // Whole slider units only: within half a unit of the exact step.
-        const double unit = days / double(DatabasePlayback::kSliderRange);
-        EXPECT_NEAR(at(small) - at(0), 1.0 / 96, unit / 2 + 1e-12);
-        EXPECT_NEAR(at(12 * small) - at(0), 1.0 / 8, 6 * unit + 1e-12);
-        const DatabasePlayback::Window first = DatabasePlayback::SliderWindow(window, 0);
-        EXPECT_DOUBLE_EQ(first.start, window.start);
-        EXPECT_NEAR(first.end - first.start, 1.0 / 96, 1e-9);
+        const int count = DatabasePlayback::WindowCount(window);
+        ASSERT_EQ(count, 96 * days);
+        DatabasePlayback::Window previous = DatabasePlayback::SliderWindow(window, 0);
+        EXPECT_EQ(previous.start, window.start);
+        for (int value = 1; value < count; ++value) {
+            const DatabasePlayback::Window w = DatabasePlayback::SliderWindow(window, value);
+            ASSERT_EQ(w.start, previous.end) << value;
+            const QDateTime start = LocalTime::FromDateNumber(w.start);
+            ASSERT_EQ(start, QDateTime(kJuly14, QTime(0, 0), Qt::UTC).addSecs(qint64{value} * 900)) << value;
+            previous = w;
+        }
+        EXPECT_EQ(previous.end, window.end);
+        // Values beyond the ends stand for the first and the last window.
+        EXPECT_EQ(DatabasePlayback::SliderWindow(window, -5).start, window.start);
+        EXPECT_EQ(DatabasePlayback::SliderWindow(window, count + 40).end, window.end);
+    }
+    // An end day before the start day holds no window.
+    const DatabasePlayback::Window reversed = DatabasePlayback::Days(kJuly14, kJuly14.addDays(-1));
+    EXPECT_EQ(DatabasePlayback::WindowCount(reversed), 0);
+    const DatabasePlayback::Window none = DatabasePlayback::SliderWindow(reversed, 0);
+    EXPECT_EQ(none.end, none.start);
+}
+
+TEST(DatabasePlayback, ARecordAtAWindowsEdgeIsInThatWindowAloneAndNoneFallsBetween)
+{
+    Playback p;
+    p.lookInDecember(); // Paris is UTC+2 on 14 July
+    struct Heard {
+        const char *call;
+        QTime local;
+        int window;
+    };
+    const Heard heard[] = {
+        {"A0014", QTime(0, 14, 59, 999), 0}, {"A0015", QTime(0, 15), 1},
+        {"A0015B", QTime(0, 15, 0, 1), 1},   {"A0259", QTime(2, 59, 49), 11},
+        {"A0300", QTime(3, 0), 12},          {"A1614", QTime(16, 14, 59, 500), 64},
+        {"A1615", QTime(16, 15), 65},        {"A2359", QTime(23, 59, 59), 95},
+    };
+    for (const Heard &h : heard)
+        p.add(h.call, LocalTime::ToDateNumber(QDateTime(kJuly14, h.local, Qt::UTC)) - 2.0 / 24);
+    const DatabasePlayback::Window day = DatabasePlayback::Days(kJuly14, kJuly14);
+    std::vector<std::vector<std::string>> found(96);
+    for (int value = 0; value < 96; ++value)
+        found[static_cast<std::size_t>(value)] =
+            p.playback.ListCallsigns(DatabasePlayback::SliderWindow(day, value));
+    for (const Heard &h : heard) {
+        SCOPED_TRACE(h.call);
+        std::vector<int> windows;
+        for (int value = 0; value < 96; ++value)
+            for (const std::string &call : found[static_cast<std::size_t>(value)])
+                if (call == h.call)
+                    windows.push_back(value);
+        EXPECT_EQ(windows, std::vector<int>{h.window});
     }
 }
 
@@ -155,6 +199,89 @@ TEST(DatabasePlayback, TracksSkipZeroCoordinatesAndTakeTheirColourByNumber)
     p.playback.TrackSelected(day, {"N0CALL-9"});
     EXPECT_EQ(p.trackCalls()[1], "kepClearTrack(1)");
     EXPECT_EQ(p.trackCalls()[2], "kepSetTrackDescription(1,Tracking N0CALL-9)");
+}
+
+TEST(DatabasePlayback, TrackThemAllTakesTheCallsignsWithTheMostPositionsAndCountsTheRest)
+{
+    Playback p;
+    const double morning = Playback::Utc(kJuly14, QTime(8, 0));
+    // 78 objects heard once, before the three that moved in the alphabet.
+    for (int i = 0; i < 78; ++i) {
+        char call[8];
+        std::snprintf(call, sizeof call, "A%02d", i);
+        p.add(call, morning + i * kSecond, 35.5, -97.25);
+    }
+    const struct {
+        const char *call;
+        int points;
+        double latitude;
+        double longitude;
+    } movers[] = {{"ZZ1", 3, 41.5, -100.25}, {"ZZ2", 2, 30.5, -95}, {"ZZ3", 4, 36, -90.75}};
+    for (const auto &m : movers)
+        for (int i = 0; i < m.points; ++i)
+            p.add(m.call, morning + i * 60 * kSecond, m.latitude, m.longitude + i * 0.125);
+    p.add("ZZ4", morning, 0, -97.25); // no position: never outranks one heard once
+    p.add("ZZ4", morning + kSecond, 0, -97.25);
+    const DatabasePlayback::Window day = DatabasePlayback::Days(kJuly14, kJuly14);
+    ASSERT_EQ(p.playback.ListCallsigns(day).size(), 82U);
+
+    p.kep.clearCalls();
+    EXPECT_EQ(p.playback.TrackAll(day), 82 - 75);
+    std::vector<std::string> tracked;
+    for (const std::string &call : p.kep.calls())
+        if (call.starts_with("kepSetTrackDescription("))
+            tracked.push_back(call);
+    ASSERT_EQ(tracked.size(), 75U);
+    // In list order: the first 72 objects, then the movers.
+    EXPECT_EQ(tracked[0], "kepSetTrackDescription(1,Tracking A00)");
+    EXPECT_EQ(tracked[71], "kepSetTrackDescription(72,Tracking A71)");
+    EXPECT_EQ(tracked[72], "kepSetTrackDescription(73,Tracking ZZ1)");
+    EXPECT_EQ(tracked[74], "kepSetTrackDescription(75,Tracking ZZ3)");
+
+    // Fewer than the tracks: none left out, and the same tracks as ticking them all.
+    p.add("ZZ1", morning + 1.0 / 24, 41.5, -100.25); // 11:00 local
+    EXPECT_EQ(p.playback.TrackAll(DatabasePlayback::SliderWindow(day, 44)), 0);
+    EXPECT_EQ(p.playback.TrackSelected(day, std::vector<std::string>(80, "ZZ1")), 5);
+}
+
+TEST(DatabasePlayback, TheDrawnTracksAreFramedOnTheMap)
+{
+    Playback p;
+    const double morning = Playback::Utc(kJuly14, QTime(8, 0));
+    p.add("ZZ1", morning, 41.5, -100.25);
+    p.add("ZZ1", morning + kSecond, 38, -99);
+    p.add("ZZ2", morning, 30.5, -95);
+    p.add("ZZ2", morning + kSecond, 0, -120); // not drawn, so not framed
+    p.add("ZZ3", morning, 36, -90.75);
+    p.add("ZZ4", morning, 0, -97.25);
+    const DatabasePlayback::Window day = DatabasePlayback::Days(kJuly14, kJuly14);
+    const auto zoomCalls = [&] {
+        std::vector<std::string> found;
+        for (const std::string &call : p.kep.calls())
+            if (call.starts_with("kepZoomToArea(") || call.starts_with("kepShowAllTracks") ||
+                call.starts_with("kepRefreshMap"))
+                found.push_back(call);
+        return found;
+    };
+    const struct {
+        std::vector<std::string> ticked;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {{"ZZ1", "ZZ2", "ZZ3", "ZZ4"},
+         {"kepShowAllTracks()", "kepZoomToArea(41.5,-100.25,30.5,-90.75)", "kepRefreshMap()"}},
+        {{"ZZ3"}, {"kepShowAllTracks()", "kepZoomToArea(36,-90.75,36,-90.75)", "kepRefreshMap()"}},
+        {{"ZZ4"}, {"kepShowAllTracks()", "kepRefreshMap()"}}, // nothing drawn: the map stays
+        {{}, {"kepShowAllTracks()", "kepRefreshMap()"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ticked.size());
+        p.kep.clearCalls();
+        p.playback.TrackSelected(day, c.ticked);
+        EXPECT_EQ(zoomCalls(), c.calls);
+    }
+    p.kep.clearCalls();
+    p.playback.TrackAll(day);
+    EXPECT_EQ(zoomCalls()[1], "kepZoomToArea(41.5,-100.25,30.5,-90.75)");
 }
 
 } // namespace

@@ -215,6 +215,12 @@ std::int32_t MemoryKepApi::kepRefreshMap()
     return 1;
 }
 
+std::int32_t MemoryKepApi::kepZoomToArea(double north, double west, double south, double east)
+{
+    log(CallText("kepZoomToArea", {north, west, south, east}));
+    return 1;
+}
+
 std::int32_t MemoryKepApi::kepClearTrack(std::int32_t track)
 {
     log(CallText("kepClearTrack", {double(track)}));

@@ -70,6 +70,7 @@ public:
     std::int32_t kepClearAllTracks() override;
     std::int32_t kepShowAllTracks() override;
     std::int32_t kepRefreshMap() override;
+    std::int32_t kepZoomToArea(double north, double west, double south, double east) override;
     std::int32_t kepClearTrack(std::int32_t track) override;
     std::int32_t kepShowTrack(std::int32_t track) override;
     std::int32_t kepSetTrackDescription(std::int32_t track, std::string_view description) override;

@@ -251,6 +251,15 @@ std::int32_t KepExplorer::kepRefreshMap()
     return 1;
 }
 
+std::int32_t KepExplorer::kepZoomToArea(double north, double west, double south, double east)
+{
+    if (!std::isfinite(north) || !std::isfinite(west) || !std::isfinite(south) || !std::isfinite(east))
+        return 0;
+    m_view.fit({north, west}, {south, east}, 48);
+    emit changed();
+    return 1;
+}
+
 std::int32_t KepExplorer::kepClearTrack(std::int32_t track)
 {
     const bool done = m_scene.clearTrack(track);
