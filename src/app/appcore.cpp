@@ -80,6 +80,7 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
 {
     m_output.setDetailWindows(&m_interaction);
     m_output.setMapPointOutput(&m_pushpins);
+    m_pushpins.setMapOutput(&m_output);
     m_store.setDetailWindows(&m_interaction);
     m_interaction.setStationId([this] { return m_mycall.toLatin1().toStdString(); });
     connect(&m_interaction, &MapInteraction::filterChanged, this, &AppCore::saveFilter);

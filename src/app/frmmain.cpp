@@ -70,6 +70,7 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     connect(&core.agwpe(), &AgwpeClient::statusChanged, this, show);
     connect(&core.tnc(), &TncLink::statusChanged, this, show);
     connect(&core.database(), &PositionDatabase::statusChanged, this, show);
+    connect(&core.pushpins(), &KmlPushpins::statusChanged, this, show);
 
     vaSpread1->setObjectName(QStringLiteral("vaSpread1"));
     vaSpread1->setModel(new StationGridModel(core.table(), vaSpread1));
@@ -223,6 +224,18 @@ void frmMain::setCompanion(QWidget *window)
 {
     m_companion = window;
     placeWindows();
+    // The map is on screen exactly while it is connected; closing it is disconnecting it.
+    window->setVisible(m_core.mapInteraction().KepConnected());
+    connect(&m_core.mapInteraction(), &MapInteraction::kepConnectedChanged, window, &QWidget::setVisible);
+    window->installEventFilter(this);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_companion && event->type() == QEvent::Close && !m_closing &&
+        m_core.mapInteraction().KepConnected())
+        m_core.mapInteraction().mnuKep()->trigger();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::placeWindows()
@@ -268,6 +281,7 @@ void frmMain::closeEvent(QCloseEvent *event)
     if (m_splash != nullptr)
         m_splash->close();
     savePlaces();
+    m_closing = true;
     // The map is a window of its own; left open, it would keep the program running without its
     // main window.
     if (m_companion != nullptr)

@@ -59,6 +59,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QMenu *buildMenu(const MenuNode &node, QWidget *parent);
@@ -83,6 +84,7 @@ private:
     QPointer<QWidget> m_companion;
     std::array<QPointer<frmDetails>, MapInteraction::kMaxDetailWindows> m_details;
     FramePacer *m_textFrame;
+    bool m_closing = false; // the map closes with this window, connected as it was
     bool m_text1Pending = false;
     bool m_text2Pending = false;
 };

@@ -33,11 +33,6 @@ int main(int argc, char **argv)
     kepaprs::frmMain window(core, prompts);
     prompts.setParentWidget(&window);
     window.setCompanion(&mapWindow);
-    QObject::connect(&core.mapInteraction(), &kepaprs::MapInteraction::kepConnectedChanged, &mapWindow,
-                     [&mapWindow](bool connected) {
-                         if (connected)
-                             mapWindow.show();
-                     });
 
     // A shutdown, Ctrl-C or a closed terminal ends the program as closing its window does. Quitting
     // afterwards also leaves a message box's loop that would otherwise keep it running.

@@ -130,8 +130,12 @@ void MapInteraction::mnuKep_Click()
         // The status window closes itself; nothing waits for it.
         m_view->SplashFinished();
     }
-    if (running)
+    if (running) {
         registerClicks();
+        // Connected again after a while, the map shows every station, not only those heard next.
+        if (table().count() > 0)
+            mnuTestSync_Click();
+    }
 }
 
 void MapInteraction::setConnected(bool connected)

@@ -9,6 +9,9 @@
 #include "stations/namefold.h"
 #include "stations/stationtable.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace kepaprs {
 
 namespace {
@@ -40,6 +43,26 @@ void MapOutput::Upload(std::int32_t number, bool immediate)
     if (row.detail > 0 && m_details != nullptr)
         m_details->Refresh(row.detail, number);
     PlotStation(number, immediate);
+}
+
+void MapOutput::PlotAllPushpins()
+{
+    if (m_mapPoint == nullptr || !m_mapPointSwitch.isChecked())
+        return;
+    std::vector<std::int32_t> rows;
+    for (std::int32_t number = 1; number <= m_table.count(); ++number) {
+        const StationRow &row = m_table.row(number);
+        if ((m_monitorFilter.isChecked() && outsideFilter(row)) ||
+            (m_monitorUpload.isChecked() && !row.monitor))
+            continue;
+        rows.push_back(number);
+    }
+    // A full output drops the pin updated longest ago; the stations heard last are the ones kept.
+    std::stable_sort(rows.begin(), rows.end(), [this](std::int32_t a, std::int32_t b) {
+        return m_table.row(a).lastUpdated < m_table.row(b).lastUpdated;
+    });
+    for (const std::int32_t number : rows)
+        m_mapPoint->PlotPushpin(number);
 }
 
 bool MapOutput::outsideFilter(const StationRow &row) const

@@ -52,6 +52,9 @@ public:
     void setSelectedCallsign(const std::string &callsign) { m_selectedCallsign = callsign; }
 
     void Upload(std::int32_t row, bool immediate);
+    // Every station the filters let through, as pushpins, the one heard longest ago first: what a
+    // pushpin output shows as soon as it is connected.
+    void PlotAllPushpins();
     // Removes every waypoint from the map program (when connected) and forgets them.
     void ClearMap();
     // Deletes every pushpin the program made, when the pushpin output is on.

@@ -98,6 +98,38 @@ TEST(frmSplash, ItsButtonClosesItAndAKeyDoesNot)
     EXPECT_TRUE(DeletedAfterClose(gone));
 }
 
+// The map's window is the map program: closing it disconnects, and connecting again brings it back
+// with every station the table holds, not only those heard afterwards.
+TEST(frmMain, ClosingTheMapDisconnectsItAndConnectingAgainShowsEveryStation)
+{
+    MapProgram program;
+    QWidget map;
+    program.window->setCompanion(&map);
+    QAction *item = program.core().mapInteraction().mnuKep();
+    ASSERT_TRUE(program.core().mapInteraction().KepConnected());
+    EXPECT_TRUE(map.isVisible());
+
+    map.close();
+    EXPECT_FALSE(program.core().mapInteraction().KepConnected());
+    EXPECT_FALSE(item->text().contains(QStringLiteral("Disconnect")));
+    program.feed("VK2ABC>APRS:!3351.60S/15112.00E-while the map was closed");
+    program.feed("VK3XYZ>APRS:!3415.00S/15030.00E-also");
+    program.kep.kepDeleteWpByName("VK2ABC"); // whatever the map held, it is shown afresh
+
+    item->trigger();
+    EXPECT_TRUE(program.core().mapInteraction().KepConnected());
+    EXPECT_TRUE(map.isVisible());
+    EXPECT_EQ(program.kep.waypoints().count("VK2ABC"), 1u);
+    EXPECT_EQ(program.kep.waypoints().count("VK3XYZ"), 1u);
+
+    // Disconnecting from the menu takes the window away too; quitting leaves the link as it is.
+    item->trigger();
+    EXPECT_FALSE(map.isVisible());
+    item->trigger();
+    program.window->close();
+    EXPECT_TRUE(program.core().mapInteraction().KepConnected());
+}
+
 TEST(frmMain, StartUpShowsTheStatusOfTheMapProgram)
 {
     MapProgram program(true);

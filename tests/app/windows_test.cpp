@@ -2,6 +2,7 @@
 #include "app/frmmain.h"
 #include "app/frmstats.h"
 #include "appfixture.h"
+#include "links/uplinkrules.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -178,6 +180,39 @@ TEST(frmMain, AnOutgoingLinkThatCannotConnectSaysWhereAndWhyInTheStatusBar)
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.statusBar()->currentMessage().contains(where); }))
             << window.statusBar()->currentMessage().toStdString();
         EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("refused")));
+    }
+}
+
+// A newcomer's first connection: a callsign and its passcode, the server, Connect. The stations
+// arrive in the table and the last one heard shows below it; the status bar has nothing to warn of.
+TEST(frmMain, AFirstConnectionFillsTheTableAndTheStatusBarStaysQuiet)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+    AppFixture fixture;
+    fixture.settings->setValue(QStringLiteral("server/servername"), where);
+    fixture.settings->setValue(QStringLiteral("server/serveruser"),
+                               QStringLiteral("VK2ABC %1").arg(Passcode("VK2ABC")));
+    AppCore &core = fixture.start();
+    frmMain window(core, fixture.prompts);
+    window.resize(1100, 520);
+    window.show();
+    core.action(QStringLiteral("mnuServerConnect"))->trigger();
+    ASSERT_TRUE(server.waitForNewConnection(10000));
+    QTcpSocket *peer = server.nextPendingConnection();
+    peer->write("# a test server\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() > 0 || peer->waitForReadyRead(10); }));
+    peer->write("VK2DEF-9>APRS,TCPIP*:!3352.00S/15112.00E>045/020 on the move\r\n"
+                "VK2GHI>APRS,TCPIP*:!3348.00S/15106.00E-home\r\n"
+                "VK2WX>APRS,TCPIP*:!3355.00S/15118.00E_270/010g015t068\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.table().count() == 3; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Text1->text() == QStringLiteral("VK2WX"); }));
+    EXPECT_EQ(window.statusBar()->currentMessage(), QString());
+    // Set KEPAPRS_CONNECTED_SCREENSHOT to a file name to keep the picture for the README.
+    if (const char *file = std::getenv("KEPAPRS_CONNECTED_SCREENSHOT")) {
+        QTest::qWait(2 * FramePacer::kFrameMs);
+        window.grab().toImage().save(QString::fromLocal8Bit(file));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -34,7 +35,10 @@ protected:
         file = fixture.dir.filePath(QStringLiteral("stations.kml"));
         fixture.settings->setValue(QStringLiteral("mappoint/kmlfile"), file);
         core = &fixture.start();
-        core->pushpins().setOpener([this](const QUrl &url) { opened.push_back(url); });
+        core->pushpins().setOpener([this](const QUrl &url) {
+            opened.push_back(url);
+            return true;
+        });
     }
 
     QAction *item(const char *name) { return core->action(QString::fromLatin1(name)); }
@@ -103,6 +107,35 @@ TEST_F(KmlPushpinsTest, BothItemsAreEnabledAndConnectingOpensALinkThatReloadsThe
     EXPECT_EQ(QUrl(ElementText(link, QStringLiteral("href"))).toLocalFile(), file);
     EXPECT_EQ(ElementText(link, QStringLiteral("refreshMode")), QStringLiteral("onInterval"));
     EXPECT_EQ(ElementText(link, QStringLiteral("refreshInterval")), QStringLiteral("5"));
+}
+
+// Connecting shows what the table already holds, filters applied, in the very document the viewer
+// is sent to: not only what is heard afterwards.
+TEST_F(KmlPushpinsTest, StationsHeardBeforeConnectingAreInTheFirstDocument)
+{
+    store("N0CALL-9", -35.5, -97.25, 1000, "heard before");
+    const std::int32_t watched = store("VK2ABC", -33.86, 151.2, 0, "monitored");
+    store("QUIET", 1, 1, 0, "not monitored");
+    core->table().row(watched).monitor = true;
+    connectPushpins();
+    EXPECT_EQ(onDisk().size(), 3u);
+
+    connectPushpins(); // off
+    item("mnuMonitorUpload")->trigger();
+    connectPushpins();
+    const auto placemarks = onDisk();
+    ASSERT_EQ(placemarks.size(), 1u);
+    EXPECT_EQ(placemarks.front().name, QStringLiteral("VK2ABC"));
+}
+
+TEST_F(KmlPushpinsTest, WhenNoViewerOpensTheStatusBarSaysWhereTheDocumentIs)
+{
+    core->pushpins().setOpener([](const QUrl &) { return false; });
+    QSignalSpy said(&core->pushpins(), &KmlPushpins::statusChanged);
+    connectPushpins();
+    EXPECT_TRUE(item("mnuInterfacesMapPoint")->isChecked());
+    ASSERT_EQ(said.count(), 1);
+    EXPECT_TRUE(said.front().front().toString().contains(core->pushpins().linkFileName()));
 }
 
 TEST_F(KmlPushpinsTest, OnePinPerStationMovedToItsLatestPositionWithItsNewestDescription)
@@ -374,7 +407,10 @@ TEST(KmlPushpinsFolder, AFolderThatCannotBeWrittenLeavesTheItemUncheckedWithTheR
     fixture.settings->setValue(QStringLiteral("mappoint/kmlfile"), file);
     AppCore &core = fixture.start();
     int opened = 0;
-    core.pushpins().setOpener([&](const QUrl &) { ++opened; });
+    core.pushpins().setOpener([&](const QUrl &) {
+        ++opened;
+        return true;
+    });
 
     core.action(QStringLiteral("mnuInterfacesMapPoint"))->trigger();
     EXPECT_FALSE(fixture.checked("mnuInterfacesMapPoint"));

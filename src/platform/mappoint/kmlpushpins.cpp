@@ -36,7 +36,7 @@ KmlPushpins::KmlPushpins(StationTable &table, Prompts &prompts, QSettings &store
     : QObject(parent), m_table(table), m_prompts(prompts), m_store(store),
       m_connect(QStringLiteral("Connect to &MapPoint")),
       m_delay(QStringLiteral("D&elay uploading positions for License Compliance")),
-      m_opener([](const QUrl &url) { QDesktopServices::openUrl(url); })
+      m_opener([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     m_connect.setObjectName(QStringLiteral("mnuInterfacesMapPoint"));
     m_connect.setCheckable(true);
@@ -78,6 +78,9 @@ bool KmlPushpins::connectOutput()
     m_pins.clear();
     m_byName.clear();
     m_tracked.clear();
+    // The stations already heard are in the first document the viewer reads.
+    if (m_output != nullptr)
+        m_output->PlotAllPushpins();
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     QString reason;
     const QString link = linkFileName();
@@ -89,8 +92,12 @@ bool KmlPushpins::connectOutput()
         m_prompts.MsgBox(QStringLiteral("The KML file \"%1\" cannot be written: %2").arg(m_fileName, reason));
         return false;
     }
-    // A viewer that cannot be started leaves the document to be opened by hand: not a failure.
-    m_opener(QUrl::fromLocalFile(QFileInfo(link).absoluteFilePath()));
+    // A viewer that cannot be started leaves the document to be opened by hand: not a failure, but
+    // the user must learn where it is.
+    const QString linkPath = QFileInfo(link).absoluteFilePath();
+    if (!m_opener(QUrl::fromLocalFile(linkPath)))
+        emit statusChanged(
+            QStringLiteral("No KML viewer opened; open %1 in one to see the stations").arg(linkPath));
     return true;
 }
 

@@ -36,8 +36,9 @@ public:
     static constexpr int kWriteDelayMs = 1000;
     static constexpr int kRefreshSeconds = 5;
 
-    // Opens an address with the desktop; the default is QDesktopServices::openUrl.
-    using Opener = std::function<void(const QUrl &)>;
+    // Opens an address with the desktop, false when nothing could; the default is
+    // QDesktopServices::openUrl.
+    using Opener = std::function<bool(const QUrl &)>;
 
     // `store` holds the document's file name (section "mappoint", key "kmlfile").
     KmlPushpins(StationTable &table, Prompts &prompts, QSettings &store, QObject *parent = nullptr);
@@ -47,6 +48,8 @@ public:
     QAction *mnuInterfacesMapPoint() { return &m_connect; }
     QAction *mnuInterfacesMappointDelay() { return &m_delay; }
     void setOpener(Opener opener) { m_opener = std::move(opener); }
+    // Where the stations come from when the output is switched on.
+    void setMapOutput(MapOutput *output) { m_output = output; }
 
     void PlotPushpin(std::int32_t row) override;
     void DeleteAllPushpins() override;
@@ -63,6 +66,10 @@ public:
     QString linkFileName() const;
     std::size_t count() const { return m_pins.size(); }
 
+signals:
+    // What the user must know that no dialog says: where the document is when no viewer opened.
+    void statusChanged(const QString &text);
+
 private:
     void mnuInterfacesMapPoint_Click();
     bool connectOutput();
@@ -78,6 +85,7 @@ private:
     QAction m_connect;
     QAction m_delay;
     Opener m_opener;
+    MapOutput *m_output = nullptr;
     QTimer m_writeTimer;
     QString m_fileName;
     // Oldest updated first; found by the folded name.
