@@ -120,10 +120,14 @@ TEST(MapInteraction, ASecondClickDisconnectsWithoutCallingTheMapAndAThirdConnect
     EXPECT_EQ(s.row("VK2ABC").kepExplorerId, 0);
     EXPECT_TRUE(s.kep.calls().empty());
 
+    // Connected again, the map shows the stations heard meanwhile, after the connecting calls.
     s.interaction.mnuKep()->trigger();
     EXPECT_TRUE(s.interaction.KepConnected());
-    EXPECT_EQ(s.kep.calls(), kConnectCalls);
-    EXPECT_TRUE(s.kep.waypoints().empty()); // existing stations are not redrawn on connecting
+    const std::vector<std::string> calls = s.kep.calls();
+    ASSERT_GE(calls.size(), kConnectCalls.size());
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + kConnectCalls.size()), kConnectCalls);
+    EXPECT_EQ(s.kep.waypoints().count("VK2ABC"), 1u);
+    EXPECT_EQ(s.row("VK2ABC").kepExplorerId, s.kep.waypoints().at("VK2ABC").number);
 }
 
 TEST(MapInteraction, WithoutAMapProgramItStaysDisconnected)
