@@ -1,10 +1,12 @@
 // The program's dialogs as a user meets them, offscreen: message boxes over the main window with
-// the icon of their kind, and the messages of start-up waiting for that window.
+// the icon of their kind, the messages of start-up waiting for that window, and the database's
+// file dialog taking a file that is not there yet.
 #include "app/frmmain.h"
 #include "app/widgetprompts.h"
 #include "appfixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -138,6 +140,48 @@ TEST(WidgetPrompts, AStateFileThatCannotBeReadAtStartIsSaidOverTheShownWindowAsA
     EXPECT_EQ(watcher.boxes[0].icon, QMessageBox::Warning);
     EXPECT_EQ(watcher.boxes[0].parent, &window);
     EXPECT_TRUE(watcher.boxes[0].parentVisible);
+}
+
+TEST(WidgetPrompts, TheDatabaseFileDialogTakesANewFileAndAnExistingDatabaseWithoutAQuestion)
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    AppFixture fixture;
+    const QString database = fixture.dir.filePath(QStringLiteral("kepaprs.sqlite"));
+    fixture.settings->setValue(QStringLiteral("server/databasefilename"), database);
+    WidgetPrompts prompts;
+    AppCore core(*fixture.settings, prompts, fixture.clock);
+    frmMain window(core, prompts);
+    prompts.setParentWidget(&window);
+    core.Start({}, QStringLiteral("kepaprs"));
+    window.show();
+    DialogWatcher watcher;
+
+    // First the suggested file, which is not there yet; then the same file, now a database.
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "existing database" : "new file");
+        ASSERT_EQ(QFile::exists(database), exists);
+        const int dialogs = watcher.fileDialogs;
+        core.action(QStringLiteral("mnuDatabaseFilename"))->trigger();
+        EXPECT_EQ(watcher.fileDialogs, dialogs + 1);
+        EXPECT_TRUE(watcher.boxes.empty()) << watcher.boxes.front().text.toStdString();
+        EXPECT_EQ(core.databaseFileName(), database);
+        EXPECT_EQ(fixture.settings->value(QStringLiteral("server/databasefilename")).toString(), database);
+
+        QAction *connect = core.action(QStringLiteral("mnuDatabaseConnect"));
+        connect->trigger();
+        EXPECT_TRUE(connect->isChecked());
+        EXPECT_TRUE(core.database().isConnected());
+        std::string line = exists ? "K1TWO>APRS:!4904.50N/07201.75W-" : "K1ONE>APRS:!4903.50N/07201.75W-";
+        core.Processline(line, "TNC");
+        connect->trigger();
+        EXPECT_TRUE(QFile::exists(database));
+    }
+    // The database was used both times, never replaced.
+    core.action(QStringLiteral("mnuDatabaseConnect"))->trigger();
+    const auto latest = core.database().latestTimes();
+    ASSERT_EQ(latest.size(), 2U);
+    EXPECT_EQ(latest[0].first, "K1ONE");
+    EXPECT_EQ(latest[1].first, "K1TWO");
 }
 
 } // namespace
