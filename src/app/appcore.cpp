@@ -68,12 +68,13 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
               // Processline takes every line; only one that gave a position reported one.
               return m_decoder.packet().PositionValid;
           },
-          [this](const QString &text) { m_prompts.MsgBox(text); }),
+          [this](const QString &text) { m_prompts.MsgBox(text, MessageKind::Warning); }),
       m_agwpe(m_log,
               [this](std::string &line, std::string_view source) { return Processline(line, source); }),
       m_tnc(
           m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
-          [this] { return tncPort(); }, [this](const QString &text) { m_prompts.MsgBox(text); }),
+          [this] { return tncPort(); },
+          [this](const QString &text) { m_prompts.MsgBox(text, MessageKind::Warning); }),
       m_rino(m_store, m_localTime, m_text2, store),
       m_uiview(m_log,
                [this](std::string &line, std::string_view source) { return Processline(line, source); })
@@ -190,7 +191,7 @@ void AppCore::readSettings()
         m_settings.readPort(agwpe, QStringLiteral("port"), AgwpeClient::kDefaultPort, false, refused));
     // Said at once: a listener on another port than the user meant would otherwise be a puzzle.
     if (!refused.isEmpty())
-        m_prompts.MsgBox(refused.join(QLatin1Char('\n')));
+        m_prompts.MsgBox(refused.join(QLatin1Char('\n')), MessageKind::Warning);
     m_uiview.setName(m_settings.read(QStringLiteral("uiview"), QStringLiteral("name"),
                                      QString::fromLatin1(UiViewLink::kDefaultName)));
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));

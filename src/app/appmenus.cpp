@@ -83,6 +83,7 @@ void AppCore::buildMenus()
         menu(make("mnuDatabase", "&Database"),
              {
                  item(t.adopt(m_database.mnuDatabaseFilename())),
+                 item(t.adopt(m_database.mnuDatabaseServer())),
                  item(t.adopt(m_database.mnuDatabaseConnect())),
                  separator(),
                  item(playback),

@@ -62,7 +62,7 @@ void LogFile::writeFailed(const QString &reason)
                              .arg(m_file.fileName(), reason);
     // Writers log from inside their own work; the message waits for the event loop.
     QMetaObject::invokeMethod(
-        this, [this, text] { m_prompts.MsgBox(text); }, Qt::QueuedConnection);
+        this, [this, text] { m_prompts.MsgBox(text, MessageKind::Critical); }, Qt::QueuedConnection);
 }
 
 void LogFile::chooseFileName()
@@ -90,7 +90,8 @@ void LogFile::switchLog(bool on)
         // Logging stays off rather than pretending to record into nowhere.
         m_openAction.setChecked(false);
         m_prompts.MsgBox(
-            QStringLiteral("The log file \"%1\" cannot be opened: %2").arg(m_fileName, m_file.errorString()));
+            QStringLiteral("The log file \"%1\" cannot be opened: %2").arg(m_fileName, m_file.errorString()),
+            MessageKind::Critical);
     }
 }
 

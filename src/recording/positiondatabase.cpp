@@ -4,6 +4,8 @@
 #include "recording/prompts.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
@@ -26,6 +28,8 @@ constexpr int kConnectTimeoutSeconds = 5;
 // Records written in one transaction on one turn of the event loop: after an outage the backlog goes
 // out in pieces while the links keep being served.
 constexpr std::size_t kWriteBatch = 2000;
+// What the server item offers the first time: the user and database the README's set-up makes.
+constexpr const char *kServerExample = "postgresql://kepaprs@localhost/aprs";
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian).
 void CivilFromDays(std::int64_t z, int &year, unsigned &month, unsigned &day)
@@ -67,6 +71,9 @@ PositionDatabase::PositionDatabase(Prompts &prompts, LogFile &log, QObject *pare
     m_filenameAction.setObjectName(QStringLiteral("mnuDatabaseFilename"));
     m_filenameAction.setText(QStringLiteral("D&atabase Filename"));
     connect(&m_filenameAction, &QAction::triggered, this, &PositionDatabase::chooseFileName);
+    m_serverAction.setObjectName(QStringLiteral("mnuDatabaseServer"));
+    m_serverAction.setText(QStringLiteral("Database &Server URL"));
+    connect(&m_serverAction, &QAction::triggered, this, &PositionDatabase::chooseServer);
     m_connectAction.setObjectName(QStringLiteral("mnuDatabaseConnect"));
     m_connectAction.setText(QStringLiteral("&Database Connect"));
     m_connectAction.setCheckable(true);
@@ -94,12 +101,47 @@ PositionDatabase::~PositionDatabase()
     disconnectDatabase();
 }
 
+bool PositionDatabase::IsServerName(const QString &name)
+{
+    const QString scheme = QUrl(name).scheme();
+    return scheme == QStringLiteral("postgresql") || scheme == QStringLiteral("postgres");
+}
+
 void PositionDatabase::chooseFileName()
 {
-    const QString name =
-        m_prompts.OpenFileName(QStringLiteral("Please enter full filename for the database"), m_fileName);
-    if (name.isEmpty())
+    // A save dialog: the file the user names is made at the next connect when it is new. A URL is
+    // no file to start the dialog from.
+    const QString name = m_prompts.SaveFileName(QStringLiteral("Please enter full filename for the database"),
+                                                IsServerName(m_fileName) ? QString() : m_fileName);
+    if (!name.isEmpty())
+        useName(name);
+}
+
+void PositionDatabase::chooseServer()
+{
+    const auto answer =
+        m_prompts.InputBox(QStringLiteral("Please enter the URL of the PostgreSQL server: "
+                                          "postgresql://user[:password]@host[:port]/database"),
+                           QStringLiteral("Database Server"),
+                           IsServerName(m_fileName) ? m_fileName : QString::fromLatin1(kServerExample));
+    if (!answer || answer->trimmed().isEmpty())
         return;
+    const QString name = answer->trimmed();
+    const QUrl url(name, QUrl::StrictMode);
+    const QString database = url.path().mid(1);
+    if (!url.isValid() || !IsServerName(name) || url.host().isEmpty() || !url.path().startsWith(u'/') ||
+        database.isEmpty() || database.contains(u'/')) {
+        m_prompts.MsgBox(QStringLiteral("\"%1\" is no PostgreSQL URL; give it as "
+                                        "postgresql://user[:password]@host[:port]/database")
+                             .arg(name),
+                         MessageKind::Warning);
+        return;
+    }
+    useName(name);
+}
+
+void PositionDatabase::useName(const QString &name)
+{
     m_fileName = name;
     emit fileNameChosen(name);
 }
@@ -119,8 +161,7 @@ bool PositionDatabase::connectDatabase()
 {
     disconnectDatabase();
     const QUrl url(m_fileName);
-    const bool server =
-        url.scheme() == QStringLiteral("postgresql") || url.scheme() == QStringLiteral("postgres");
+    const bool server = IsServerName(m_fileName);
     m_db = QSqlDatabase::addDatabase(server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
                                      m_connectionName);
     if (server) {
@@ -135,7 +176,12 @@ bool PositionDatabase::connectDatabase()
         m_db.setDatabaseName(m_fileName);
     }
     QString reason;
-    if (!m_db.isValid()) {
+    // The driver would only say it cannot open the file.
+    const QFileInfo file(m_fileName);
+    if (!server && !file.absoluteDir().exists()) {
+        reason = QStringLiteral("the folder \"%1\" does not exist")
+                     .arg(QDir::toNativeSeparators(file.absolutePath()));
+    } else if (!m_db.isValid()) {
         reason = QStringLiteral("no database driver for it is installed");
     } else if (!m_db.open()) {
         reason = m_db.lastError().text();
@@ -148,7 +194,8 @@ bool PositionDatabase::connectDatabase()
     }
     const QString where = server ? url.toDisplayString(QUrl::RemovePassword) : m_fileName;
     disconnectDatabase();
-    m_prompts.MsgBox(QStringLiteral("Could not open the database %1: %2").arg(where, reason));
+    m_prompts.MsgBox(QStringLiteral("Could not open the database %1: %2").arg(where, reason),
+                     MessageKind::Critical);
     return false;
 }
 
@@ -409,7 +456,7 @@ void PositionDatabase::tell(const QString &text, bool message)
         return;
     // Not from inside the caller's work: the message waits for the event loop.
     QMetaObject::invokeMethod(
-        this, [this, text] { m_prompts.MsgBox(text); }, Qt::QueuedConnection);
+        this, [this, text] { m_prompts.MsgBox(text, MessageKind::Warning); }, Qt::QueuedConnection);
 }
 
 void PositionDatabase::writeFailed(const QString &reason)
@@ -423,7 +470,8 @@ void PositionDatabase::writeFailed(const QString &reason)
         m_log.text(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))).endLine();
     // Not from inside the caller's work: the message waits for the event loop.
     QMetaObject::invokeMethod(
-        this, [this, text] { m_prompts.MsgBox(QString::fromLatin1(text)); }, Qt::QueuedConnection);
+        this, [this, text] { m_prompts.MsgBox(QString::fromLatin1(text), MessageKind::Critical); },
+        Qt::QueuedConnection);
 }
 
 QVariant PositionDatabase::timeValue(double dateNumber) const

@@ -68,7 +68,10 @@ public:
     // Commits what is pending: nothing recorded is lost at exit.
     ~PositionDatabase() override;
 
+    // Names a SQLite file, new or existing; an existing one is used, never replaced.
     QAction *mnuDatabaseFilename() { return &m_filenameAction; }
+    // Names a PostgreSQL server by its URL.
+    QAction *mnuDatabaseServer() { return &m_serverAction; }
     QAction *mnuDatabaseConnect() { return &m_connectAction; }
 
     QString fileName() const { return m_fileName; }
@@ -77,6 +80,8 @@ public:
     bool isConnected() const { return m_db.isOpen(); }
     // "QSQLITE" or "QPSQL" while connected.
     QString driverName() const { return m_db.driverName(); }
+    // Whether a database name is a server's URL rather than a file name.
+    static bool IsServerName(const QString &name);
 
     // How many records may wait for a server that went away; those beyond are lost and counted.
     void setQueueLimit(std::size_t records) { m_queueLimit = records; }
@@ -119,6 +124,8 @@ signals:
 
 private:
     void chooseFileName();
+    void chooseServer();
+    void useName(const QString &name);
     void switchConnection(bool on);
     bool connectDatabase();
     void disconnectDatabase();
@@ -153,6 +160,7 @@ private:
     QSqlDatabase m_db;
     std::unique_ptr<QSqlQuery> m_insert; // prepared while connected
     QAction m_filenameAction;
+    QAction m_serverAction;
     QAction m_connectAction;
     QTimer m_commitTimer;
     bool m_inTransaction = false;

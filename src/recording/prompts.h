@@ -6,6 +6,9 @@
 
 namespace kepaprs {
 
+// How a message looks: news, something the user should look into, or work that was not done.
+enum class MessageKind { Information, Warning, Critical };
+
 // Every question and message the program puts to its user goes through here, so the core never
 // needs a widget and a test can answer in the user's place.
 class Prompts {
@@ -19,8 +22,8 @@ public:
     virtual QString SaveFileName(const QString &title, const QString &currentName) = 0;
     // An open-file dialog; an empty name when cancelled.
     virtual QString OpenFileName(const QString &title, const QString &currentName) = 0;
-    // A message the user acknowledges.
-    virtual void MsgBox(const QString &text) = 0;
+    // A message the user acknowledges, with the icon of its kind.
+    virtual void MsgBox(const QString &text, MessageKind kind = MessageKind::Information) = 0;
 };
 
 } // namespace kepaprs

@@ -269,7 +269,8 @@ void MapInteraction::LaunchUrl(const QString &url)
 {
     if (m_view != nullptr && !m_view->LaunchUrl(url))
         m_prompts.MsgBox(
-            QStringLiteral("%1 could not be opened: no web browser was found to show it.").arg(url));
+            QStringLiteral("%1 could not be opened: no web browser was found to show it.").arg(url),
+            MessageKind::Warning);
 }
 
 void MapInteraction::mnuLookupCallbook_Click()

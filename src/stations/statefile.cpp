@@ -325,7 +325,8 @@ bool StateFile::save(const QString &fileName, bool automatic)
     if (!automatic || !m_autoSaveFailed)
         m_prompts.MsgBox(
             QStringLiteral("The state file \"%1\" cannot be written: %2. The file keeps what it held.")
-                .arg(fileName, reason));
+                .arg(fileName, reason),
+            MessageKind::Critical);
     if (automatic)
         m_autoSaveFailed = true;
     return false;
@@ -358,7 +359,8 @@ bool StateFile::readItems(const QString &fileName, Format format, const char *ki
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         m_prompts.MsgBox(QStringLiteral("The %1 \"%2\" cannot be read: %3")
-                             .arg(QLatin1String(kind), fileName, file.errorString()));
+                             .arg(QLatin1String(kind), fileName, file.errorString()),
+                         MessageKind::Warning);
         return false;
     }
     const bool positionFile = format == Format::Position;
@@ -366,7 +368,8 @@ bool StateFile::readItems(const QString &fileName, Format format, const char *ki
     const bool doubledQuotes = !positionFile && KeepsDoubledQuotes(file);
     if (!file.seek(0)) {
         m_prompts.MsgBox(QStringLiteral("The %1 \"%2\" could not be read to its end: %3")
-                             .arg(QLatin1String(kind), fileName, file.errorString()));
+                             .arg(QLatin1String(kind), fileName, file.errorString()),
+                         MessageKind::Warning);
         return false;
     }
     ItemReader reader(file, positionFile, doubledQuotes);
@@ -381,14 +384,16 @@ bool StateFile::readItems(const QString &fileName, Format format, const char *ki
     }
     if (reader.failed()) {
         m_prompts.MsgBox(QStringLiteral("The %1 \"%2\" could not be read to its end: %3")
-                             .arg(QLatin1String(kind), fileName, reader.errorString()));
+                             .arg(QLatin1String(kind), fileName, reader.errorString()),
+                         MessageKind::Warning);
         return false;
     }
     if (skipped > 0)
         m_prompts.MsgBox(QStringLiteral("Skipped %1 item(s) of the %2 \"%3\" longer than %4 bytes.")
                              .arg(skipped)
                              .arg(QLatin1String(kind), fileName)
-                             .arg(kMaxItem));
+                             .arg(kMaxItem),
+                         MessageKind::Warning);
     return true;
 }
 

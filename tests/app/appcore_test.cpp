@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace kepaprs {
@@ -412,6 +413,42 @@ TEST(Menus, EveryItemHasItsNameAndUnbuiltFeaturesAreDisabled)
               QStringLiteral("&Upload text line as if from TNC"));
     EXPECT_FALSE(core.action(QStringLiteral("mnuPopup"))->isVisible());
     EXPECT_EQ(core.menus().menus.size(), 10u);
+}
+
+TEST(Menus, TheDatabaseMenuNamesAFileOrAServerEachItemWithAnAccessKeyOfItsOwn)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    const auto database =
+        std::find_if(core.menus().menus.begin(), core.menus().menus.end(), [](const MenuNode &n) {
+            return n.action->objectName() == QStringLiteral("mnuDatabase");
+        });
+    ASSERT_NE(database, core.menus().menus.end());
+    QStringList names;
+    QStringList captions;
+    QString keys;
+    for (const MenuNode &node : database->children) {
+        if (node.action == nullptr)
+            continue;
+        names << node.action->objectName();
+        captions << node.action->text();
+        const qsizetype amp = node.action->text().indexOf(u'&');
+        ASSERT_GE(amp, 0) << node.action->text().toStdString();
+        const QChar key = node.action->text().at(amp + 1).toLower();
+        EXPECT_FALSE(keys.contains(key)) << node.action->text().toStdString();
+        keys += key;
+        EXPECT_TRUE(node.action->isEnabled()) << node.action->text().toStdString();
+    }
+    EXPECT_EQ(names, QStringList({"mnuDatabaseFilename", "mnuDatabaseServer", "mnuDatabaseConnect",
+                                  "mnuDatabaseMenu"}));
+    EXPECT_EQ(captions, QStringList({"D&atabase Filename", "Database &Server URL", "&Database Connect",
+                                     "Database &Playback"}));
+
+    // The server named through it is kept for the next run, as a file name is.
+    fixture.prompts.answers = {QStringLiteral("postgresql://kepaprs@db.example.org/aprs")};
+    core.action(QStringLiteral("mnuDatabaseServer"))->trigger();
+    EXPECT_EQ(fixture.restart().databaseFileName(),
+              QStringLiteral("postgresql://kepaprs@db.example.org/aprs"));
 }
 
 } // namespace

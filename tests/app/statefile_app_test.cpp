@@ -1,6 +1,8 @@
 // The state files inside the whole core (the keywords, the setting, the timer), and the built
 // program loading its state file at start as a user starts it.
 #include "appfixture.h"
+#include "freeport.h"
+#include "hubclient.h"
 #include "programrun.h"
 
 #include "stations/lineforwarder.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,35 @@ TEST(StateFiles, TheProgramStartedWithStateloadAndLogShowsTheSavedStationsInItsL
         return text.contains("Save State,K1AAA,") && text.contains("Save State,K1BBB,");
     };
     EXPECT_TRUE(QTest::qWaitFor(logged, 20000)) << ReadAll(log).toStdString();
+}
+
+// A first run: the state file to load is not there yet, and the program is ended well within the
+// minute of the first automatic save. The station heard is in the state file all the same.
+TEST(StateFiles, TheProgramEndedBeforeItsFirstAutomaticSaveSavesOnItsWayOut)
+{
+    const quint16 hubPort = testing::FreeTcpPort();
+    ASSERT_NE(hubPort, 0);
+    testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
+    program.process().setChildProcessModifier([] { std::signal(SIGTERM, SIG_DFL); });
+    const QString state = program.homeFile(QStringLiteral("stations.txt"));
+    const QString log = program.homeFile(QStringLiteral("kepaprs-log.txt"));
+    ASSERT_TRUE(program.start({{QStringLiteral("server/savestatefilename"), state},
+                               {QStringLiteral("server/logfilename"), log},
+                               {QStringLiteral("hub/port"), hubPort}},
+                              {QStringLiteral("hub"), QStringLiteral("log"), QStringLiteral("stateload"),
+                               QStringLiteral("autosave")}));
+    const auto client = testing::ConnectWhenListening(hubPort);
+    ASSERT_TRUE(client);
+    client->sendLine("K1NEW>APRS,WIDE1-1:!4903.50N/07201.75W-first station");
+    ASSERT_TRUE(client->socket.waitForBytesWritten(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadAll(log).contains("K1NEW,"); }, 20000))
+        << ReadAll(log).toStdString();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.process().processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.process().waitForFinished(20000));
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+    EXPECT_EQ(ReadAll(state), QByteArray("\"K1NEW>APRS,WIDE1-1:!4903.50N/07201.75W-first station\"\r\n"));
 }
 
 } // namespace

@@ -196,6 +196,7 @@ TEST(PositionDatabase, ADatabaseThatCannotBeUsedIsNamedWithTheReasonAndLeftOff)
         EXPECT_FALSE(r.connect());
         EXPECT_FALSE(r.database.mnuDatabaseConnect()->isChecked());
         ASSERT_EQ(r.prompts.messages.size(), 1U);
+        EXPECT_EQ(r.prompts.kinds[0], MessageKind::Critical);
         const QString message = r.prompts.messages[0];
         EXPECT_TRUE(message.contains(
             name.startsWith(QStringLiteral("postgresql")) ? QStringLiteral("127.0.0.1") : name))
@@ -252,6 +253,104 @@ TEST(PositionDatabase, AFailedWriteIsLoggedAndShownOnceUntilWritingWorksAgain)
     QFile log(r.log.fileName());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll().count("Database write failed"), 2);
+}
+
+// Naming a file is how a user starts a database: a new name is made at the next connect, a known
+// one is used as it is, and a name in a folder that is not there is refused in words.
+TEST(PositionDatabase, ANamedFileIsMadeOrUsedAndAMissingFolderIsSaidInWords)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("existing.sqlite"));
+    {
+        Recorder r(existing);
+        ASSERT_TRUE(r.connect());
+        r.add("K1OLD", kDay);
+    }
+    const QString missingFolder = dir.filePath(QStringLiteral("no-such-folder"));
+    struct Case {
+        QString name;
+        bool connects;
+        std::vector<std::string> callsigns; // what the database holds after connecting
+        QString message;
+    };
+    const Case cases[] = {
+        {dir.filePath(QStringLiteral("kepaprs.sqlite")), true, {}, {}},
+        {existing, true, {"K1OLD"}, {}},
+        {missingFolder + QStringLiteral("/kepaprs.sqlite"),
+         false,
+         {},
+         QStringLiteral("Could not open the database %1/kepaprs.sqlite: the folder \"%1\" does not exist")
+             .arg(missingFolder)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        Recorder r(QStringLiteral("/elsewhere/old.sqlite"));
+        r.prompts.answers = {c.name};
+        r.database.mnuDatabaseFilename()->trigger();
+        ASSERT_EQ(r.database.fileName(), c.name);
+        EXPECT_EQ(r.connect(), c.connects);
+        EXPECT_EQ(QFile::exists(c.name), c.connects);
+        EXPECT_EQ(r.database.callsignsBetween(kDay, kDay + 1), c.callsigns);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(r.prompts.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(r.prompts.messages.size(), 1U);
+        EXPECT_EQ(r.prompts.messages[0], c.message);
+        EXPECT_EQ(r.prompts.kinds[0], MessageKind::Critical);
+        EXPECT_FALSE(QFile::exists(missingFolder));
+    }
+}
+
+TEST(PositionDatabase, AServerIsNamedByItsUrlThroughItsOwnItem)
+{
+    struct Case {
+        QString answer;
+        QString name; // the database's name afterwards
+        bool refused;
+    };
+    const QString before = QStringLiteral("/data/old.sqlite");
+    const Case cases[] = {
+        {QStringLiteral("postgresql://kepaprs:secret@db.example.org:5433/aprs"),
+         QStringLiteral("postgresql://kepaprs:secret@db.example.org:5433/aprs"), false},
+        {QStringLiteral("  postgres://kepaprs@localhost/aprs "),
+         QStringLiteral("postgres://kepaprs@localhost/aprs"), false},
+        {QString(), before, false}, // cancelled
+        {QStringLiteral("http://db.example.org/aprs"), before, true},
+        {QStringLiteral("postgresql://kepaprs@db.example.org"), before, true},
+        {QStringLiteral("postgresql://kepaprs@db.example.org/aprs/more"), before, true},
+        {QStringLiteral("postgresql:///aprs"), before, true},
+        {QStringLiteral("/home/op/kepaprs.sqlite"), before, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        Recorder r(before);
+        QSignalSpy chosen(&r.database, &PositionDatabase::fileNameChosen);
+        if (!c.answer.isEmpty())
+            r.prompts.answers = {c.answer};
+        r.database.mnuDatabaseServer()->trigger();
+        // A file is no server: the user is shown the form a URL takes.
+        EXPECT_EQ(r.prompts.offered.back(), QStringLiteral("postgresql://kepaprs@localhost/aprs"));
+        EXPECT_EQ(r.database.fileName(), c.name);
+        EXPECT_EQ(chosen.size(), c.name == before ? 0 : 1);
+        if (!c.refused) {
+            EXPECT_TRUE(r.prompts.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(r.prompts.messages.size(), 1U);
+        EXPECT_EQ(r.prompts.messages[0], QStringLiteral("\"%1\" is no PostgreSQL URL; give it as "
+                                                        "postgresql://user[:password]@host[:port]/database")
+                                             .arg(c.answer.trimmed()));
+        EXPECT_EQ(r.prompts.kinds[0], MessageKind::Warning);
+    }
+
+    // The server named before is offered again; the file dialog starts without it.
+    const QString server = QStringLiteral("postgresql://kepaprs@db.example.org/aprs");
+    Recorder r(server);
+    r.database.mnuDatabaseServer()->trigger();
+    r.database.mnuDatabaseFilename()->trigger();
+    EXPECT_EQ(r.prompts.offered, (std::vector<QString>{server, QString()}));
+    EXPECT_EQ(r.database.fileName(), server);
 }
 
 TEST(PositionDatabase, TheFileNameIsAskedForWithTheCurrentOne)
@@ -342,9 +441,12 @@ TEST(PositionDatabase, APostgresqlServerHoldsTheSameTableAndAnswersTheSameQuerie
         EXPECT_EQ(r.database.driverName(), QStringLiteral("QPSQL"));
         ExpectRecordsAndQueries(r);
     }
-    // A second station connecting to the same server sees what the first recorded.
-    Recorder second(server.url());
+    // A second station, naming the same server through the menu, sees what the first recorded.
+    Recorder second(QStringLiteral("kepaprs.sqlite"));
+    second.prompts.answers = {server.url()};
+    second.database.mnuDatabaseServer()->trigger();
     ASSERT_TRUE(second.connect());
+    EXPECT_EQ(second.database.driverName(), QStringLiteral("QPSQL"));
     EXPECT_EQ(second.database.callsignsBetween(kDay, kDay + 1).size(), 2U);
 }
 

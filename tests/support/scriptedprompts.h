@@ -18,6 +18,7 @@ public:
     std::vector<QString> questions; // titles and prompts, in the order asked
     std::vector<QString> offered;   // the default or current name each question came with
     std::vector<QString> messages;
+    std::vector<MessageKind> kinds; // the kind of each message
 
     std::optional<QString> InputBox(const QString &prompt, const QString &,
                                     const QString &defaultValue) override
@@ -37,7 +38,11 @@ public:
         ask(title, currentName);
         return next();
     }
-    void MsgBox(const QString &text) override { messages.push_back(text); }
+    void MsgBox(const QString &text, MessageKind kind = MessageKind::Information) override
+    {
+        messages.push_back(text);
+        kinds.push_back(kind);
+    }
 
 private:
     void ask(const QString &question, const QString &current)

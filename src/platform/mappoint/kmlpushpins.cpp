@@ -89,7 +89,8 @@ bool KmlPushpins::connectOutput()
                    KmlNetworkLink(QUrl::fromLocalFile(QFileInfo(m_fileName).absoluteFilePath()).toString(),
                                   kRefreshSeconds),
                    &reason)) {
-        m_prompts.MsgBox(QStringLiteral("The KML file \"%1\" cannot be written: %2").arg(m_fileName, reason));
+        m_prompts.MsgBox(QStringLiteral("The KML file \"%1\" cannot be written: %2").arg(m_fileName, reason),
+                         MessageKind::Warning);
         return false;
     }
     // A viewer that cannot be started leaves the document to be opened by hand: not a failure, but
