@@ -146,6 +146,52 @@ TEST(frmMain, AHubPortThatIsTakenIsSaidInTheStatusBar)
     EXPECT_TRUE(message.contains(QString::number(taken.serverPort()))) << message.toStdString();
 }
 
+TEST(frmMain, EachListenersStateStaysInTheStatusBarWhateverMessagesPass)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any));
+    quint16 closed = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closed = probe.serverPort();
+    }
+    AppFixture fixture;
+    fixture.settings->setValue(QStringLiteral("hub/port"), QStringLiteral("0"));
+    fixture.settings->setValue(QStringLiteral("hub/trackerport"), QString::number(taken.serverPort()));
+    fixture.settings->setValue(QStringLiteral("zerero/port"), QStringLiteral("0"));
+    fixture.settings->setValue(QStringLiteral("server/servername"),
+                               QStringLiteral("127.0.0.1:%1").arg(closed));
+    AppCore &core = fixture.start();
+    frmMain window(core, fixture.prompts);
+    const auto shown = [&window](const char *name) {
+        auto *label = window.statusBar()->findChild<QLabel *>(QString::fromLatin1(name));
+        return label != nullptr ? label->text() : QStringLiteral("(no %1)").arg(QLatin1String(name));
+    };
+    EXPECT_EQ(shown("HubState"), QStringLiteral("Hub: off"));
+    EXPECT_EQ(shown("TrackersState"), QStringLiteral("Trackers: off"));
+    EXPECT_EQ(shown("HTTPState"), QStringLiteral("HTTP: off"));
+
+    core.ProcessCommandLine(QStringLiteral("HUB GPRS ZERERO"));
+    EXPECT_TRUE(core.action(QStringLiteral("mnuGPRSlistening"))->isChecked());
+    const QString failed = QStringLiteral("Trackers: not listening: port %1, ").arg(taken.serverPort());
+    EXPECT_TRUE(shown("TrackersState").startsWith(failed)) << shown("TrackersState").toStdString();
+    EXPECT_EQ(shown("HubState"), QStringLiteral("Hub: port %1").arg(core.hub().hubPort()));
+    EXPECT_EQ(shown("HTTPState"), QStringLiteral("HTTP: port %1").arg(core.zerero().port()));
+
+    // The internet link's failure takes the message area; the listeners keep their places.
+    core.action(QStringLiteral("mnuServerConnect"))->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return window.statusBar()->currentMessage().contains(QStringLiteral("refused"));
+    })) << window.statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(shown("TrackersState").startsWith(failed)) << shown("TrackersState").toStdString();
+
+    core.ProcessCommandLine(QStringLiteral("NOGPRS NOZERERO"));
+    EXPECT_EQ(shown("TrackersState"), QStringLiteral("Trackers: off"));
+    EXPECT_EQ(shown("HTTPState"), QStringLiteral("HTTP: off"));
+    EXPECT_EQ(shown("HubState"), QStringLiteral("Hub: port %1").arg(core.hub().hubPort()));
+}
+
 TEST(frmMain, AnOutgoingLinkThatCannotConnectSaysWhereAndWhyInTheStatusBar)
 {
     quint16 closed = 0;
@@ -196,7 +242,7 @@ TEST(frmMain, FrenchLayoutHidesColumnsAndTheRinoMenu)
     ASSERT_NE(rino, menus.end());
     EXPECT_FALSE((*rino)->isVisible());
     EXPECT_TRUE(
-        std::any_of(menus.begin(), menus.end(), [](QAction *a) { return a->text() == "Base de Données"; }));
+        std::any_of(menus.begin(), menus.end(), [](QAction *a) { return a->text() == "&Base de Données"; }));
 }
 
 TEST(frmMain, HeaderClickSortsTheGrid)
