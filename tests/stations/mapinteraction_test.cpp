@@ -91,7 +91,7 @@ TEST(MapInteraction, ConnectsOnlyToAMapProgramOfVersionOnePointOFiveOrLater)
         s.interaction.mnuKep()->trigger();
 
         EXPECT_EQ(s.interaction.KepConnected(), c.running);
-        EXPECT_EQ(s.interaction.mnuKep()->text(), c.running ? QStringLiteral("Disconnect KepExplorer")
+        EXPECT_EQ(s.interaction.mnuKep()->text(), c.running ? QStringLiteral("&Disconnect KepExplorer")
                                                             : QStringLiteral("&Connect to KepExplorer"));
         EXPECT_EQ(s.view.splash,
                   (std::vector<QString>{QStringLiteral("KepExplorer is NOT running"),
