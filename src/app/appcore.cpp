@@ -356,10 +356,10 @@ void AppCore::SetLanguage(const QString &name)
     m_language = name;
     if (name.toUpper() != QStringLiteral("FRENCH"))
         return;
-    action(QStringLiteral("mnuDatabase"))->setText(QStringLiteral("Base de Données"));
-    action(QStringLiteral("mnuDatabaseFilename"))->setText(QStringLiteral("Nom fichier BD ?"));
-    action(QStringLiteral("mnuDatabaseConnect"))->setText(QStringLiteral("Connection a BD"));
-    action(QStringLiteral("mnuDatabaseMenu"))->setText(QStringLiteral("Base de Données Playback"));
+    action(QStringLiteral("mnuDatabase"))->setText(QStringLiteral("&Base de Données"));
+    action(QStringLiteral("mnuDatabaseFilename"))->setText(QStringLiteral("&Nom fichier BD ?"));
+    action(QStringLiteral("mnuDatabaseConnect"))->setText(QStringLiteral("&Connection a BD"));
+    action(QStringLiteral("mnuDatabaseMenu"))->setText(QStringLiteral("Base de Données &Playback"));
     action(QStringLiteral("mnuRino"))->setVisible(false);
     m_frenchLayout = true;
     emit frenchLayoutApplied();

@@ -53,7 +53,7 @@ void AppCore::buildMenus()
                  item(t.adopt(m_output.mnuMonitorUpload())),
                  item(t.adopt(m_output.mnuMonitorFilter())),
                  separator(),
-                 item(make("mnuTncCom", "&Set TNC Com Port")),
+                 item(make("mnuTncCom", "Set TNC Com &Port")),
                  item(t.adopt(m_tnc.mnuTncConnect())),
                  item(t.adopt(m_tnc.mnuTNCKiss())),
                  // Only a check mark: no dialling sequence exists for the GPS modem.
@@ -111,7 +111,7 @@ void AppCore::buildMenus()
         // The two pop-up menus of the map: not on the menu bar.
         menu(make("mnuPopup", "PopupMenu"),
              {
-                 item(make("mnuJunk", "KepAPRS")),
+                 item(make("mnuJunk", "&KepAPRS")),
                  separator(),
                  menu(make("mnuPopUpAdd", "&Add"), {item(t.adopt(m_interaction.mnuPopupTest1()))}),
                  item(t.adopt(m_interaction.mnuPupUpObject())),

@@ -50,8 +50,9 @@ CommView::CommView(QSettings &store, QWidget *parent)
         modeLayout->addWidget(option);
     }
 
-    auto *tncBox = new QGroupBox(QStringLiteral("TNC"));
-    auto *tncLayout = new QVBoxLayout(tncBox);
+    m_linkBox = new QGroupBox;
+    m_linkBox->setObjectName(QStringLiteral("LinkGroup"));
+    auto *tncLayout = new QVBoxLayout(m_linkBox);
     auto *tncOptions = new QHBoxLayout;
     tncLayout->addLayout(tncOptions);
     auto *portBox = new QGroupBox;
@@ -101,7 +102,7 @@ CommView::CommView(QSettings &store, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(modeBox);
-    layout->addWidget(tncBox);
+    layout->addWidget(m_linkBox);
     layout->addWidget(modemBox);
     layout->addLayout(buttons);
 
@@ -156,6 +157,7 @@ int CommView::mode() const
 
 void CommView::fillOptions()
 {
+    m_linkBox->setTitle(mode() == kTnc ? QStringLiteral("TNC") : QStringLiteral("Rino"));
     if (mode() == kTnc) {
         select(m_commPort, m_settings.getSerialPort());
         select(m_baudRate, m_settings.getSerialSpeed() / SerialSettings::kSpeedStep);

@@ -41,6 +41,7 @@ private:
     SerialSettings m_settings;
     QSettings &m_store;
     QButtonGroup *m_mode;
+    QGroupBox *m_linkBox = nullptr; // the upper group, titled for the link of the mode
     QButtonGroup *m_commPort;
     QButtonGroup *m_baudRate;
     QButtonGroup *m_modemCommPort;

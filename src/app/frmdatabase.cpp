@@ -17,11 +17,11 @@ namespace kepaprs {
 frmDatabase::frmDatabase(DatabasePlayback &playback, const LocalTime &localTime, QWidget *parent)
     : QDialog(parent), Picture1{new QCalendarWidget(this), new QCalendarWidget(this)},
       Callsigns(new QTableWidget(0, 2, this)),
-      Command1(new QPushButton(QStringLiteral("Track Them All!"), this)),
-      Command2(new QPushButton(QStringLiteral("Generate List"), this)),
-      Command3(new QPushButton(QStringLiteral("Track Calls"), this)),
-      Cur(new QPushButton(QStringLiteral("Latest Positions"), this)),
-      Play(new QPushButton(QStringLiteral("Play"), this)), HScroll1(new QScrollBar(Qt::Horizontal, this)),
+      Command1(new QPushButton(QStringLiteral("Track Them &All!"), this)),
+      Command2(new QPushButton(QStringLiteral("&Generate List"), this)),
+      Command3(new QPushButton(QStringLiteral("&Track Calls"), this)),
+      Cur(new QPushButton(QStringLiteral("&Latest Positions"), this)),
+      Play(new QPushButton(QStringLiteral("&Play"), this)), HScroll1(new QScrollBar(Qt::Horizontal, this)),
       Label1(new QLabel(this)),
       Label4(new QLabel(QStringLiteral("NOTE: All times local. All times in database are UTC"), this)),
       Status(new QLabel(this)), m_playback(playback), m_localTime(localTime)
@@ -181,7 +181,7 @@ void frmDatabase::HScroll1_Change(int value)
 
 void frmDatabase::playToggled(bool on)
 {
-    Play->setText(on ? QStringLiteral("Stop") : QStringLiteral("Play"));
+    Play->setText(on ? QStringLiteral("&Stop") : QStringLiteral("&Play"));
     if (on)
         m_playTimer.start();
     else

@@ -71,6 +71,14 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     connect(&core.tnc(), &TncLink::statusChanged, this, show);
     connect(&core.database(), &PositionDatabase::statusChanged, this, show);
     connect(&core.pushpins(), &KmlPushpins::statusChanged, this, show);
+    // Each listener's port, or why it is not listening, stays in view however many messages pass.
+    for (ListenerState *state :
+         {&core.hub().hubState(), &core.hub().trackerState(), &core.zerero().state()}) {
+        auto *label = new QLabel(state->text());
+        label->setObjectName(state->name() + QStringLiteral("State"));
+        connect(state, &ListenerState::changed, label, &QLabel::setText);
+        statusBar()->addPermanentWidget(label);
+    }
 
     vaSpread1->setObjectName(QStringLiteral("vaSpread1"));
     vaSpread1->setModel(new StationGridModel(core.table(), vaSpread1));

@@ -50,11 +50,12 @@ HubServer::HubServer(const StationTable &table, LogFile &log, Processor processl
     connect(&m_trackers, &ClientPool::clientDropped, this, &HubServer::setStatus);
 }
 
-bool HubServer::listen(QTcpServer &server, quint16 port, const char *what)
+bool HubServer::listen(QTcpServer &server, quint16 port, const char *what, ListenerState &state)
 {
     server.close();
     if (server.listen(m_address, port)) {
         setStatus(QString());
+        state.setListening(server.serverPort());
         return true;
     }
     // The item stays checked; switching it off and on tries again.
@@ -67,27 +68,30 @@ bool HubServer::listen(QTcpServer &server, quint16 port, const char *what)
             .text(why.toLatin1().toStdString())
             .endLine();
     setStatus(QStringLiteral("%1 cannot listen on port %2: %3").arg(QLatin1String(what)).arg(port).arg(why));
+    state.setFailed(QStringLiteral("port %1, %2").arg(port).arg(why));
     return false;
 }
 
 void HubServer::StartHubListener()
 {
-    listen(m_hub, m_hubPort, "Hub");
+    listen(m_hub, m_hubPort, "Hub", m_hubState);
 }
 
 void HubServer::StopHubListener()
 {
     m_hub.close();
+    m_hubState.setOff();
 }
 
 void HubServer::StartGprsListener()
 {
-    listen(m_tracker, m_trackerPort, "Gprs");
+    listen(m_tracker, m_trackerPort, "Gprs", m_trackerState);
 }
 
 void HubServer::StopGprsListener()
 {
     m_tracker.close();
+    m_trackerState.setOff();
 }
 
 void HubServer::setStatus(const QString &text)

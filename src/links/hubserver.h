@@ -1,6 +1,7 @@
 #pragma once
 
 #include "links/clientpool.h"
+#include "links/listenerstate.h"
 #include "links/uplinkrules.h"
 #include "stations/lineforwarder.h"
 
@@ -78,6 +79,9 @@ public:
     // The last thing worth telling the user: a listener that could not listen, a client refused
     // or cut off. Empty while all is well.
     QString statusText() const { return m_status; }
+    // Each listener's port, or why it is not listening, for as long as that lasts.
+    ListenerState &hubState() { return m_hubState; }
+    ListenerState &trackerState() { return m_trackerState; }
 
 signals:
     void statusChanged(const QString &text);
@@ -91,7 +95,7 @@ private:
     void logComment(std::string_view line);
     // Processes a client's line and passes it on to the other clients, and up when `sender` may.
     void takeLine(const std::string &line, std::string_view source, Sender sender, int skipIndex);
-    bool listen(QTcpServer &server, quint16 port, const char *what);
+    bool listen(QTcpServer &server, quint16 port, const char *what, ListenerState &state);
     void setStatus(const QString &text);
 
     const StationTable &m_table;
@@ -109,6 +113,8 @@ private:
     QAction m_hubAction;
     QAction m_gprsAction;
     QString m_status;
+    ListenerState m_hubState{QStringLiteral("Hub")};
+    ListenerState m_trackerState{QStringLiteral("Trackers")};
 };
 
 } // namespace kepaprs

@@ -90,6 +90,7 @@ void PositionListener::StartListener()
         if (m_log.isOpen())
             m_log.text("ZerERO listening on port").number(m_server.serverPort()).endLine();
         setStatus(QStringLiteral("ZerERO listening on port %1").arg(m_server.serverPort()));
+        m_state.setListening(m_server.serverPort());
         return;
     }
     const int tried = last < kUnprivilegedPort || first >= kUnprivilegedPort ? first : kUnprivilegedPort;
@@ -109,6 +110,8 @@ void PositionListener::StartListener()
                              .arg(why);
     m_action.setChecked(false);
     setStatus(text);
+    m_state.setFailed(tried == last ? QStringLiteral("port %1, %2").arg(last).arg(why)
+                                    : QStringLiteral("ports %1 to %2, %3").arg(tried).arg(last).arg(why));
     m_report(text);
 }
 
@@ -119,6 +122,7 @@ void PositionListener::StopListener()
     m_counter = 0;
     m_open = 0;
     setStatus(QString());
+    m_state.setOff();
 }
 
 void PositionListener::setStatus(const QString &text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "links/listenerstate.h"
+
 #include <QAction>
 #include <QByteArray>
 #include <QByteArrayView>
@@ -78,6 +80,9 @@ public:
     qsizetype bufferedBytes() const;
     // Where it listens, or why it cannot; empty while stopped.
     QString statusText() const { return m_status; }
+    // Its port, or why it could not listen, for as long as that lasts: a failure unchecks the item
+    // but is still shown until the item is used again.
+    ListenerState &state() { return m_state; }
 
     void StartListener();
     void StopListener();
@@ -129,6 +134,7 @@ private:
     int m_open = 0;
     std::string m_work; // the copy Processline may rewrite
     QString m_status;
+    ListenerState m_state{QStringLiteral("HTTP")};
 };
 
 } // namespace kepaprs

@@ -204,15 +204,22 @@ void RinoLink::endExchange()
         m_garCom.close();
     }
     // The port is free: the control opens it at its next tick.
+    m_portFailed = false;
     m_control.setMode(0);
     m_control.Go();
 }
 
 void RinoLink::showStatus(const QString &status)
 {
+    const bool portFailed = status.startsWith(QStringLiteral("Could not open"));
+    // The control goes on to the ports outside its mask and ends with "No GPS Found", which would
+    // hide why the Rino's own port failed; the reason stands until the next cycle's outcome.
+    if (m_portFailed && status == QStringLiteral("No GPS Found"))
+        return;
+    m_portFailed = portFailed;
     QString text = status;
     // "Could not open COM3" alone does not say why; the device and the system's reason do.
-    if (status.startsWith(QStringLiteral("Could not open")) && !m_control.PortError().isEmpty())
+    if (portFailed && !m_control.PortError().isEmpty())
         text += QStringLiteral(" (") + m_control.PortError() + QLatin1Char(')');
     m_text2.setText(text.toLatin1().toStdString());
 }

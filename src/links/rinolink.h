@@ -80,6 +80,8 @@ private:
     QTimer m_timer;
     QTimer m_replyTimer;
     QByteArray m_garBuffer; // received from the radio and not yet taken as a frame
+    // This cycle's download could not open the radio's port: that reason is its outcome.
+    bool m_portFailed = false;
 };
 
 } // namespace kepaprs

@@ -32,7 +32,9 @@ ServerAddress SetServerAddress(const QString &address)
 
 QString ServerConnectCaption(const QString &address)
 {
-    return QStringLiteral("Connect to server : ") + address;
+    // The item keeps its access key whatever server it names; an "&" in the address is shown as one.
+    return QStringLiteral("&Connect to server : ") +
+           QString(address).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 } // namespace kepaprs

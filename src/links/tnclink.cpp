@@ -21,7 +21,7 @@ TncLink::TncLink(LogFile &log, LineSink processline, PortSource port, Report rep
       m_report(std::move(report))
 {
     m_connectAction.setObjectName(QStringLiteral("mnuTncConnect"));
-    m_connectAction.setText(QStringLiteral("&Connect to TNC"));
+    m_connectAction.setText(QStringLiteral("Connect &to TNC"));
     m_connectAction.setCheckable(true);
     connect(&m_connectAction, &QAction::triggered, this, &TncLink::mnuTncConnect_Click);
     m_kissAction.setObjectName(QStringLiteral("mnuTNCKiss"));

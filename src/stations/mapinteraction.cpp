@@ -69,8 +69,8 @@ MapInteraction::MapInteraction(StationStore &store, MapOutput &output, LocalTime
     m_nmeaOpen.setCheckable(true);
     make(m_waypointAdd, "mnuPopupTest1", "&Waypoint Add", &MapInteraction::mnuPopupTest1_Click);
     make(m_moveWaypoint, "mnuPupUpObject", "&Move Waypoint", &MapInteraction::mnuPupUpObject_Click);
-    make(m_filter[0], "mnuFilter(0)", "Filter Top Left", nullptr);
-    make(m_filter[1], "mnuFilter(1)", "Filter Bottom Right", nullptr);
+    make(m_filter[0], "mnuFilter(0)", "Filter &Top Left", nullptr);
+    make(m_filter[1], "mnuFilter(1)", "Filter &Bottom Right", nullptr);
     connect(&m_filter[0], &QAction::triggered, this, [this] { mnuFilter_Click(0); });
     connect(&m_filter[1], &QAction::triggered, this, [this] { mnuFilter_Click(1); });
     // It only shows the callsign the lookups take.
@@ -142,7 +142,7 @@ void MapInteraction::setConnected(bool connected)
 {
     const bool was = KepConnected();
     m_output.setKepConnected(connected);
-    m_kep.setText(KepConnected() ? QStringLiteral("Disconnect KepExplorer")
+    m_kep.setText(KepConnected() ? QStringLiteral("&Disconnect KepExplorer")
                                  : QStringLiteral("&Connect to KepExplorer"));
     if (KepConnected() != was)
         emit kepConnectedChanged(KepConnected());
@@ -182,7 +182,8 @@ void MapInteraction::ObjectClick(std::string_view kind, std::string_view name)
         return;
     m_clickedName.assign(name);
     m_output.setSelectedCallsign(m_clickedName);
-    m_popupCallsign.setText(Latin1(name));
+    // A name is data: an "&" in it is shown, not taken as the item's access key.
+    m_popupCallsign.setText(Latin1(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
     if (m_view != nullptr)
         m_view->ShowPopup(QStringLiteral("mnuPopupObject"));
 }

@@ -27,8 +27,8 @@ bool IsFilterMarker(const std::string &name)
 
 MapOutput::MapOutput(StationTable &table, LogFile &log, const QAction &mnuInterfacesMapPoint, QObject *parent)
     : QObject(parent), m_table(table), m_log(log), m_mapPointSwitch(mnuInterfacesMapPoint),
-      m_monitorUpload(QStringLiteral("&Upload only monitored positions")),
-      m_monitorFilter(QStringLiteral("Geographic Filtering"))
+      m_monitorUpload(QStringLiteral("Upload only &monitored positions")),
+      m_monitorFilter(QStringLiteral("Geog&raphic Filtering"))
 {
     m_monitorUpload.setObjectName(QStringLiteral("mnuMonitorUpload"));
     m_monitorUpload.setCheckable(true);

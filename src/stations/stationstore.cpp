@@ -33,7 +33,7 @@ StationStore::StationStore(StationTable &table, MapOutput &output, LocalTime &lo
                            const QAction &mnuInterfacesMappointDelay, QObject *parent)
     : QObject(parent), m_table(table), m_output(output), m_localTime(localTime),
       m_databaseSwitch(mnuDatabaseConnect), m_mapPointSwitch(mnuInterfacesMapPoint),
-      m_mapPointDelaySwitch(mnuInterfacesMappointDelay), m_decay(QStringLiteral("&Decaying Icons"))
+      m_mapPointDelaySwitch(mnuInterfacesMappointDelay), m_decay(QStringLiteral("D&ecaying Icons"))
 {
     m_decay.setObjectName(QStringLiteral("mnuDecay"));
     m_decay.setCheckable(true);

@@ -45,7 +45,7 @@ public:
     // A click on a cell; row 0 is the header row.
     void CellClicked(int column, std::int32_t row);
     // One pass of the decay timer: every station but the filter markers fades one step towards
-    // white while "&Decaying Icons" is checked.
+    // white while "D&ecaying Icons" is checked.
     void DecayIcons();
 
 private:

@@ -150,11 +150,12 @@ TEST(Language, FrenchRenamesTheDatabaseMenuHidesRinoAndTogglesAgwpe)
     AppFixture fixture;
     AppCore &core = fixture.start(QStringLiteral("french"));
     EXPECT_TRUE(core.frenchLayout());
-    EXPECT_EQ(core.action(QStringLiteral("mnuDatabase"))->text(), QStringLiteral("Base de Données"));
-    EXPECT_EQ(core.action(QStringLiteral("mnuDatabaseFilename"))->text(), QStringLiteral("Nom fichier BD ?"));
-    EXPECT_EQ(core.action(QStringLiteral("mnuDatabaseConnect"))->text(), QStringLiteral("Connection a BD"));
+    EXPECT_EQ(core.action(QStringLiteral("mnuDatabase"))->text(), QStringLiteral("&Base de Données"));
+    EXPECT_EQ(core.action(QStringLiteral("mnuDatabaseFilename"))->text(),
+              QStringLiteral("&Nom fichier BD ?"));
+    EXPECT_EQ(core.action(QStringLiteral("mnuDatabaseConnect"))->text(), QStringLiteral("&Connection a BD"));
     EXPECT_EQ(core.action(QStringLiteral("mnuDatabaseMenu"))->text(),
-              QStringLiteral("Base de Données Playback"));
+              QStringLiteral("Base de Données &Playback"));
     EXPECT_FALSE(core.action(QStringLiteral("mnuRino"))->isVisible());
     EXPECT_TRUE(fixture.checked("mnuServerAGWPE"));
     EXPECT_FALSE(core.closeBoxCloses());
@@ -201,7 +202,7 @@ TEST(Settings, DefaultsWithAnEmptyStore)
     EXPECT_EQ(filter.FilterLo0, -180);
     EXPECT_EQ(core.serverAddress().port, 10151);
     EXPECT_EQ(core.action(QStringLiteral("mnuServerConnect"))->text(),
-              QStringLiteral("Connect to server : ") + core.serverName());
+              QStringLiteral("&Connect to server : ") + core.serverName());
 }
 
 TEST(Settings, FilterEdgesAreReadAsSavedAndFallBackWhenNotNumbers)
@@ -253,7 +254,7 @@ TEST(Settings, PromptsStoreTheirAnswersForTheNextRun)
     EXPECT_EQ(next.serverOnConnect(), QString()); // "#" stands for an empty line
     EXPECT_EQ(next.serverName(), QStringLiteral("aprs.example.net:14580"));
     EXPECT_EQ(next.action(QStringLiteral("mnuServerConnect"))->text(),
-              QStringLiteral("Connect to server : aprs.example.net:14580"));
+              QStringLiteral("&Connect to server : aprs.example.net:14580"));
 }
 
 TEST(Settings, CancelledOrEmptyAnswersChangeNothing)

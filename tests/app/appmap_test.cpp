@@ -43,7 +43,7 @@ TEST(MapStartUp, StartConnectsToTheMapProgramAndStationsGoOnTheMap)
     AppFixture fixture;
     AppCore &core = StartWithMap(fixture, kep);
     EXPECT_TRUE(core.mapInteraction().KepConnected());
-    EXPECT_EQ(core.action(QStringLiteral("mnuKep"))->text(), QStringLiteral("Disconnect KepExplorer"));
+    EXPECT_EQ(core.action(QStringLiteral("mnuKep"))->text(), QStringLiteral("&Disconnect KepExplorer"));
     EXPECT_EQ(kep.calls(), (std::vector<std::string>{"kepGetApiVersion()", "kepGetKepVersion()",
                                                      "kepMapDblClickON()", "kepObjectClickON()"}));
 
@@ -132,8 +132,8 @@ TEST(MapStartUp, TheMapItemsAreWiredWithTheirCaptions)
         {"mnuTestSync", "&Sync Waypoints"},
         {"mnuPopupTest1", "&Waypoint Add"},
         {"mnuPupUpObject", "&Move Waypoint"},
-        {"mnuFilter(0)", "Filter Top Left"},
-        {"mnuFilter(1)", "Filter Bottom Right"},
+        {"mnuFilter(0)", "Filter &Top Left"},
+        {"mnuFilter(1)", "Filter &Bottom Right"},
         {"mnuPopupObjectDisplay", "&Dynamic Display"},
         {"mnuLookupCallbook", "Look up on &QRZ.com"},
         {"mnuLookupTracker", "Show on &aprs.fi"},

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -160,6 +161,32 @@ TEST_F(CommViewTest, ClickingAModeShowsThatLinksValues)
     option(view, QStringLiteral("Mode_0"))->click();
     EXPECT_EQ(checked(view, QStringLiteral("CommPortRdo")), QStringLiteral("COM&2"));
     EXPECT_EQ(checked(view, QStringLiteral("BaudRateRdo")), QStringLiteral("&9600"));
+}
+
+TEST_F(CommViewTest, TheUpperGroupIsTitledForTheLinkOfTheMode)
+{
+    CommView view(store);
+    auto *group = view.findChild<QGroupBox *>(QStringLiteral("LinkGroup"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), QStringLiteral("TNC"));
+    // Set by the menu item that opens the dialog, or by clicking a mode in it.
+    const struct {
+        const char *what;
+        int mode;
+        const char *click;
+        const char *title;
+    } cases[] = {
+        {"the Rino's item", CommView::kRino, nullptr, "Rino"},
+        {"the TNC's item", CommView::kTnc, nullptr, "TNC"},
+        {"a click on the Rino's mode", CommView::kTnc, "Mode_1", "Rino"},
+        {"a click on the TNC's mode", CommView::kRino, "Mode_0", "TNC"},
+    };
+    for (const auto &c : cases) {
+        view.SetMode(c.mode);
+        if (c.click != nullptr)
+            option(view, QString::fromLatin1(c.click))->click();
+        EXPECT_EQ(group->title(), QString::fromLatin1(c.title)) << c.what;
+    }
 }
 
 TEST_F(CommViewTest, OkStoresTheUpperGroupForTheModeAndTheModemAlways)

@@ -208,7 +208,7 @@ TEST_F(MapProgramTest, ThePlaybackFormListsTracksAndReplaysRecordedTraffic)
     form->Play->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->HScroll1->value() == 41 * step; }, 5000));
     form->Play->click();
-    EXPECT_EQ(form->Play->text(), QStringLiteral("Play"));
+    EXPECT_EQ(form->Play->text(), QStringLiteral("&Play"));
 
     // Set KEPAPRS_DATABASE_SCREENSHOT to a file name to keep the picture for the README.
     if (const char *file = std::getenv("KEPAPRS_DATABASE_SCREENSHOT")) {

@@ -22,7 +22,7 @@ TEST_P(ServerAddressTest, NormalisesAndSplits)
     const ServerAddress address = SetServerAddress(applied);
     EXPECT_EQ(address.host, QString::fromLatin1(c.host));
     EXPECT_EQ(address.port, c.port);
-    EXPECT_EQ(ServerConnectCaption(applied), QStringLiteral("Connect to server : ") + applied);
+    EXPECT_EQ(ServerConnectCaption(applied), QStringLiteral("&Connect to server : ") + applied);
 }
 
 INSTANTIATE_TEST_SUITE_P(

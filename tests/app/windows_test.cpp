@@ -1,12 +1,16 @@
 #include "app/frmabout.h"
+#include "app/frmdatabase.h"
 #include "app/frmmain.h"
 #include "app/frmstats.h"
 #include "appfixture.h"
 #include "links/uplinkrules.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -148,6 +152,52 @@ TEST(frmMain, AHubPortThatIsTakenIsSaidInTheStatusBar)
     EXPECT_TRUE(message.contains(QString::number(taken.serverPort()))) << message.toStdString();
 }
 
+TEST(frmMain, EachListenersStateStaysInTheStatusBarWhateverMessagesPass)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any));
+    quint16 closed = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closed = probe.serverPort();
+    }
+    AppFixture fixture;
+    fixture.settings->setValue(QStringLiteral("hub/port"), QStringLiteral("0"));
+    fixture.settings->setValue(QStringLiteral("hub/trackerport"), QString::number(taken.serverPort()));
+    fixture.settings->setValue(QStringLiteral("zerero/port"), QStringLiteral("0"));
+    fixture.settings->setValue(QStringLiteral("server/servername"),
+                               QStringLiteral("127.0.0.1:%1").arg(closed));
+    AppCore &core = fixture.start();
+    frmMain window(core, fixture.prompts);
+    const auto shown = [&window](const char *name) {
+        auto *label = window.statusBar()->findChild<QLabel *>(QString::fromLatin1(name));
+        return label != nullptr ? label->text() : QStringLiteral("(no %1)").arg(QLatin1String(name));
+    };
+    EXPECT_EQ(shown("HubState"), QStringLiteral("Hub: off"));
+    EXPECT_EQ(shown("TrackersState"), QStringLiteral("Trackers: off"));
+    EXPECT_EQ(shown("HTTPState"), QStringLiteral("HTTP: off"));
+
+    core.ProcessCommandLine(QStringLiteral("HUB GPRS ZERERO"));
+    EXPECT_TRUE(core.action(QStringLiteral("mnuGPRSlistening"))->isChecked());
+    const QString failed = QStringLiteral("Trackers: not listening: port %1, ").arg(taken.serverPort());
+    EXPECT_TRUE(shown("TrackersState").startsWith(failed)) << shown("TrackersState").toStdString();
+    EXPECT_EQ(shown("HubState"), QStringLiteral("Hub: port %1").arg(core.hub().hubPort()));
+    EXPECT_EQ(shown("HTTPState"), QStringLiteral("HTTP: port %1").arg(core.zerero().port()));
+
+    // The internet link's failure takes the message area; the listeners keep their places.
+    core.action(QStringLiteral("mnuServerConnect"))->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return window.statusBar()->currentMessage().contains(QStringLiteral("refused"));
+    })) << window.statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(shown("TrackersState").startsWith(failed)) << shown("TrackersState").toStdString();
+
+    core.ProcessCommandLine(QStringLiteral("NOGPRS NOZERERO"));
+    EXPECT_EQ(shown("TrackersState"), QStringLiteral("Trackers: off"));
+    EXPECT_EQ(shown("HTTPState"), QStringLiteral("HTTP: off"));
+    EXPECT_EQ(shown("HubState"), QStringLiteral("Hub: port %1").arg(core.hub().hubPort()));
+}
+
 TEST(frmMain, AnOutgoingLinkThatCannotConnectSaysWhereAndWhyInTheStatusBar)
 {
     quint16 closed = 0;
@@ -231,7 +281,80 @@ TEST(frmMain, FrenchLayoutHidesColumnsAndTheRinoMenu)
     ASSERT_NE(rino, menus.end());
     EXPECT_FALSE((*rino)->isVisible());
     EXPECT_TRUE(
-        std::any_of(menus.begin(), menus.end(), [](QAction *a) { return a->text() == "Base de Données"; }));
+        std::any_of(menus.begin(), menus.end(), [](QAction *a) { return a->text() == "&Base de Données"; }));
+}
+
+// The access keys of a menu's visible items (or a form's buttons), each with its caption; the
+// callsign item of the map's station menu shows data and must have none.
+struct AccessKeys {
+    QStringList missing;
+    QStringList clashing;
+    void take(const QString &where, const QList<QAction *> &items)
+    {
+        QHash<QString, QString> seen;
+        for (QAction *item : items) {
+            if (item->isSeparator() || !item->isVisible())
+                continue;
+            const QString key = QKeySequence::mnemonic(item->text()).toString();
+            if (item->objectName() == QStringLiteral("mnuPopupCallsign")) {
+                if (!key.isEmpty())
+                    clashing << where + QStringLiteral(" › ") + item->text();
+                continue;
+            }
+            if (key.isEmpty())
+                missing << where + QStringLiteral(" › ") + item->text();
+            else if (seen.contains(key))
+                clashing << where + QStringLiteral(" › ") + seen.value(key) + QStringLiteral(" / ") +
+                                item->text();
+            else
+                seen.insert(key, item->text());
+            if (QMenu *menu = item->menu())
+                take(where + QStringLiteral(" › ") + item->text(), menu->actions());
+        }
+    }
+};
+
+TEST(frmMain, EveryMenuItemAndPlaybackButtonHasItsOwnAccessKey)
+{
+    const struct {
+        const char *layout;
+        const char *commandLine;
+    } cases[] = {{"English", ""}, {"French", "FRENCH"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.layout);
+        AppFixture fixture;
+        fixture.settings->setValue(QStringLiteral("server/servername"),
+                                   QStringLiteral("aprs.example.net:14580"));
+        AppCore &core = fixture.start(QString::fromLatin1(c.commandLine));
+        frmMain window(core, fixture.prompts);
+        // The server item's caption is the one rebuilt from the address.
+        ASSERT_EQ(core.action(QStringLiteral("mnuServerConnect"))->text(),
+                  QStringLiteral("&Connect to server : aprs.example.net:14580"));
+        ASSERT_EQ(core.frenchLayout(), c.commandLine[0] != 0);
+
+        AccessKeys keys;
+        keys.take(QStringLiteral("menu bar"), window.menuBar()->actions());
+        for (const char *popup : {"mnuPopup", "mnuPopupObject"}) {
+            QMenu *menu = window.popupMenu(QString::fromLatin1(popup));
+            ASSERT_NE(menu, nullptr);
+            keys.take(QString::fromLatin1(popup), menu->actions());
+        }
+        frmDatabase playback(core.playback(), core.localTime());
+        const auto buttons = [&playback] {
+            QList<QAction *> captions;
+            for (QPushButton *button :
+                 {playback.Command2, playback.Command3, playback.Command1, playback.Cur, playback.Play}) {
+                captions << new QAction(button->text(), &playback);
+            }
+            return captions;
+        };
+        keys.take(QStringLiteral("playback"), buttons());
+        playback.Play->setChecked(true); // the button now says Stop
+        keys.take(QStringLiteral("playback playing"), buttons());
+        playback.Play->setChecked(false);
+        EXPECT_TRUE(keys.missing.isEmpty()) << keys.missing.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(keys.clashing.isEmpty()) << keys.clashing.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST(frmMain, HeaderClickSortsTheGrid)

@@ -6,6 +6,7 @@
 #include "stations/stationrow.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
@@ -462,6 +463,60 @@ TEST_F(HubServerTest, ATakenPortIsReportedAndRetriedBySwitchingOffAndOn)
     const QByteArray text = log.readAll();
     EXPECT_TRUE(text.contains("Hub cannot listen on port " + QByteArray::number(port) + " : "))
         << text.toStdString();
+}
+
+TEST_F(HubServerTest, EachListenersStateSaysItsPortOrWhyItIsNotListeningUntilItsItemIsUsedAgain)
+{
+    const struct {
+        const char *item;
+        QString name;
+        ListenerState &(HubServer::*state)();
+        void (HubServer::*setPort)(quint16);
+        quint16 (HubServer::*port)() const;
+    } cases[] = {
+        {"mnuHubListening", QStringLiteral("Hub"), &HubServer::hubState, &HubServer::setHubPort,
+         &HubServer::hubPort},
+        {"mnuGPRSlistening", QStringLiteral("Trackers"), &HubServer::trackerState, &HubServer::setTrackerPort,
+         &HubServer::trackerPort},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        ListenerState &state = (hub().*c.state)();
+        QAction *item = core().action(QString::fromLatin1(c.item));
+        EXPECT_EQ(state.text(), c.name + QStringLiteral(": port %1").arg((hub().*c.port)()));
+        EXPECT_TRUE(state.listening());
+
+        QTcpServer squatter;
+        ASSERT_TRUE(squatter.listen(QHostAddress::Any, 0));
+        const quint16 taken = squatter.serverPort();
+        item->trigger(); // off
+        EXPECT_EQ(state.text(), c.name + QStringLiteral(": off"));
+        QSignalSpy changed(&state, &ListenerState::changed);
+        (hub().*c.setPort)(taken);
+        item->trigger(); // on, but the port is taken
+        EXPECT_TRUE(item->isChecked());
+        const QString failed = c.name + QStringLiteral(": not listening: port %1, ").arg(taken);
+        EXPECT_TRUE(state.text().startsWith(failed)) << state.text().toStdString();
+        EXPECT_GT(state.text().size(), failed.size()); // the system's reason follows
+        EXPECT_FALSE(state.listening());
+        ASSERT_EQ(changed.size(), 1);
+        EXPECT_EQ(changed.front().front().toString(), state.text());
+
+        // The other listener starting clears the passing message, not this state.
+        QAction *other = core().action(c.name == QStringLiteral("Hub") ? QStringLiteral("mnuGPRSlistening")
+                                                                       : QStringLiteral("mnuHubListening"));
+        other->trigger();
+        other->trigger();
+        ASSERT_TRUE(other->isChecked());
+        EXPECT_TRUE(hub().statusText().isEmpty()) << hub().statusText().toStdString();
+        EXPECT_TRUE(state.text().startsWith(failed)) << state.text().toStdString();
+
+        squatter.close();
+        item->trigger();
+        item->trigger();
+        EXPECT_EQ(state.text(), c.name + QStringLiteral(": port %1").arg(taken));
+        (hub().*c.setPort)(0);
+    }
 }
 
 TEST_F(HubServerTest, ACommentLineFromAClientStartsAnOpenLogRecord)

@@ -521,6 +521,32 @@ TEST(PositionListenerPorts, TheSearchEndsAndSaysSoWhenNoPortCanBeHad)
     EXPECT_EQ(core.zerero().statusText(), message);
 }
 
+TEST(PositionListenerPorts, ItsStateSaysWhereItListensOrWhyNotUntilTheItemIsUsedAgain)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    const ListenerState &state = core.zerero().state();
+    EXPECT_EQ(state.text(), QStringLiteral("HTTP: off"));
+    auto taken = std::make_unique<TakenPorts>(PositionListener::kPortAttempts);
+    ASSERT_NE(taken->first, 0);
+    const quint16 first = taken->first;
+    core.zerero().setStartPort(first);
+    core.ProcessCommandLine(QStringLiteral("ZERERO"));
+    // The item is left unchecked, but why stays in view.
+    EXPECT_FALSE(fixture.checked("mnuZerERO"));
+    const QString failed = QStringLiteral("HTTP: not listening: ports %1 to %2, ")
+                               .arg(first)
+                               .arg(first + PositionListener::kPortAttempts - 1);
+    EXPECT_TRUE(state.text().startsWith(failed)) << state.text().toStdString();
+    EXPECT_GT(state.text().size(), failed.size());
+
+    taken.reset();
+    core.ProcessCommandLine(QStringLiteral("ZERERO"));
+    EXPECT_EQ(state.text(), QStringLiteral("HTTP: port %1").arg(first));
+    core.ProcessCommandLine(QStringLiteral("NOZERERO"));
+    EXPECT_EQ(state.text(), QStringLiteral("HTTP: off"));
+}
+
 TEST(PositionListenerPorts, TheStartPortIsASetting)
 {
     AppFixture fixture;

@@ -216,17 +216,32 @@ TEST_F(RinoLinkTest, ARadioUnpluggedDuringTheExchangeEndsIt)
     ASSERT_TRUE(waitUntilIdle());
 }
 
-TEST_F(RinoLinkTest, APortThatCannotBeOpenedIsNamedWithItsReason)
+TEST_F(RinoLinkTest, APortThatCannotBeOpenedKeepsItsReasonUntilTheNextCycleEnds)
 {
     useRadio(QStringLiteral("/nonexistent/rino"), 2);
+    // Each failed cycle ends on the port and the system's reason, never on a search that did not
+    // happen.
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        link.RinoTimer_Timer();
+        EXPECT_FALSE(link.GarCom().isOpen());
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_TRUE(stations.text2.text().starts_with("Could not open COM2 (/nonexistent/rino: "))
+            << stations.text2.text();
+        EXPECT_FALSE(saw("No GPS Found"));
+    }
+
+    // The radio is plugged in: the next cycle's outcome takes the reason's place.
+    GarminConfig config;
+    config.waypointType = 109;
+    config.protocols = trakboxsim::garminProtocolsFor(109);
+    config.waypoints = {{"N0CALL-9", "", 35.5, -97.25, 304.8}};
+    config.position = {{35.5, -97.25}};
+    GarminSimulator radio(config);
+    settings.setValue(QStringLiteral("ports/COM2"), QString::fromStdString(radio.portName()));
     link.RinoTimer_Timer();
-    EXPECT_FALSE(link.GarCom().isOpen());
     ASSERT_TRUE(waitUntilIdle());
-    const auto named = std::find_if(texts.begin(), texts.end(), [](const std::string &text) {
-        return text.starts_with("Could not open COM2 (/nonexistent/rino: ");
-    });
-    EXPECT_NE(named, texts.end());
-    EXPECT_TRUE(saw("No GPS Found"));
+    EXPECT_EQ(stations.text2.text(), "Done (1 found)");
 }
 
 TEST_F(RinoLinkTest, AutomaticDownloadSearchesTheRinoPortOnlyAndStopsWhenSwitchedOff)

@@ -90,7 +90,7 @@ protected:
 TEST_F(ServerClientTest, TheSwitchConnectsAndDisconnects)
 {
     EXPECT_EQ(client.mnuServerConnect()->objectName(), QStringLiteral("mnuServerConnect"));
-    EXPECT_EQ(client.mnuServerConnect()->text(), QStringLiteral("Connect to server : ") + peer.address());
+    EXPECT_EQ(client.mnuServerConnect()->text(), QStringLiteral("&Connect to server : ") + peer.address());
     EXPECT_EQ(client.state(), ServerClient::State::Closed);
     switchOn();
     ASSERT_TRUE(peer.waitForClient());

@@ -3,6 +3,7 @@
 #include "stations/mapinteraction.h"
 #include "stationsfixture.h"
 
+#include <QKeySequence>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST(MapInteraction, ConnectsOnlyToAMapProgramOfVersionOnePointOFiveOrLater)
         s.interaction.mnuKep()->trigger();
 
         EXPECT_EQ(s.interaction.KepConnected(), c.running);
-        EXPECT_EQ(s.interaction.mnuKep()->text(), c.running ? QStringLiteral("Disconnect KepExplorer")
+        EXPECT_EQ(s.interaction.mnuKep()->text(), c.running ? QStringLiteral("&Disconnect KepExplorer")
                                                             : QStringLiteral("&Connect to KepExplorer"));
         EXPECT_EQ(s.view.splash,
                   (std::vector<QString>{QStringLiteral("KepExplorer is NOT running"),
@@ -175,6 +176,12 @@ TEST(MapInteraction, AClickOnAWaypointSelectsItAndPopsUpTheObjectMenu)
     EXPECT_EQ(s.view.broughtToFront, 2);
     EXPECT_EQ(s.output.SelectedCallsign(), "VK2ABC-9");
     EXPECT_EQ(s.view.popups.size(), 1u);
+
+    // An object's name may hold "&": the item shows it and takes no access key from it.
+    s.kep.objectClick("wp_click", "R&D-1");
+    EXPECT_EQ(s.output.SelectedCallsign(), "R&D-1");
+    EXPECT_EQ(s.interaction.mnuPopupCallsign()->text(), QStringLiteral("R&&D-1"));
+    EXPECT_TRUE(QKeySequence::mnemonic(s.interaction.mnuPopupCallsign()->text()).isEmpty());
 }
 
 TEST(MapInteraction, LookupsOpenTheCallbookWithoutTheSsidAndTheTrackerWithIt)
