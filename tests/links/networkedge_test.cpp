@@ -102,6 +102,9 @@ TEST(NetworkEdge, OnlyWhatTheUserMeantGoesUpUnderTheirLogin)
                                QStringLiteral("gprs"), QStringLiteral("zerero")}));
     ASSERT_TRUE(server.waitForClient());
     ASSERT_TRUE(engine.waitMonitoring());
+    // The login answers the server's greeting: once it is in, the greeting has been passed on, and
+    // the watcher sees only what the steps below send.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.contains("user N0CALL pass 13023"); }, kWaitMs));
     auto watcher = testing::ConnectWhenListening(hubPort);
     ASSERT_TRUE(watcher);
 
