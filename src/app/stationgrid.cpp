@@ -1,5 +1,7 @@
 #include "app/stationgrid.h"
 
+#include "app/swatchdelegate.h"
+
 #include <algorithm>
 
 namespace kepaprs {
@@ -11,7 +13,10 @@ constexpr std::size_t kMostRowsByRow = 64;
 
 } // namespace
 
-StationGrid::StationGrid(QWidget *parent) : QTableView(parent), m_frame([this] { showFrame(); }) {}
+StationGrid::StationGrid(QWidget *parent) : QTableView(parent), m_frame([this] { showFrame(); })
+{
+    setItemDelegate(new SwatchDelegate(this));
+}
 
 std::pair<int, int> StationGrid::rowsInView() const
 {

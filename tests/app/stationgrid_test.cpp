@@ -1,6 +1,7 @@
 // The station grid under a full feed: what it repaints, and when.
 #include "app/stationgrid.h"
 #include "app/stationgridmodel.h"
+#include "app/swatchdelegate.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -191,6 +192,20 @@ TEST(StationGridModel, ASortAmidNewRowsTakesThemAlongAndTheSelectionStaysOnItsSt
 
     table.clear();
     EXPECT_EQ(grid.rowCount(), 0);
+}
+
+// Every repaint of a colour swatch must not leave a pixmap of its own behind in the pixmap cache:
+// one icon per colour, whatever repaints it.
+TEST(SwatchDelegate, AColourIsDrawnFromTheSameIconEveryTime)
+{
+    StationGrid grid;
+    const auto *delegate = qobject_cast<const SwatchDelegate *>(grid.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QSize size(16, 16);
+    const QIcon yellow = delegate->swatch(QColor(255, 255, 0), size);
+    EXPECT_EQ(delegate->swatch(QColor(255, 255, 0), size).cacheKey(), yellow.cacheKey());
+    EXPECT_NE(delegate->swatch(QColor(255, 255, 10), size).cacheKey(), yellow.cacheKey());
+    EXPECT_EQ(yellow.pixmap(size).toImage().pixelColor(8, 8), QColor(255, 255, 0));
 }
 
 TEST(FramePacer, ManyRequestsInAFrameAreShownOnceAndALaterOneAgain)

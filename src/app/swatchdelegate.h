@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QHash>
+#include <QIcon>
+#include <QStyledItemDelegate>
+
+namespace kepaprs {
+
+// Draws a colour given as a cell's decoration from one icon per colour. Qt's own delegate makes a
+// fresh pixmap for every paint of such a cell, and the icon engine keeps a scaled copy of each in
+// the pixmap cache: under a full feed the grid's swatches would fill that cache a kilobyte at a
+// time, for as long as the program runs.
+class SwatchDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The icon shown for `colour` at `size`: the same one every time.
+    QIcon swatch(const QColor &colour, QSize size) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    mutable QHash<QRgb, QIcon> m_swatches; // at one size: the grid's decoration size
+    mutable QSize m_size;
+};
+
+} // namespace kepaprs
