@@ -6,10 +6,10 @@
 //   time, and "Latest Positions" whole: those times' records replayed through the core.
 #include "app/appcore.h"
 #include "aprscorpus.h"
+#include "base/clock.h"
 #include "recording/logfile.h"
 #include "recording/positiondatabase.h"
 #include "scriptedprompts.h"
-#include "stations/clock.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -2,10 +2,10 @@
 // each, painted offscreen (with the background kept, with it painted again as while panning,
 // and zoomed out so that the world repeats in the window), and waypoints replaced (deleted and made again, as
 // every station report does) while the map window is shown and repainting.
+#include "base/clock.h"
 #include "platform/kepexplorer/kepexplorer.h"
 #include "platform/kepexplorer/kepexplorerwindow.h"
 #include "platform/kepexplorer/maprenderer.h"
-#include "stations/clock.h"
 #include "stations/stationrow.h"
 #include "stations/waypointroster.h"
 

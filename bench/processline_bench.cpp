@@ -5,10 +5,10 @@
 #include "allocationcounter.h"
 #include "app/appcore.h"
 #include "aprscorpus.h"
+#include "base/clock.h"
 #include "memorykepapi.h"
 #include "platform/kepexplorer/kepexplorer.h"
 #include "scriptedprompts.h"
-#include "stations/clock.h"
 
 #include <QGuiApplication>
 #include <QSettings>

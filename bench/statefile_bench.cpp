@@ -3,9 +3,9 @@
 // "stateload" start. Goal: under a second each way.
 #include "app/appcore.h"
 #include "aprscorpus.h"
+#include "base/clock.h"
 #include "memorykepapi.h"
 #include "scriptedprompts.h"
-#include "stations/clock.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,10 +1,11 @@
 #include "app/appcore.h"
 
+#include "base/clock.h"
+#include "base/numbertext.h"
+#include "base/prompts.h"
+#include "base/serialport.h"
 #include "links/serialsettings.h"
 #include "links/uplinkrules.h"
-#include "recording/numbertext.h"
-#include "recording/prompts.h"
-#include "stations/clock.h"
 #include "stations/lineforwarder.h"
 
 #include <QDir>

@@ -1,5 +1,7 @@
 #include "app/commview.h"
 
+#include "base/serialport.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>

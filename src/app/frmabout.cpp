@@ -1,7 +1,7 @@
 #include "app/frmabout.h"
 
 #include "app/appcore.h"
-#include "recording/prompts.h"
+#include "base/prompts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

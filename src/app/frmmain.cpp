@@ -11,7 +11,7 @@
 #include "app/stationgrid.h"
 #include "app/stationgridmodel.h"
 #include "app/windowplaces.h"
-#include "stations/latin1.h"
+#include "base/latin1.h"
 
 #include <QCloseEvent>
 #include <QCursor>

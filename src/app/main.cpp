@@ -2,9 +2,9 @@
 #include "app/frmmain.h"
 #include "app/quitsignals.h"
 #include "app/widgetprompts.h"
+#include "base/clock.h"
 #include "platform/kepexplorer/kepexplorer.h"
 #include "platform/kepexplorer/kepexplorerwindow.h"
-#include "stations/clock.h"
 
 #include <QApplication>
 #include <QFileInfo>

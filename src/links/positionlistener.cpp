@@ -1,9 +1,9 @@
 #include "links/positionlistener.h"
 
+#include "base/clock.h"
 #include "links/positionrequest.h"
 #include "links/uplinkrules.h"
 #include "recording/logfile.h"
-#include "stations/clock.h"
 #include "stations/lineforwarder.h"
 
 #include <QTcpSocket>

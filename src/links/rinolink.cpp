@@ -1,5 +1,6 @@
 #include "links/rinolink.h"
 
+#include "base/serialport.h"
 #include "decode/coordinates.h"
 #include "links/serialsettings.h"
 #include "links/uplinkrules.h"
@@ -135,15 +136,9 @@ void RinoLink::requestPosition()
 {
     m_garBuffer.clear();
     const int port = SerialSettings(m_store).getRinoPort();
-    m_garCom.setPortName(SerialDeviceName(m_store, port));
-    m_garCom.setBaudRate(kGarComSpeed);
-    m_garCom.setDataBits(QSerialPort::Data8);
-    m_garCom.setParity(QSerialPort::NoParity);
-    m_garCom.setStopBits(QSerialPort::OneStop);
-    m_garCom.setFlowControl(QSerialPort::NoFlowControl);
     // A port that cannot be opened now will not open for the download either; the control says
     // so in its own words.
-    if (!m_garCom.open(QIODevice::ReadWrite)) {
+    if (!OpenSerialPort(m_garCom, SerialDeviceName(m_store, port), kGarComSpeed)) {
         endExchange();
         return;
     }

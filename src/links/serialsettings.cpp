@@ -13,30 +13,7 @@ constexpr std::array<int, 5> kSpeeds = {1200, 2400, 4800, 9600, 19200};
 constexpr int kDefaultSpeed = 9600;
 constexpr int kDefaultPort = 1;
 
-QString portKey(int comNumber)
-{
-    return QStringLiteral("ports/COM%1").arg(comNumber);
-}
-
 } // namespace
-
-QString SerialDeviceName(const QSettings &store, int comNumber)
-{
-    const QString chosen = store.value(portKey(comNumber)).toString().trimmed();
-    if (!chosen.isEmpty())
-        return chosen;
-    return QStringLiteral("/dev/ttyS%1").arg(comNumber - 1);
-}
-
-void SetSerialDeviceName(QSettings &store, int comNumber, const QString &device)
-{
-    const QString name = device.trimmed();
-    if (name.isEmpty())
-        store.remove(portKey(comNumber));
-    else
-        store.setValue(portKey(comNumber), name);
-    store.sync();
-}
 
 bool SerialSettings::isKnownSpeed(int speed)
 {

@@ -5,13 +5,6 @@
 
 namespace kepaprs {
 
-// The device a COM number opens. Ports are numbered as the serial links and their dialog number
-// them; on this platform the number is only a name, mapped through "ports"/"COMn" when the user
-// chose a device, otherwise to the n-th built-in serial port (/dev/ttyS(n-1)).
-QString SerialDeviceName(const QSettings &store, int comNumber);
-// Records the device a COM number opens; a blank name drops the choice, so the default applies.
-void SetSerialDeviceName(QSettings &store, int comNumber, const QString &device);
-
 // The stored ports and speeds of the serial links: the TNC ("serial"), the Rino ("rino") and the
 // GPS modem ("modem"). Reads clean up what a hand-edited store may hold so that a link always
 // gets a port from 1 to 4 and a speed that a TNC or radio offers; writes take effect at once.

@@ -1,5 +1,6 @@
 #include "links/tnclink.h"
 
+#include "base/serialport.h"
 #include "links/uplinkrules.h"
 #include "recording/logfile.h"
 #include "stations/lineforwarder.h"
@@ -80,21 +81,9 @@ void TncLink::connectTnc()
 
     m_tcp = false;
     m_device = port.device;
-    m_serial.setPortName(port.device);
-    m_serial.setBaudRate(port.speed);
-    m_serial.setParity(QSerialPort::NoParity);
-    m_serial.setDataBits(QSerialPort::Data8);
-    m_serial.setStopBits(QSerialPort::OneStop);
-    m_serial.setFlowControl(QSerialPort::NoFlowControl);
-    if (!m_serial.open(QIODevice::ReadWrite)) {
+    if (QString reason; !OpenSerialPort(m_serial, port.device, port.speed, &reason)) {
         m_connectAction.setChecked(false);
-        QString reason = m_serial.errorString();
-        // Qt says the same for a port another program holds and for one the user may not open.
-        if (m_serial.error() == QSerialPort::PermissionError)
-            reason +=
-                QStringLiteral(" (another program has it open, or your user is not in the dialout group)");
         m_report(QStringLiteral("Cannot open the TNC port %1: %2").arg(port.device, reason));
-        m_serial.clearError();
         return;
     }
     if (!m_kissAction.isChecked())

@@ -1,7 +1,7 @@
 #include "recording/logfile.h"
 
-#include "recording/numbertext.h"
-#include "recording/prompts.h"
+#include "base/numbertext.h"
+#include "base/prompts.h"
 
 namespace kepaprs {
 

@@ -1,7 +1,8 @@
 #include "recording/positiondatabase.h"
 
+#include "base/datenumber.h"
+#include "base/prompts.h"
 #include "recording/logfile.h"
-#include "recording/prompts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,9 +20,6 @@ namespace kepaprs {
 
 namespace {
 
-constexpr std::int64_t kMsPerDay = 86400000;
-// Day number of 1970-01-01 counted from 30 December 1899.
-constexpr std::int64_t kUnixEpochDay = 25569;
 // Connecting runs on the program's only thread: a server that does not answer must not hold it up
 // for the system's minutes-long default.
 constexpr int kConnectTimeoutSeconds = 5;
@@ -30,30 +28,6 @@ constexpr int kConnectTimeoutSeconds = 5;
 constexpr std::size_t kWriteBatch = 2000;
 // What the server item offers the first time: the user and database the README's set-up makes.
 constexpr const char *kServerExample = "postgresql://kepaprs@localhost/aprs";
-
-// Days since 1970-01-01 to a civil date (proleptic Gregorian).
-void CivilFromDays(std::int64_t z, int &year, unsigned &month, unsigned &day)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = doy - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-}
-
-std::int64_t DaysFromCivil(int year, unsigned month, unsigned day)
-{
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yoe = static_cast<unsigned>(year - era * 400);
-    const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 
 const QString kCreateTable = QStringLiteral(
     R"(CREATE TABLE IF NOT EXISTS "tblPositions" ("Callsign" TEXT, "lattitude" DOUBLE PRECISION,)"
@@ -476,56 +450,14 @@ void PositionDatabase::writeFailed(const QString &reason)
 
 QVariant PositionDatabase::timeValue(double dateNumber) const
 {
-    return QString::fromLatin1(TimeText(dateNumber));
+    return QString::fromLatin1(DateNumberText(dateNumber));
 }
 
 double PositionDatabase::timeOf(const QVariant &value) const
 {
-    if (value.metaType().id() == QMetaType::QDateTime) {
-        const QDateTime time = value.toDateTime();
-        const qint64 ms = QDateTime(time.date(), time.time(), Qt::UTC).toMSecsSinceEpoch();
-        return static_cast<double>(ms) / static_cast<double>(kMsPerDay) + static_cast<double>(kUnixEpochDay);
-    }
-    return TimeFromText(value.toString().toStdString());
-}
-
-std::string PositionDatabase::TimeText(double dateNumber)
-{
-    const auto ms = static_cast<std::int64_t>(std::llround(dateNumber * static_cast<double>(kMsPerDay)));
-    std::int64_t days = ms / kMsPerDay;
-    std::int64_t rest = ms % kMsPerDay;
-    if (rest < 0) {
-        rest += kMsPerDay;
-        --days;
-    }
-    int year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    CivilFromDays(days - kUnixEpochDay, year, month, day);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d.%03d", year, month, day,
-                  static_cast<int>(rest / 3600000), static_cast<int>(rest / 60000 % 60),
-                  static_cast<int>(rest / 1000 % 60), static_cast<int>(rest % 1000));
-    return text;
-}
-
-double PositionDatabase::TimeFromText(std::string_view text)
-{
-    int year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int milli = 0;
-    const std::string copy(text);
-    // "YYYY-MM-DD HH:MM:SS[.mmm]", also with a "T" between date and time.
-    if (std::sscanf(copy.c_str(), "%d-%u-%u%*1[ T]%d:%d:%d.%d", &year, &month, &day, &hour, &minute, &second,
-                    &milli) < 6)
-        return 0;
-    const std::int64_t ms = (DaysFromCivil(year, month, day) + kUnixEpochDay) * kMsPerDay +
-                            ((hour * 60 + minute) * 60 + second) * 1000 + milli;
-    return static_cast<double>(ms) / static_cast<double>(kMsPerDay);
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return ToDateNumber(value.toDateTime());
+    return DateNumberFromText(value.toString().toStdString());
 }
 
 std::vector<PositionRecord> PositionDatabase::records(std::optional<QSqlQuery> query) const

@@ -112,10 +112,6 @@ public:
     // Every callsign with the time of its newest record.
     std::vector<std::pair<std::string, double>> latestTimes();
 
-    // A date number as the "Time" column holds it, and back; to the millisecond.
-    static std::string TimeText(double dateNumber);
-    static double TimeFromText(std::string_view text);
-
 signals:
     // The user chose a new name; the settings store keeps it.
     void fileNameChosen(const QString &name);

@@ -65,8 +65,8 @@ DatabasePlayback::DatabasePlayback(PositionDatabase &database, const LocalTime &
 
 DatabasePlayback::Window DatabasePlayback::Days(QDate first, QDate last)
 {
-    const double start = LocalTime::ToDateNumber(QDateTime(first, QTime(0, 0), Qt::UTC));
-    const double end = LocalTime::ToDateNumber(QDateTime(last.addDays(1), QTime(0, 0), Qt::UTC));
+    const double start = ToDateNumber(QDateTime(first, QTime(0, 0), Qt::UTC));
+    const double end = ToDateNumber(QDateTime(last.addDays(1), QTime(0, 0), Qt::UTC));
     return {start, std::max(end, start)};
 }
 

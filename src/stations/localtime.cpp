@@ -1,6 +1,6 @@
 #include "stations/localtime.h"
 
-#include "stations/clock.h"
+#include "base/clock.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -11,9 +11,6 @@
 namespace kepaprs {
 
 namespace {
-
-constexpr double kUnixEpochDays = 25569; // 1 January 1970 counted from 30 December 1899
-constexpr double kMSecsPerDay = 86400000.0;
 
 // Long time formats may name the zone ("t"); the stored text is a plain local reading.
 QString WithoutZone(QString format)
@@ -32,7 +29,7 @@ std::string DescriptionDate(const QString &general, double local)
     if (latin1)
         return general.toLatin1().toStdString();
     return QLocale::c()
-        .toString(LocalTime::FromDateNumber(local), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        .toString(FromDateNumber(local), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
         .toLatin1()
         .toStdString();
 }
@@ -55,7 +52,7 @@ const LocalTime::Now &LocalTime::now()
         const QDateTime utc = QDateTime::fromMSecsSinceEpoch(second * 1000, Qt::UTC);
         const int offsetSeconds = m_zone.offsetFromUtc(utc);
         m_now.utcBias = -offsetSeconds / 60;
-        m_now.local = kUnixEpochDays + static_cast<double>((second + offsetSeconds) * 1000) / kMSecsPerDay;
+        m_now.local = DateNumberOfMSecs((second + offsetSeconds) * 1000);
         m_now.text = DescriptionDate(GeneralDate(m_now.local), m_now.local);
     }
     return m_now;
@@ -95,21 +92,6 @@ double LocalTime::LocalToUtc(double local) const
 QString LocalTime::GeneralDate(double local) const
 {
     return QLocale().toString(FromDateNumber(local), m_format);
-}
-
-double LocalTime::ToDateNumber(const QDateTime &dateTime)
-{
-    const QDateTime wall(dateTime.date(), dateTime.time(), Qt::UTC);
-    return kUnixEpochDays + static_cast<double>(wall.toMSecsSinceEpoch()) / kMSecsPerDay;
-}
-
-QDateTime LocalTime::FromDateNumber(double days)
-{
-    if (!std::isfinite(days))
-        days = 0;
-    const auto msecs = static_cast<qint64>(std::llround((days - kUnixEpochDays) * kMSecsPerDay));
-    // Kept in UTC so that no zone rule (a summer-time gap) shifts the reading.
-    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
 } // namespace kepaprs

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/datenumber.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
@@ -39,10 +41,6 @@ public:
 
     // A local date-time number in the general date format.
     QString GeneralDate(double local) const;
-
-    static double ToDateNumber(const QDateTime &dateTime);
-    // The wall-clock reading a date-time number stands for, without a zone.
-    static QDateTime FromDateNumber(double days);
 
 private:
     const Clock &m_clock;

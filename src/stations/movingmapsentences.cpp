@@ -1,6 +1,6 @@
 #include "stations/movingmapsentences.h"
 
-#include "recording/numbertext.h"
+#include "base/numbertext.h"
 #include "stations/localtime.h"
 #include "stations/stationrow.h"
 
@@ -46,7 +46,7 @@ void AppendTwoDigits(std::string &out, int value)
 void BuildRmc(const StationRow &row, std::string &sentence)
 {
     // Date-time numbers are shown to the nearest second.
-    const QDateTime utc = LocalTime::FromDateNumber(row.dateSerial + 0.5 / 86400.0);
+    const QDateTime utc = FromDateNumber(row.dateSerial + 0.5 / 86400.0);
     sentence.assign("$GPRMC,");
     AppendTwoDigits(sentence, utc.time().hour());
     AppendTwoDigits(sentence, utc.time().minute());

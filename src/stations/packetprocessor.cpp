@@ -1,10 +1,10 @@
 #include "stations/packetprocessor.h"
 
+#include "base/numbertext.h"
 #include "decode/coordinates.h"
 #include "decode/packetdecoder.h"
 #include "decode/textfields.h"
 #include "recording/logfile.h"
-#include "recording/numbertext.h"
 #include "stations/stationrow.h"
 #include "stations/stationstore.h"
 #include "stations/stationtable.h"

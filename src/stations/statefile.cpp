@@ -1,6 +1,6 @@
 #include "stations/statefile.h"
 
-#include "recording/prompts.h"
+#include "base/prompts.h"
 #include "stations/stationtable.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "stations/stationtable.h"
 
-#include "recording/numbertext.h"
-#include "stations/latin1.h"
+#include "base/latin1.h"
+#include "base/numbertext.h"
 #include "stations/localtime.h"
 #include "stations/namefold.h"
 

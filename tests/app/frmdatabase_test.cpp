@@ -40,7 +40,7 @@ protected:
     // The label of the window from `start` (local time on 14 July) to a quarter hour later.
     QString windowText(QTime start) const
     {
-        const double from = LocalTime::ToDateNumber(QDateTime(kJuly14, start, Qt::UTC));
+        const double from = ToDateNumber(QDateTime(kJuly14, start, Qt::UTC));
         return QStringLiteral("From ") + localTime.GeneralDate(from) + QStringLiteral(" to ") +
                localTime.GeneralDate(from + 1.0 / 96);
     }
@@ -81,8 +81,8 @@ TEST_F(frmDatabaseTest, TheLabelShowsTheWindowAtOnceAndDaysOutOfOrderAreNamed)
     }
     EXPECT_EQ(form.HScroll1->maximum(), 95);
 
-    database.record("F1ABC", 45.5, 5.25, 0, 0, 0,
-                    LocalTime::ToDateNumber(QDateTime(kJuly14, QTime(8, 0), Qt::UTC)), "TNC", "F1ABC>APRS");
+    database.record("F1ABC", 45.5, 5.25, 0, 0, 0, ToDateNumber(QDateTime(kJuly14, QTime(8, 0), Qt::UTC)),
+                    "TNC", "F1ABC>APRS");
     form.Command2->click();
     EXPECT_EQ(form.Callsigns->rowCount(), 1);
 
@@ -107,8 +107,8 @@ TEST_F(frmDatabaseTest, TabReachesTheButtonsAndTheSliderWhoseArrowKeysStepTheWin
     chooseDays(kJuly14, kJuly14);
     // A list with rows, whose cells Tab must not walk through.
     for (const char *call : {"F1ABC", "F1XYZ"})
-        database.record(call, 45.5, 5.25, 0, 0, 0,
-                        LocalTime::ToDateNumber(QDateTime(kJuly14, QTime(8, 0), Qt::UTC)), "TNC", "line");
+        database.record(call, 45.5, 5.25, 0, 0, 0, ToDateNumber(QDateTime(kJuly14, QTime(8, 0), Qt::UTC)),
+                        "TNC", "line");
     form.Command2->click();
     ASSERT_EQ(form.Callsigns->rowCount(), 2);
     form.Callsigns->setCurrentCell(0, 0);
@@ -153,7 +153,7 @@ TEST_F(frmDatabaseTest, TabReachesTheButtonsAndTheSliderWhoseArrowKeysStepTheWin
 TEST_F(frmDatabaseTest, TrackingSaysHowManyCallsignsWereLeftOut)
 {
     chooseDays(kJuly14, kJuly14);
-    const double morning = LocalTime::ToDateNumber(QDateTime(kJuly14, QTime(8, 0), Qt::UTC));
+    const double morning = ToDateNumber(QDateTime(kJuly14, QTime(8, 0), Qt::UTC));
     for (int i = 0; i < 80; ++i) {
         char call[8];
         std::snprintf(call, sizeof call, "A%02d", i);

@@ -159,7 +159,7 @@ TEST_F(MapProgramTest, ThePlaybackFormListsTracksAndReplaysRecordedTraffic)
     core().action(QStringLiteral("mnuDatabaseConnect"))->trigger();
     ASSERT_TRUE(database.isConnected());
     // Two stations over Sydney Harbour on the morning of 14 July (UTC; Paris is two hours ahead).
-    const double morning = LocalTime::ToDateNumber(QDateTime(QDate(2024, 7, 14), QTime(8, 0), Qt::UTC));
+    const double morning = ToDateNumber(QDateTime(QDate(2024, 7, 14), QTime(8, 0), Qt::UTC));
     for (int i = 0; i < 12; ++i) {
         const double t = morning + i * (5.0 / 1440);
         database.record("VK2ABC-9", -33.85 - i * 0.002, 151.20 + i * 0.004, 100, 20, 110, t, "TNC",

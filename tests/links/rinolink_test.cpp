@@ -122,7 +122,7 @@ TEST_F(RinoLinkTest, RadioWaypointsBecomeStationsAndOnlyNewPositionsAreForwarded
     EXPECT_NEAR(row.longitude, -97.25, 1e-6);
     EXPECT_EQ(row.altitude, 1000);
     // Heard now, in universal time: the stamp carries the user's zone.
-    EXPECT_NEAR(row.dateSerial, LocalTime::ToDateNumber(testing::kNowUtc), 1.0 / 86400);
+    EXPECT_NEAR(row.dateSerial, ToDateNumber(testing::kNowUtc), 1.0 / 86400);
     EXPECT_EQ(stations.row("K1ABC").dataSource, "RINO");
     ASSERT_EQ(forwarder.lines.size(), 2U);
     EXPECT_EQ(forwarder.lines[0].line, "N0CALL-9>APRS:!3530.00N/09715.00W-");

@@ -1,5 +1,7 @@
 #include "links/serialsettings.h"
 
+#include "base/serialport.h"
+
 #include <gtest/gtest.h>
 
 #include <QSettings>

@@ -111,17 +111,6 @@ void ExpectRecordsAndQueries(Recorder &r)
               (std::vector<std::pair<std::string, int>>{{"N0CALL-9", 1}}));
 }
 
-TEST(PositionDatabase, TimesAreIsoTextInUniversalTimeToTheMillisecond)
-{
-    EXPECT_EQ(PositionDatabase::TimeText(kDay), "2024-07-14 00:00:00.000");
-    EXPECT_EQ(PositionDatabase::TimeText(kDay + 0.5 + 0.123 * kSecond), "2024-07-14 12:00:00.123");
-    EXPECT_EQ(PositionDatabase::TimeText(2), "1900-01-01 00:00:00.000");
-    EXPECT_EQ(PositionDatabase::TimeText(60), "1900-02-28 00:00:00.000");
-    for (const double time : {kDay, kDay + 0.999, 36526.75, 73050.0001})
-        EXPECT_NEAR(PositionDatabase::TimeFromText(PositionDatabase::TimeText(time)), time, 0.0005 * kSecond);
-    EXPECT_NEAR(PositionDatabase::TimeFromText("2024-07-14T06:00:00"), kDay + 0.25, 1e-9);
-}
-
 TEST(PositionDatabase, AMissingFileIsCreatedWithItsTableAndEveryQueryBindsItsValues)
 {
     QTemporaryDir dir;

@@ -33,10 +33,7 @@ struct Playback : Stations {
         EXPECT_TRUE(database.isConnected());
     }
     // A UTC date number.
-    static double Utc(QDate date, QTime time)
-    {
-        return LocalTime::ToDateNumber(QDateTime(date, time, Qt::UTC));
-    }
+    static double Utc(QDate date, QTime time) { return ToDateNumber(QDateTime(date, time, Qt::UTC)); }
     void add(const std::string &call, double utc, double latitude = 35.5, double longitude = -97.25)
     {
         database.record(call, latitude, longitude, 1000, 12.4, 270, utc, "TNC", call + ">APRS:!position");
@@ -85,7 +82,7 @@ TEST(DatabasePlayback, AReplayedRecordIsReceivedAgainAtItsOwnLocalTimeAndNotReco
     EXPECT_NEAR(row.latitude, -33.86, 1e-4);
     EXPECT_NEAR(row.dateSerial, heard, 1e-9);
     // Shown at 12:00, the local time in July, though Paris is on winter time now.
-    EXPECT_NEAR(row.lastUpdated, LocalTime::ToDateNumber(QDateTime(kJuly14, QTime(12, 0), Qt::UTC)), 1e-9);
+    EXPECT_NEAR(row.lastUpdated, ToDateNumber(QDateTime(kJuly14, QTime(12, 0), Qt::UTC)), 1e-9);
     EXPECT_TRUE(p.recorder.recorded.empty());
 
     // The window lists each callsign and time once and replays every record at that time.
@@ -108,7 +105,7 @@ TEST(DatabasePlayback, EveryWindowStartsOnItsQuarterHourWhereTheOneBeforeEnds)
         for (int value = 1; value < count; ++value) {
             const DatabasePlayback::Window w = DatabasePlayback::SliderWindow(window, value);
             ASSERT_EQ(w.start, previous.end) << value;
-            const QDateTime start = LocalTime::FromDateNumber(w.start);
+            const QDateTime start = FromDateNumber(w.start);
             ASSERT_EQ(start, QDateTime(kJuly14, QTime(0, 0), Qt::UTC).addSecs(qint64{value} * 900)) << value;
             previous = w;
         }
@@ -140,7 +137,7 @@ TEST(DatabasePlayback, ARecordAtAWindowsEdgeIsInThatWindowAloneAndNoneFallsBetwe
         {"A1615", QTime(16, 15), 65},        {"A2359", QTime(23, 59, 59), 95},
     };
     for (const Heard &h : heard)
-        p.add(h.call, LocalTime::ToDateNumber(QDateTime(kJuly14, h.local, Qt::UTC)) - 2.0 / 24);
+        p.add(h.call, ToDateNumber(QDateTime(kJuly14, h.local, Qt::UTC)) - 2.0 / 24);
     const DatabasePlayback::Window day = DatabasePlayback::Days(kJuly14, kJuly14);
     std::vector<std::vector<std::string>> found(96);
     for (int value = 0; value < 96; ++value)

@@ -32,7 +32,7 @@ TEST(LocalTime, TheBiasIsTheOffsetInForceNow)
         LocalTime time(clock);
         SCOPED_TRACE(c.zone.id().toStdString());
         EXPECT_EQ(time.UtcBias(), c.bias);
-        EXPECT_EQ(time.now().local, LocalTime::ToDateNumber(QDateTime(c.utc.date(), c.local, Qt::UTC)));
+        EXPECT_EQ(time.now().local, ToDateNumber(QDateTime(c.utc.date(), c.local, Qt::UTC)));
     }
 }
 
@@ -58,8 +58,7 @@ TEST(LocalTime, NowIsTakenToTheWholeSecondAndFollowsTheClock)
     clock.msecs += 200; // 12:34:56.989, the same second
     EXPECT_EQ(time.now().local, Stations::LocalNow());
     clock.msecs += 11; // 12:34:57.000
-    EXPECT_EQ(time.now().local,
-              LocalTime::ToDateNumber(QDateTime(QDate(2024, 7, 14), QTime(14, 34, 57), Qt::UTC)));
+    EXPECT_EQ(time.now().local, ToDateNumber(QDateTime(QDate(2024, 7, 14), QTime(14, 34, 57), Qt::UTC)));
 
     // Summer time ends at 01:00 UTC on 27 October 2024.
     clock.msecs = QDateTime(QDate(2024, 10, 27), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
@@ -96,23 +95,6 @@ TEST(LocalTime, NowTextKeepsTheLocaleWhereLatin1HoldsItAndIsNeverQuestionMarks)
         }
     }
     QLocale::setDefault(previous);
-}
-
-TEST(LocalTime, DateNumbersCountDaysFrom30December1899)
-{
-    struct Case {
-        QDateTime dateTime;
-        double days;
-    };
-    for (const auto &c : {
-             Case{QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC), 0},
-             Case{QDateTime(QDate(1900, 1, 1), QTime(18, 0), Qt::UTC), 2.75},
-             Case{QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC), 25569},
-             Case{QDateTime(QDate(2024, 7, 14), QTime(12, 0), Qt::UTC), 45487.5},
-         }) {
-        EXPECT_EQ(LocalTime::ToDateNumber(c.dateTime), c.days);
-        EXPECT_EQ(LocalTime::FromDateNumber(c.days), c.dateTime);
-    }
 }
 
 } // namespace

@@ -183,7 +183,7 @@ TEST(MovingMapSentences, TimeAndDateAreTakenToTheNearestSecond)
              Case{QDateTime(QDate(2000, 2, 29), QTime(0, 0), Qt::UTC), "000000", "290200"},
          }) {
         StationRow row;
-        row.dateSerial = LocalTime::ToDateNumber(c.utc);
+        row.dateSerial = ToDateNumber(c.utc);
         row.speed = 0.5;
         row.heading = 0;
         row.altitude = -777;

@@ -244,13 +244,13 @@ TEST(Processline, ReplayedLinesKeepTheirStampAndTailsAreStampedNow)
 {
     Stations s;
     s.mnuDatabaseConnect.setChecked(true);
-    const double stamp = LocalTime::ToDateNumber(QDateTime(QDate(2023, 12, 24), QTime(18, 0), Qt::UTC));
+    const double stamp = ToDateNumber(QDateTime(QDate(2023, 12, 24), QTime(18, 0), Qt::UTC));
     s.process(kA + "\r" + kB, "Database", stamp, -60);
 
-    const double utcNow = LocalTime::ToDateNumber(QDateTime(QDate(2024, 7, 14), QTime(12, 34, 56), Qt::UTC));
+    const double utcNow = ToDateNumber(QDateTime(QDate(2024, 7, 14), QTime(12, 34, 56), Qt::UTC));
     EXPECT_DOUBLE_EQ(s.row("K1BBB").dateSerial, utcNow);
     EXPECT_DOUBLE_EQ(s.row("K1BBB").lastUpdated, Stations::LocalNow());
-    const double replayedUtc = LocalTime::ToDateNumber(QDateTime(QDate(2023, 12, 24), QTime(17, 0), Qt::UTC));
+    const double replayedUtc = ToDateNumber(QDateTime(QDate(2023, 12, 24), QTime(17, 0), Qt::UTC));
     EXPECT_DOUBLE_EQ(s.row("K1AAA").dateSerial, replayedUtc);
     // Shown with the offset of its own day, winter time, though it is summer now.
     EXPECT_DOUBLE_EQ(s.row("K1AAA").lastUpdated, replayedUtc + 1.0 / 24);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "base/clock.h"
 #include "decode/packetdecoder.h"
 #include "fixedclock.h"
 #include "memorykepapi.h"
 #include "recording/logfile.h"
 #include "scriptedprompts.h"
-#include "stations/clock.h"
 #include "stations/detailwindows.h"
 #include "stations/localtime.h"
 #include "stations/mapoutput.h"
@@ -98,7 +98,7 @@ struct Stations {
     // The local date-time number and bias of "now" worked out apart from the code under test.
     static double LocalNow()
     {
-        return LocalTime::ToDateNumber(QDateTime(QDate(2024, 7, 14), QTime(14, 34, 56), Qt::UTC));
+        return ToDateNumber(QDateTime(QDate(2024, 7, 14), QTime(14, 34, 56), Qt::UTC));
     }
     static constexpr int kUtcBias = -120;
 

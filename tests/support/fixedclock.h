@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stations/clock.h"
+#include "base/clock.h"
 
 #include <QDateTime>
 #include <QTimeZone>

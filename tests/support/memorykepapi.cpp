@@ -1,6 +1,6 @@
 #include "memorykepapi.h"
 
-#include "recording/numbertext.h"
+#include "base/numbertext.h"
 
 #include <initializer_list>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/prompts.h"
+#include "base/prompts.h"
 
 #include <QString>
 

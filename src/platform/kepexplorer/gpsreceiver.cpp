@@ -4,6 +4,7 @@
 // the position read here. Sentences are at most 82 characters, so anything much longer is noise.
 #include "platform/kepexplorer/gpsreceiver.h"
 
+#include "base/serialport.h"
 #include "platform/kepexplorer/nmeafix.h"
 
 #include <QSerialPort>
@@ -20,31 +21,6 @@ namespace {
 // still read, while noise at a wrong speed cannot grow the line without end.
 constexpr qsizetype kMaxLine = 512;
 constexpr int kDefaultSilenceLimit = 10'000;
-
-QString OpenFailure(const QString &portName, qint32 speed, const QSerialPort &port)
-{
-    QString reason;
-    switch (port.error()) {
-    case QSerialPort::DeviceNotFoundError:
-        reason = QStringLiteral("there is no such device");
-        break;
-    case QSerialPort::PermissionError:
-        reason = QStringLiteral("access was refused; another program may be using it");
-        break;
-    case QSerialPort::OpenError:
-        reason = QStringLiteral("it is already open");
-        break;
-    case QSerialPort::UnsupportedOperationError:
-        reason = QStringLiteral("it cannot be used as a serial port at %1 baud (%2)")
-                     .arg(speed)
-                     .arg(port.errorString());
-        break;
-    default:
-        reason = port.errorString();
-        break;
-    }
-    return QStringLiteral("Cannot open the GPS port %1: %2.").arg(portName, reason);
-}
 
 QString Seconds(int milliseconds)
 {
@@ -98,14 +74,8 @@ bool GpsReceiver::start(const QString &portName, qint32 speed)
         return false;
     }
     QSerialPort &port = m_data->port;
-    port.setPortName(portName);
-    port.setBaudRate(speed);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!port.open(QIODevice::ReadOnly)) {
-        m_data->errorText = OpenFailure(portName, speed, port);
+    if (QString reason; !OpenSerialPort(port, portName, speed, &reason, QIODevice::ReadOnly)) {
+        m_data->errorText = QStringLiteral("Cannot open the GPS port %1: %2.").arg(portName, reason);
         return false;
     }
     m_data->errorText.clear();

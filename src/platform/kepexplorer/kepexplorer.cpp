@@ -1,8 +1,8 @@
 #include "platform/kepexplorer/kepexplorer.h"
 
-#include "links/serialsettings.h"
+#include "base/latin1.h"
+#include "base/serialport.h"
 #include "platform/kepexplorer/nmeafix.h"
-#include "stations/latin1.h"
 
 #include <QRegularExpression>
 

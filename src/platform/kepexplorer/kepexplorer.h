@@ -1,11 +1,11 @@
 #pragma once
 
+#include "base/clock.h"
 #include "platform/kepexplorer/basemap.h"
 #include "platform/kepexplorer/gpsreceiver.h"
 #include "platform/kepexplorer/mapscene.h"
 #include "platform/kepexplorer/mapview.h"
 #include "platform/kepexplorer/tilesource.h"
-#include "stations/clock.h"
 #include "stations/kepapi.h"
 
 #include <QDateTime>

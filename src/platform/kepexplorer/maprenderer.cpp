@@ -1,8 +1,8 @@
 #include "platform/kepexplorer/maprenderer.h"
 
+#include "base/latin1.h"
 #include "platform/kepexplorer/basemap.h"
 #include "platform/kepexplorer/tilesource.h"
-#include "stations/latin1.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "platform/kepexplorer/mapwidget.h"
 
+#include "base/latin1.h"
 #include "platform/kepexplorer/kepexplorer.h"
-#include "stations/latin1.h"
 
 #include <QApplication>
 #include <QHelpEvent>

@@ -1,6 +1,6 @@
 #include "platform/mappoint/kmlpushpins.h"
 
-#include "recording/prompts.h"
+#include "base/prompts.h"
 #include "stations/mapoutput.h"
 #include "stations/namefold.h"
 #include "stations/stationtable.h"

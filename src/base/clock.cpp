@@ -1,4 +1,4 @@
-#include "stations/clock.h"
+#include "base/clock.h"
 
 #include <ctime>
 
