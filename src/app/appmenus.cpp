@@ -1,5 +1,5 @@
-// The main window's menu tree: every item under its own name and caption. Items whose feature is
-// not part of the program yet are present but disabled.
+// The main window's menu tree: every item under its own name and caption. Items whose unit owns
+// them are adopted from it; the menus and the core's own items are made here.
 #include "app/appcore.h"
 
 namespace kepaprs {
@@ -8,7 +8,7 @@ void AppCore::buildMenus()
 {
     MenuTree &t = m_menus;
     const auto make = [&t](const char *name, const char *caption, bool checkable = false) {
-        return t.make(QString::fromLatin1(name), QString::fromUtf8(caption), checkable, true);
+        return t.make(QString::fromLatin1(name), QString::fromUtf8(caption), checkable);
     };
     const auto item = [](QAction *action) { return MenuTree::item(action); };
     const auto separator = MenuTree::separator;

@@ -2,12 +2,11 @@
 
 namespace kepaprs {
 
-QAction *MenuTree::make(const QString &name, const QString &caption, bool checkable, bool enabled)
+QAction *MenuTree::make(const QString &name, const QString &caption, bool checkable)
 {
     auto *action = new QAction(caption, this);
     action->setObjectName(name);
     action->setCheckable(checkable);
-    action->setEnabled(enabled);
     m_actions.insert(name, action);
     return action;
 }

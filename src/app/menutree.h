@@ -26,8 +26,8 @@ class MenuTree : public QObject {
 public:
     explicit MenuTree(QObject *parent = nullptr) : QObject(parent) {}
 
-    // An action made and owned here: enabled, or disabled until its feature is wired.
-    QAction *make(const QString &name, const QString &caption, bool checkable = false, bool enabled = true);
+    // An action made and owned here: a menu, or an item whose work the core itself does.
+    QAction *make(const QString &name, const QString &caption, bool checkable = false);
     // An action owned by a unit.
     QAction *adopt(QAction *action);
 

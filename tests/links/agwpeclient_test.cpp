@@ -199,6 +199,20 @@ protected:
     {
         return QTest::qWaitFor([&] { return lines.size() >= count; }, LoopbackPeer::kWaitMs);
     }
+    // How many connections the engine took before one the test makes now: a connection the link
+    // began before it reaches the engine first, so no fixed wait can let one slip past.
+    int acceptedBeforeMarker()
+    {
+        QTcpSocket marker;
+        marker.connectToHost(QHostAddress::LocalHost, engine.port());
+        const bool taken = QTest::qWaitFor(
+            [&] {
+                return marker.state() == QAbstractSocket::ConnectedState && engine.client &&
+                       engine.client->peerPort() == marker.localPort();
+            },
+            LoopbackPeer::kWaitMs);
+        return taken ? engine.accepted - 1 : -1;
+    }
     QByteArray logged()
     {
         QFile file(dir.filePath(QStringLiteral("log.txt")));
@@ -225,10 +239,10 @@ TEST_F(AgwpeLink, AsksForMonitoringOnEveryConnectionTheWatchdogMakes)
     connectLink();
     EXPECT_EQ(engine.received, kMonitorOn);
 
-    // A tick while connected changes nothing.
+    // A tick while connected changes nothing. (The test's marker connection then takes the
+    // engine's place of the link's.)
     client.Watchdog();
-    QTest::qWait(50);
-    EXPECT_EQ(engine.accepted, 1);
+    EXPECT_EQ(acceptedBeforeMarker(), 1);
 
     // The engine goes away and comes back on the same port; one tick brings the link back.
     const quint16 port = engine.port();
@@ -236,7 +250,7 @@ TEST_F(AgwpeLink, AsksForMonitoringOnEveryConnectionTheWatchdogMakes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !client.isConnected(); }, LoopbackPeer::kWaitMs));
     ASSERT_TRUE(engine.listen(port));
     client.Watchdog();
-    ASSERT_TRUE(engine.waitForClient(2));
+    ASSERT_TRUE(engine.waitForClient(3));
     ASSERT_TRUE(engine.waitForReceived(kMonitorOn));
     EXPECT_EQ(engine.received, kMonitorOn);
     const std::vector<Captured> frames = CapturedAgwpeFrames();
@@ -253,8 +267,7 @@ TEST_F(AgwpeLink, AsksForMonitoringOnEveryConnectionTheWatchdogMakes)
         },
         LoopbackPeer::kWaitMs));
     client.Watchdog();
-    QTest::qWait(50);
-    EXPECT_EQ(engine.accepted, 2);
+    EXPECT_EQ(acceptedBeforeMarker(), 3);
 }
 
 TEST_F(AgwpeLink, SeveralFramesInOneReadAreAllTakenAndForwardedAsBuilt)
