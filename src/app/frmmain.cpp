@@ -31,8 +31,6 @@ namespace kepaprs {
 
 namespace {
 
-// 1000 twips, the band kept below the grid and the margin kept to the screen's height.
-constexpr int kMarginPixels = 67;
 // Where the user left each window (QWidget::saveGeometry).
 const QString kMainPlaceKey = QStringLiteral("windows/main");
 const QString kMapPlaceKey = QStringLiteral("windows/map");
@@ -124,7 +122,7 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     auto *layout = new QVBoxLayout(central);
     layout->addWidget(vaSpread1, 1);
     auto *band = new QWidget;
-    band->setMinimumHeight(kMarginPixels);
+    band->setMinimumHeight(kTwipsMargin);
     auto *bandLayout = new QVBoxLayout(band);
     bandLayout->setContentsMargins(0, 0, 0, 0);
     bandLayout->addWidget(Text2);
@@ -147,7 +145,7 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     // The window fills the screen's height less a margin.
     const QRect screen =
         this->screen() != nullptr ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 900);
-    resize(qMin(1200, screen.width()), qMax(400, screen.height() - kMarginPixels));
+    resize(qMin(1200, screen.width()), qMax(400, screen.height() - kTwipsMargin));
 }
 
 frmMain::~frmMain()

@@ -9,8 +9,6 @@ namespace {
 // What a window manager's frame usually adds: borders left and right, a title bar and a border.
 constexpr int kFrameWidth = 10;
 constexpr int kFrameHeight = 40;
-// 1000 twips: the main window is as tall as the screen less this.
-constexpr int kScreenMargin = 67;
 constexpr int kWidestMain = 1200;
 // The main window's share of the screen; the map has the rest.
 constexpr double kMainShare = 0.55;
@@ -24,7 +22,7 @@ WindowPlaces FirstWindowPlaces(const QRect &available)
     WindowPlaces places;
     if (width >= height) {
         const int mainFrame = std::min(static_cast<int>(width * kMainShare), kWidestMain + kFrameWidth);
-        const int tall = std::max(1, std::min(height - kScreenMargin, height - kFrameHeight));
+        const int tall = std::max(1, std::min(height - kTwipsMargin, height - kFrameHeight));
         places.main = {available.topLeft(), QSize(mainFrame - kFrameWidth, tall)};
         places.map = {available.topLeft() + QPoint(mainFrame, 0),
                       QSize(width - mainFrame - kFrameWidth, tall)};

@@ -6,6 +6,9 @@
 
 namespace kepaprs {
 
+// 1000 twips in pixels: the band kept below the grid, and the margin kept to the screen's height.
+inline constexpr int kTwipsMargin = 67;
+
 // Where a window goes: the top-left corner of its frame, and the size of what is inside the frame.
 struct WindowPlace {
     QPoint topLeft;

@@ -51,11 +51,8 @@ void MapOutput::PlotAllPushpins()
         return;
     std::vector<std::int32_t> rows;
     for (std::int32_t number = 1; number <= m_table.count(); ++number) {
-        const StationRow &row = m_table.row(number);
-        if ((m_monitorFilter.isChecked() && outsideFilter(row)) ||
-            (m_monitorUpload.isChecked() && !row.monitor))
-            continue;
-        rows.push_back(number);
+        if (filteredOut(m_table.row(number)) == nullptr)
+            rows.push_back(number);
     }
     // A full output drops the pin updated longest ago; the stations heard last are the ones kept.
     std::stable_sort(rows.begin(), rows.end(), [this](std::int32_t a, std::int32_t b) {
@@ -65,10 +62,15 @@ void MapOutput::PlotAllPushpins()
         m_mapPoint->PlotPushpin(number);
 }
 
-bool MapOutput::outsideFilter(const StationRow &row) const
+const char *MapOutput::filteredOut(const StationRow &row) const
 {
-    return row.latitude > m_filter.FilterLa0 || row.latitude < m_filter.FilterLa1 ||
-           row.longitude < m_filter.FilterLo0 || row.longitude > m_filter.FilterLo1;
+    if (m_monitorFilter.isChecked() &&
+        (row.latitude > m_filter.FilterLa0 || row.latitude < m_filter.FilterLa1 ||
+         row.longitude < m_filter.FilterLo0 || row.longitude > m_filter.FilterLo1))
+        return "Outside ";
+    if (m_monitorUpload.isChecked() && !row.monitor)
+        return "NoMon ";
+    return nullptr;
 }
 
 void MapOutput::logStation(const char *prefix, const StationRow &row)
@@ -97,12 +99,8 @@ void MapOutput::PlotStation(std::int32_t number, bool immediate)
         m_table.CellChanged(number, ColSymbolNumber);
     }
 
-    if (m_monitorFilter.isChecked() && outsideFilter(row)) {
-        logStation("Outside ", row);
-        return;
-    }
-    if (m_monitorUpload.isChecked() && !row.monitor) {
-        logStation("NoMon ", row);
+    if (const char *reason = filteredOut(row)) {
+        logStation(reason, row);
         return;
     }
     logStation("", row);

@@ -63,7 +63,9 @@ public:
 
 private:
     void PlotStation(std::int32_t row, bool immediate);
-    bool outsideFilter(const StationRow &row) const;
+    // Why the filters keep a station off the outputs, as the log's prefix for it ("Outside ",
+    // "NoMon "); null when they let it through.
+    const char *filteredOut(const StationRow &row) const;
     void logStation(const char *prefix, const StationRow &row);
     void sendMovingMap(const StationRow &row);
     void putOnMap(StationRow &row);
