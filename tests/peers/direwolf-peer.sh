@@ -18,9 +18,10 @@
 #       Returns once the engine's log holds TEXT.
 #   direwolf-peer.sh stop --dir DIR
 #
-# Everything is kept in DIR (configuration, log, FIFO, process id), except the link Dire Wolf
-# itself makes at /tmp/kisstnc to its pseudo-terminal; `stop` removes it when it is ours. The
-# listeners bind every address (Dire Wolf has no choice), the tests connect on loopback only.
+# Everything is kept in DIR (configuration, log, FIFO, process id), except the link to its
+# pseudo-terminal that Dire Wolf itself makes in the temporary folder; `stop` removes it while it
+# is ours. The listeners bind every address (Dire Wolf has no choice); the tests connect on
+# loopback only.
 # Exit status 0 on success; otherwise the reason, with the engine's log, goes to standard error.
 set -uo pipefail
 
@@ -69,8 +70,11 @@ stop_engine() {
         wait_until gone "$pid"
     fi
     rm -f "$DIR/direwolf.pid"
-    if [[ -s "$DIR/pty" && "$(readlink /tmp/kisstnc)" == "$(cat "$DIR/pty")" ]]; then
-        rm -f /tmp/kisstnc
+    # The link to the pseudo-terminal has one name for every engine; the last one started owns it.
+    local link
+    link=$(sed -n 's/^Created symlink \(.*\) -> .*$/\1/p' "$DIR/direwolf.log" 2>/dev/null | head -n 1)
+    if [[ -n "$link" && -s "$DIR/pty" && "$(readlink "$link")" == "$(cat "$DIR/pty")" ]]; then
+        rm -f "$link"
     fi
 }
 
