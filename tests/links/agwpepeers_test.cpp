@@ -1,6 +1,6 @@
-// The packet engine's link against the real engine of the shared peer scripts: packets sent to it
-// as radio audio reach the program through the engine's application port, in the core and in the
-// built program.
+// The packet engine's link against a real engine, Dire Wolf as tests/peers/direwolf-peer.sh runs
+// it: packets sent to it as radio audio reach the program through the engine's application port,
+// in the core and in the built program.
 #include "appfixture.h"
 #include "decode/packetdecoder.h"
 #include "freeport.h"
@@ -36,8 +36,8 @@ class AgwpePeers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (testing::PeerScriptsDir().isEmpty())
-            GTEST_SKIP() << "no peer scripts at " << KEPAPRS_PEERS_DIR;
+        if (const std::string missing = testing::MissingDireWolf(); !missing.empty())
+            GTEST_SKIP() << "not installed: " << missing;
         dir = temp.filePath(QStringLiteral("engine"));
         port = testing::FreeTcpPort();
         ASSERT_NE(port, 0);

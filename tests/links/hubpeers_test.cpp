@@ -50,13 +50,11 @@ TEST(HubProgram, TheBuiltProgramServesItsHubAndTrackerPortsFromItsSettings)
     EXPECT_TRUE(QTest::qWaitFor([&] { return Has(*client, std::string("N0CALL-9>APRS:") + kRmc); }, 20000));
 }
 
-// Dire Wolf and aprx, run by the shared peer scripts next to the repository.
+// Dire Wolf and aprx, run by the scripts in tests/peers; each test needs only its own program.
 class HubPeers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (testing::PeerScriptsDir().isEmpty())
-            GTEST_SKIP() << "no peer scripts at " << KEPAPRS_PEERS_DIR;
         fixture.start();
         core().hub().setHubPort(0);
         core().ProcessCommandLine(QStringLiteral("HUB"));
@@ -93,6 +91,8 @@ protected:
 
 TEST_F(HubPeers, LinesHeardByAnIgateReachTheTableTheClientsAndLaterClientsDumps)
 {
+    if (const std::string missing = testing::MissingDireWolf(); !missing.empty())
+        GTEST_SKIP() << "not installed: " << missing;
     HubClient reader(core().hub().hubPort());
     ASSERT_TRUE(reader.waitConnected());
     ASSERT_EQ(start(QStringLiteral("direwolf-peer.sh"),
@@ -125,6 +125,8 @@ TEST_F(HubPeers, LinesHeardByAnIgateReachTheTableTheClientsAndLaterClientsDumps)
 
 TEST_F(HubPeers, AnAprsIsClientLogsInAndAReadOnlyClientIsServed)
 {
+    if (const std::string missing = testing::MissingAprx(); !missing.empty())
+        GTEST_SKIP() << "not installed: " << missing;
     HubClient reader(core().hub().hubPort());
     ASSERT_TRUE(reader.waitConnected());
     const int before = core().hub().pool().openCount();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -10,20 +10,39 @@
 
 namespace kepaprs::testing {
 
-// The shared peer scripts beside the repository (Dire Wolf, aprx); empty when they are absent.
-inline QString PeerScriptsDir()
+// The names among programs that are not installed, joined; empty when all are. A daemon such
+// as aprx may sit where only the administrator's path looks.
+inline std::string MissingPrograms(const QStringList &programs)
 {
-    const QString dir = QStringLiteral(KEPAPRS_PEERS_DIR);
-    return QFileInfo::exists(dir + QStringLiteral("/direwolf-peer.sh")) ? dir : QString();
+    QStringList missing;
+    for (const QString &program : programs) {
+        if (QStandardPaths::findExecutable(program).isEmpty() &&
+            QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+                .isEmpty())
+            missing << program;
+    }
+    return missing.join(QStringLiteral(", ")).toStdString();
 }
 
-// Runs a peer script while the event loop goes on, so the link under test keeps serving the
-// peer the script waits for. Returns its exit code (-1 when it could not run or was stopped).
+// What tests/peers/direwolf-peer.sh and aprx-peer.sh run.
+inline std::string MissingDireWolf()
+{
+    return MissingPrograms({QStringLiteral("direwolf"), QStringLiteral("gen_packets")});
+}
+inline std::string MissingAprx()
+{
+    return MissingPrograms({QStringLiteral("aprx")});
+}
+
+// Runs one of the peer scripts while the event loop goes on, so the link under test keeps
+// serving the peer the script waits for. Returns its exit code (-1 when it could not run or was
+// stopped).
 inline int RunPeerScript(const QString &script, const QStringList &args, int timeoutMs, std::string &output)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("bash"), QStringList{PeerScriptsDir() + QLatin1Char('/') + script} + args);
+    process.start(QStringLiteral("bash"),
+                  QStringList{QStringLiteral(KEPAPRS_PEERS_DIR) + QLatin1Char('/') + script} + args);
     if (!process.waitForStarted(10000))
         return -1;
     if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {

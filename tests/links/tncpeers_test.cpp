@@ -1,5 +1,6 @@
-// The TNC link against a real packet engine from the shared peer scripts: packets sent to it as
-// radio audio come out as KISS on its pseudo-terminal and on its KISS TCP port.
+// The TNC link against a real packet engine, Dire Wolf as tests/peers/direwolf-peer.sh runs it:
+// packets sent to it as radio audio come out as KISS on its pseudo-terminal and on its KISS TCP
+// port.
 #include "appfixture.h"
 #include "freeport.h"
 #include "hubclient.h"
@@ -54,8 +55,8 @@ class TncPeers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (testing::PeerScriptsDir().isEmpty())
-            GTEST_SKIP() << "no peer scripts at " << KEPAPRS_PEERS_DIR;
+        if (const std::string missing = testing::MissingDireWolf(); !missing.empty())
+            GTEST_SKIP() << "not installed: " << missing;
         fixture.start();
         dir = temp.filePath(QStringLiteral("engine"));
     }
