@@ -170,31 +170,14 @@ void AppCore::readSettings()
     m_serverUser = m_settings.read(server, QStringLiteral("serveruser"), QString());
     m_serverName = m_settings.read(server, QStringLiteral("servername"),
                                    QString::fromLatin1(ServerAddress::kDefaultHost));
-    // Optional: the listeners' ports, for a machine where the usual ones are taken; 0 lets the
-    // system choose.
     QStringList refused;
-    const QString hub = QStringLiteral("hub");
-    m_hub.setHubPort(
-        m_settings.readPort(hub, QStringLiteral("port"), HubServer::kDefaultHubPort, true, refused));
-    m_hub.setTrackerPort(m_settings.readPort(hub, QStringLiteral("trackerport"),
-                                             HubServer::kDefaultTrackerPort, true, refused));
-    // Where the listeners listen: every interface unless the user keeps them to one.
-    m_hub.setAddress(listenAddress(hub, refused));
-    m_hub.setTrackers(m_settings.read(hub, QStringLiteral("trackers"), QString()));
-    m_zerero.setAddress(listenAddress(QStringLiteral("zerero"), refused));
-    // The HTTP listener's first port.
-    m_zerero.setStartPort(m_settings.readPort(QStringLiteral("zerero"), QStringLiteral("port"),
-                                              PositionListener::kDefaultPort, true, refused));
-    // Optional: a packet engine on another machine or port.
-    const QString agwpe = QStringLiteral("agwpe");
-    m_agwpe.setEngine(
-        m_settings.read(agwpe, QStringLiteral("host"), QString::fromLatin1(AgwpeClient::kDefaultHost)),
-        m_settings.readPort(agwpe, QStringLiteral("port"), AgwpeClient::kDefaultPort, false, refused));
+    m_hub.readSettings(m_settings, refused);
+    m_zerero.readSettings(m_settings, refused);
+    m_agwpe.readSettings(m_settings, refused);
     // Said at once: a listener on another port than the user meant would otherwise be a puzzle.
     if (!refused.isEmpty())
         m_prompts.MsgBox(refused.join(QLatin1Char('\n')), MessageKind::Warning);
-    m_uiview.setName(m_settings.read(QStringLiteral("uiview"), QStringLiteral("name"),
-                                     QString::fromLatin1(UiViewLink::kDefaultName)));
+    m_uiview.readSettings(m_settings);
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
     m_log.setFileName(
         m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));
@@ -206,10 +189,10 @@ void AppCore::readSettings()
     m_stateFile.setStateFilename(m_settings.read(server, QStringLiteral("savestatefilename"),
                                                  DataFile(QStringLiteral("kepstate.txt"))));
     GeoFilter &filter = m_output.filter();
-    filter.FilterLa1 = m_settings.readFilterEdge(QStringLiteral("FilterLa1"), -90);
-    filter.FilterLo1 = m_settings.readFilterEdge(QStringLiteral("FilterLo1"), 180);
-    filter.FilterLa0 = m_settings.readFilterEdge(QStringLiteral("FilterLa0"), 90);
-    filter.FilterLo0 = m_settings.readFilterEdge(QStringLiteral("FilterLo0"), -180);
+    filter.FilterLa1 = m_settings.readNumber(QStringLiteral("Filter"), QStringLiteral("FilterLa1"), -90);
+    filter.FilterLo1 = m_settings.readNumber(QStringLiteral("Filter"), QStringLiteral("FilterLo1"), 180);
+    filter.FilterLa0 = m_settings.readNumber(QStringLiteral("Filter"), QStringLiteral("FilterLa0"), 90);
+    filter.FilterLo0 = m_settings.readNumber(QStringLiteral("Filter"), QStringLiteral("FilterLo0"), -180);
 }
 
 void AppCore::setForwarder(LineForwarder *forwarder)
@@ -222,23 +205,6 @@ void AppCore::setForwarder(LineForwarder *forwarder)
     m_tnc.setForwarder(forwarder);
     m_rino.setForwarder(forwarder);
     m_uiview.setForwarder(forwarder);
-}
-
-QHostAddress AppCore::listenAddress(const QString &section, QStringList &refused)
-{
-    const QString text = m_settings.read(section, QStringLiteral("address"), QString()).trimmed();
-    if (text.isEmpty())
-        return QHostAddress::Any;
-    if (text.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
-        return QHostAddress::LocalHost;
-    const QHostAddress address(text);
-    if (!address.isNull())
-        return address;
-    // The user meant to narrow the listener: a mistyped address must not open it to everyone.
-    refused << QStringLiteral("The address \"%1\" in the section \"%2\" is no address; listening on "
-                              "127.0.0.1 only.")
-                   .arg(text, section);
-    return QHostAddress::LocalHost;
 }
 
 TncLink::Port AppCore::tncPort() const

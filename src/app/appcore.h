@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/menutree.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "decode/packetdecoder.h"
 #include "links/agwpeclient.h"
 #include "links/hubserver.h"
@@ -25,7 +25,6 @@
 #include "stations/stationtable.h"
 #include "stations/textbox.h"
 
-#include <QHostAddress>
 #include <QObject>
 #include <QSettings>
 #include <QTimer>
@@ -129,9 +128,6 @@ signals:
 private:
     void buildMenus();
     void readSettings();
-    // The "address" setting of a listener's section; any address when it is empty. A value that
-    // is no address is said in `refused`, and only this machine is served.
-    QHostAddress listenAddress(const QString &section, QStringList &refused);
     // Where the TNC is and how fast, from the stored serial settings.
     TncLink::Port tncPort() const;
     void click(QAction *action);

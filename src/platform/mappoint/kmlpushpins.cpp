@@ -1,6 +1,7 @@
 #include "platform/mappoint/kmlpushpins.h"
 
 #include "base/prompts.h"
+#include "base/settings.h"
 #include "stations/mapoutput.h"
 #include "stations/namefold.h"
 #include "stations/stationtable.h"
@@ -16,6 +17,10 @@
 namespace kepaprs {
 
 namespace {
+
+// Where the document is written; empty or missing is the default file.
+constexpr const char *kSection = "mappoint";
+constexpr const char *kFileKey = "kmlfile";
 
 QString DefaultFileName()
 {
@@ -72,7 +77,8 @@ void KmlPushpins::mnuInterfacesMapPoint_Click()
 
 bool KmlPushpins::connectOutput()
 {
-    m_fileName = m_store.value(QStringLiteral("mappoint/kmlfile")).toString();
+    m_fileName =
+        Settings(m_store).read(QString::fromLatin1(kSection), QString::fromLatin1(kFileKey), QString());
     if (m_fileName.isEmpty())
         m_fileName = DefaultFileName();
     m_pins.clear();
