@@ -37,9 +37,8 @@ void FoldName(const std::string &name, std::string &key)
 
 } // namespace
 
-KmlPushpins::KmlPushpins(StationTable &table, Prompts &prompts, QSettings &store, QObject *parent)
-    : QObject(parent), m_table(table), m_prompts(prompts), m_store(store),
-      m_connect(QStringLiteral("Connect to &MapPoint")),
+KmlPushpins::KmlPushpins(Prompts &prompts, QSettings &store, QObject *parent)
+    : QObject(parent), m_prompts(prompts), m_store(store), m_connect(QStringLiteral("Connect to &MapPoint")),
       m_delay(QStringLiteral("D&elay uploading positions for License Compliance")),
       m_opener([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
@@ -140,7 +139,7 @@ void KmlPushpins::PlotPushpin(std::int32_t number)
 {
     if (!m_connect.isChecked())
         return;
-    const StationRow &row = m_table.row(number);
+    const StationRow &row = m_table->row(number);
     Pushpin &pin = pinFor(row.name);
     pin.latitude = row.latitude;
     pin.longitude = row.longitude;
@@ -169,12 +168,12 @@ void KmlPushpins::RefreshDelayed(MapOutput &output)
     if (!m_connect.isChecked() || !m_delay.isChecked())
         return;
     const bool monitoredOnly = output.mnuMonitorUpload()->isChecked();
-    for (std::int32_t number = 1; number <= m_table.count(); ++number) {
-        StationRow &row = m_table.row(number);
+    for (std::int32_t number = 1; number <= m_table->count(); ++number) {
+        StationRow &row = m_table->row(number);
         if (monitoredOnly && !row.monitor)
             continue;
         row.kepExplorerId = 0;
-        m_table.CellChanged(number, ColKepExplorerId);
+        m_table->CellChanged(number, ColKepExplorerId);
         output.Upload(number, true);
     }
 }
