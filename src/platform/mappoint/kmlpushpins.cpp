@@ -58,6 +58,12 @@ KmlPushpins::~KmlPushpins()
     flush();
 }
 
+void KmlPushpins::setStations(StationTable &table, MapOutput &output)
+{
+    m_table = &table;
+    m_output = &output;
+}
+
 QString KmlPushpins::linkFileName() const
 {
     const QFileInfo info(m_fileName);

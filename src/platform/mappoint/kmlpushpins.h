@@ -50,11 +50,7 @@ public:
     void setOpener(Opener opener) { m_opener = std::move(opener); }
     // Where the stations come from: the rows the pins are made of, and what plots them all when
     // the output is switched on. Set before anything is plotted.
-    void setStations(StationTable &table, MapOutput &output)
-    {
-        m_table = &table;
-        m_output = &output;
-    }
+    void setStations(StationTable &table, MapOutput &output);
 
     void PlotPushpin(std::int32_t row) override;
     void DeleteAllPushpins() override;
