@@ -1,7 +1,6 @@
 #include "app/appcore.h"
 
 #include "base/clock.h"
-#include "base/numbertext.h"
 #include "base/prompts.h"
 #include "base/serialport.h"
 #include "links/serialsettings.h"
@@ -13,7 +12,6 @@
 #include <QStandardPaths>
 
 #include <string>
-#include <utility>
 
 namespace kepaprs {
 
@@ -41,33 +39,31 @@ QString DataFile(const QString &name)
 
 AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject *parent)
     : QObject(parent), m_settings(store), m_prompts(prompts), m_decimalPoint(LocaleDecimalPoint()),
-      m_localTime(clock), m_log(prompts, m_decimalPoint), m_database(prompts, m_log),
-      m_table(m_localTime, m_decimalPoint), m_pushpins(m_table, prompts, store),
-      m_output(m_table, m_log, *m_pushpins.mnuInterfacesMapPoint()),
-      m_store(m_table, m_output, m_localTime, *m_database.mnuDatabaseConnect(),
-              *m_pushpins.mnuInterfacesMapPoint(), *m_pushpins.mnuInterfacesMappointDelay()),
-      m_processor(m_decoder, m_store, m_log, m_localTime, m_text1, m_text2, m_decimalPoint),
-      m_interaction(m_store, m_output, m_localTime, prompts, m_text1, m_decimalPoint),
+      m_log(prompts, m_decimalPoint), m_database(prompts, m_log), m_pushpins(prompts, store),
+      m_core(clock, m_log, prompts,
+             StationSwitches{*m_database.mnuDatabaseConnect(), *m_pushpins.mnuInterfacesMapPoint(),
+                             *m_pushpins.mnuInterfacesMappointDelay()},
+             m_decimalPoint),
       m_playback(
-          m_database, m_localTime, [this] { return m_output.kepApi(); },
+          m_database, m_core.localTime(), [this] { return m_core.output().kepApi(); },
           [this](std::string &line, std::string_view source, double stamp, int zone) {
               return Processline(line, source, stamp, zone);
           }),
-      m_stateFile(m_table, prompts,
+      m_stateFile(m_core.table(), prompts,
                   [this](std::string &line, std::string_view source, double stamp, int zone) {
                       return Processline(line, source, stamp, zone);
                   }),
       m_server(
           m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
           QByteArray(kVersion)),
-      m_hub(m_table, m_log,
+      m_hub(m_core.table(), m_log,
             [this](std::string &line, std::string_view source) { return Processline(line, source); }),
       m_zerero(
           m_log, clock,
           [this](std::string &line, std::string_view source) {
               Processline(line, source);
               // Processline takes every line; only one that gave a position reported one.
-              return m_decoder.packet().PositionValid;
+              return m_core.decoder().packet().PositionValid;
           },
           [this](const QString &text) { m_prompts.MsgBox(text, MessageKind::Warning); }),
       m_agwpe(m_log,
@@ -76,21 +72,20 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
           m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
           [this] { return tncPort(); },
           [this](const QString &text) { m_prompts.MsgBox(text, MessageKind::Warning); }),
-      m_rino(m_store, m_localTime, m_text2, store),
+      m_rino(m_core.store(), m_core.localTime(), m_core.Text2(), store),
       m_uiview(m_log,
                [this](std::string &line, std::string_view source) { return Processline(line, source); })
 {
-    m_output.setDetailWindows(&m_interaction);
-    m_output.setMapPointOutput(&m_pushpins);
-    m_pushpins.setMapOutput(&m_output);
-    m_store.setDetailWindows(&m_interaction);
-    m_interaction.setStationId([this] { return m_mycall.toLatin1().toStdString(); });
-    connect(&m_interaction, &MapInteraction::filterChanged, this, &AppCore::saveFilter);
+    m_core.setMapPointOutput(&m_pushpins);
+    m_pushpins.setStations(m_core.table(), m_core.output());
+    m_core.interaction().setStationId([this] { return m_mycall.toLatin1().toStdString(); });
+    connect(&m_core.interaction(), &MapInteraction::filterChanged, this,
+            [this] { m_core.saveFilter(m_settings); });
     // Lines from the other sources go up to the internet server through the hub's ForwardLine.
     m_hub.setUplink(&m_server);
     setForwarder(&m_hub);
     buildMenus();
-    m_store.setRecorder(&m_recorder);
+    m_core.setRecorder(&m_recorder);
     connect(&m_database, &PositionDatabase::fileNameChosen, this, [this](const QString &name) {
         m_settings.write(QStringLiteral("server"), QStringLiteral("databasefilename"), name);
     });
@@ -112,12 +107,12 @@ AppCore::~AppCore() = default;
 
 void AppCore::Start(const QString &commandLine, const QString &executableName)
 {
-    m_table.Clear();
-    m_output.filter() = GeoFilter{};
-    m_output.setKepConnected(false);
-    m_interaction.mnuKep_Click();
+    m_core.table().Clear();
+    m_core.output().filter() = GeoFilter{};
+    m_core.output().setKepConnected(false);
+    m_core.interaction().mnuKep_Click();
     // The internet link's busy flag comes with its unit.
-    m_decoder.InitPacketDecoder();
+    m_core.decoder().InitPacketDecoder();
     readSettings();
     // After the settings, which name the publication; a publisher that is not there yet is
     // looked for again by the watchdog.
@@ -142,9 +137,9 @@ void AppCore::Shutdown()
 
 void AppCore::Timer1_Timer()
 {
-    m_store.DecayIcons();
+    m_core.store().DecayIcons();
     // The keep-alive rides on the decay pass and is only sent while icons decay.
-    if (!m_store.mnuDecay()->isChecked())
+    if (!m_core.store().mnuDecay()->isChecked())
         return;
     m_server.SendKeepAlive();
 }
@@ -160,7 +155,7 @@ void AppCore::Timer2_Timer()
 void AppCore::Timer3_Timer()
 {
     m_zerero.CleanupWebSockets();
-    m_pushpins.RefreshDelayed(m_output);
+    m_pushpins.RefreshDelayed(m_core.output());
 }
 
 void AppCore::readSettings()
@@ -170,31 +165,14 @@ void AppCore::readSettings()
     m_serverUser = m_settings.read(server, QStringLiteral("serveruser"), QString());
     m_serverName = m_settings.read(server, QStringLiteral("servername"),
                                    QString::fromLatin1(ServerAddress::kDefaultHost));
-    // Optional: the listeners' ports, for a machine where the usual ones are taken; 0 lets the
-    // system choose.
     QStringList refused;
-    const QString hub = QStringLiteral("hub");
-    m_hub.setHubPort(
-        m_settings.readPort(hub, QStringLiteral("port"), HubServer::kDefaultHubPort, true, refused));
-    m_hub.setTrackerPort(m_settings.readPort(hub, QStringLiteral("trackerport"),
-                                             HubServer::kDefaultTrackerPort, true, refused));
-    // Where the listeners listen: every interface unless the user keeps them to one.
-    m_hub.setAddress(listenAddress(hub, refused));
-    m_hub.setTrackers(m_settings.read(hub, QStringLiteral("trackers"), QString()));
-    m_zerero.setAddress(listenAddress(QStringLiteral("zerero"), refused));
-    // The HTTP listener's first port.
-    m_zerero.setStartPort(m_settings.readPort(QStringLiteral("zerero"), QStringLiteral("port"),
-                                              PositionListener::kDefaultPort, true, refused));
-    // Optional: a packet engine on another machine or port.
-    const QString agwpe = QStringLiteral("agwpe");
-    m_agwpe.setEngine(
-        m_settings.read(agwpe, QStringLiteral("host"), QString::fromLatin1(AgwpeClient::kDefaultHost)),
-        m_settings.readPort(agwpe, QStringLiteral("port"), AgwpeClient::kDefaultPort, false, refused));
+    m_hub.readSettings(m_settings, refused);
+    m_zerero.readSettings(m_settings, refused);
+    m_agwpe.readSettings(m_settings, refused);
     // Said at once: a listener on another port than the user meant would otherwise be a puzzle.
     if (!refused.isEmpty())
         m_prompts.MsgBox(refused.join(QLatin1Char('\n')), MessageKind::Warning);
-    m_uiview.setName(m_settings.read(QStringLiteral("uiview"), QStringLiteral("name"),
-                                     QString::fromLatin1(UiViewLink::kDefaultName)));
+    m_uiview.readSettings(m_settings);
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
     m_log.setFileName(
         m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));
@@ -205,40 +183,19 @@ void AppCore::readSettings()
     m_server.setOnConnect(m_serverOnConnect);
     m_stateFile.setStateFilename(m_settings.read(server, QStringLiteral("savestatefilename"),
                                                  DataFile(QStringLiteral("kepstate.txt"))));
-    GeoFilter &filter = m_output.filter();
-    filter.FilterLa1 = m_settings.readFilterEdge(QStringLiteral("FilterLa1"), -90);
-    filter.FilterLo1 = m_settings.readFilterEdge(QStringLiteral("FilterLo1"), 180);
-    filter.FilterLa0 = m_settings.readFilterEdge(QStringLiteral("FilterLa0"), 90);
-    filter.FilterLo0 = m_settings.readFilterEdge(QStringLiteral("FilterLo0"), -180);
+    m_core.readSettings(m_settings);
 }
 
 void AppCore::setForwarder(LineForwarder *forwarder)
 {
     m_forwarder = forwarder;
-    m_interaction.setForwarder(forwarder);
+    m_core.interaction().setForwarder(forwarder);
     m_server.setForwarder(forwarder);
     m_zerero.setForwarder(forwarder);
     m_agwpe.setForwarder(forwarder);
     m_tnc.setForwarder(forwarder);
     m_rino.setForwarder(forwarder);
     m_uiview.setForwarder(forwarder);
-}
-
-QHostAddress AppCore::listenAddress(const QString &section, QStringList &refused)
-{
-    const QString text = m_settings.read(section, QStringLiteral("address"), QString()).trimmed();
-    if (text.isEmpty())
-        return QHostAddress::Any;
-    if (text.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
-        return QHostAddress::LocalHost;
-    const QHostAddress address(text);
-    if (!address.isNull())
-        return address;
-    // The user meant to narrow the listener: a mistyped address must not open it to everyone.
-    refused << QStringLiteral("The address \"%1\" in the section \"%2\" is no address; listening on "
-                              "127.0.0.1 only.")
-                   .arg(text, section);
-    return QHostAddress::LocalHost;
 }
 
 TncLink::Port AppCore::tncPort() const
@@ -257,20 +214,6 @@ void AppCore::mnuDatabaseMenu()
         return;
     }
     emit playbackRequested();
-}
-
-void AppCore::saveFilter()
-{
-    const GeoFilter &filter = m_output.filter();
-    const std::pair<const char *, double> edges[] = {{"FilterLa1", filter.FilterLa1},
-                                                     {"FilterLo1", filter.FilterLo1},
-                                                     {"FilterLa0", filter.FilterLa0},
-                                                     {"FilterLo0", filter.FilterLo0}};
-    for (const auto &[key, value] : edges) {
-        std::string text;
-        AppendGeneralNumber(text, value);
-        m_settings.write(QStringLiteral("Filter"), QString::fromLatin1(key), QString::fromLatin1(text));
-    }
 }
 
 void AppCore::ApplyServerAddress()
@@ -337,7 +280,7 @@ void AppCore::ProcessCommandLine(const QString &commandLine)
         // The item toggles the connection, which start-up has already tried: a plain click would
         // drop a working one.
         if (keyword.kind == Kind::Connect) {
-            if (!m_interaction.KepConnected())
+            if (!m_core.interaction().KepConnected())
                 click(item);
             continue;
         }
@@ -429,11 +372,11 @@ void AppCore::mnuServerOnConnect()
 void AppCore::mnuTollsUpload()
 {
     // A pasted text may hold more than one line: only the first is a packet.
-    std::string line = m_text2.text();
+    std::string line = m_core.Text2().text();
     CutAtLineBreak(line);
     Processline(line, "mnuTollsUpload");
     // The box is read afresh: Processline rewrote the copy it was given.
-    std::string typed = m_text2.text();
+    std::string typed = m_core.Text2().text();
     CutAtLineBreak(typed);
     if (m_forwarder != nullptr)
         m_forwarder->ForwardLine(typed, ForwardMode(typed, Sender::User), -1);

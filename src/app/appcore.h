@@ -1,8 +1,7 @@
 #pragma once
 
 #include "app/menutree.h"
-#include "app/settings.h"
-#include "decode/packetdecoder.h"
+#include "base/settings.h"
 #include "links/agwpeclient.h"
 #include "links/hubserver.h"
 #include "links/positionlistener.h"
@@ -16,16 +15,9 @@
 #include "recording/positiondatabase.h"
 #include "stations/databaseplayback.h"
 #include "stations/databaserecorder.h"
-#include "stations/localtime.h"
-#include "stations/mapinteraction.h"
-#include "stations/mapoutput.h"
-#include "stations/packetprocessor.h"
 #include "stations/statefile.h"
-#include "stations/stationstore.h"
-#include "stations/stationtable.h"
-#include "stations/textbox.h"
+#include "stations/stationcore.h"
 
-#include <QHostAddress>
 #include <QObject>
 #include <QSettings>
 #include <QTimer>
@@ -68,32 +60,33 @@ public:
 
     bool Processline(std::string &line, std::string_view source, double stamp = 0, int zoneMinutes = 0)
     {
-        return m_processor.Processline(line, source, stamp, zoneMinutes);
+        return m_core.Processline(line, source, stamp, zoneMinutes);
     }
     // Where accepted lines are passed on: the hub, unless a test puts its own in its place.
     void setForwarder(LineForwarder *forwarder);
     // The map program. Set it before Start, which connects to it; without one the program stays
     // disconnected from the map.
-    void setKepApi(KepApi *api) { m_output.setKepApi(api); }
+    void setKepApi(KepApi *api) { m_core.setKepApi(api); }
 
     MenuTree &menus() { return m_menus; }
     QAction *action(const QString &name) const { return m_menus.action(name); }
     QSettings &settingsStore() const { return m_settings.store(); }
-    StationTable &table() { return m_table; }
-    StationStore &store() { return m_store; }
-    MapOutput &mapOutput() { return m_output; }
+    StationCore &stations() { return m_core; }
+    StationTable &table() { return m_core.table(); }
+    StationStore &store() { return m_core.store(); }
+    MapOutput &mapOutput() { return m_core.output(); }
     KmlPushpins &pushpins() { return m_pushpins; }
-    MapInteraction &mapInteraction() { return m_interaction; }
+    MapInteraction &mapInteraction() { return m_core.interaction(); }
     LogFile &log() { return m_log; }
     PositionDatabase &database() { return m_database; }
     DatabasePlayback &playback() { return m_playback; }
     StateFile &stateFile() { return m_stateFile; }
     HubServer &hub() { return m_hub; }
     PositionListener &zerero() { return m_zerero; }
-    PacketDecoder &decoder() { return m_decoder; }
-    LocalTime &localTime() { return m_localTime; }
-    TextBox &Text1() { return m_text1; }
-    TextBox &Text2() { return m_text2; }
+    PacketDecoder &decoder() { return m_core.decoder(); }
+    LocalTime &localTime() { return m_core.localTime(); }
+    TextBox &Text1() { return m_core.Text1(); }
+    TextBox &Text2() { return m_core.Text2(); }
 
     QString mycall() const { return m_mycall; }
     QString serverUser() const { return m_serverUser; }
@@ -129,9 +122,6 @@ signals:
 private:
     void buildMenus();
     void readSettings();
-    // The "address" setting of a listener's section; any address when it is empty. A value that
-    // is no address is said in `refused`, and only this machine is served.
-    QHostAddress listenAddress(const QString &section, QStringList &refused);
     // Where the TNC is and how fast, from the stored serial settings.
     TncLink::Port tncPort() const;
     void click(QAction *action);
@@ -145,25 +135,16 @@ private:
     void mnuServerOnConnect();
     void mnuTollsUpload();
     void mnuDatabaseMenu();
-    void saveFilter();
 
     Settings m_settings;
     Prompts &m_prompts;
     char m_decimalPoint;
-    LocalTime m_localTime;
-    PacketDecoder m_decoder;
     MenuTree m_menus;
     LogFile m_log;
     PositionDatabase m_database;
     DatabaseRecorder m_recorder{m_database};
-    StationTable m_table;
     KmlPushpins m_pushpins;
-    MapOutput m_output;
-    StationStore m_store;
-    TextBox m_text1;
-    TextBox m_text2;
-    PacketProcessor m_processor;
-    MapInteraction m_interaction;
+    StationCore m_core;
     DatabasePlayback m_playback;
     StateFile m_stateFile; // owns StateTimer, the automatic save every 60 s
     LineForwarder *m_forwarder = nullptr;

@@ -1,5 +1,6 @@
 #include "links/agwpeclient.h"
 
+#include "base/settings.h"
 #include "links/uplinkrules.h"
 #include "recording/logfile.h"
 #include "stations/lineforwarder.h"
@@ -107,6 +108,22 @@ void AgwpeClient::setEngine(const QString &host, quint16 port)
 {
     m_host = host;
     m_port = port;
+}
+
+namespace {
+
+// Optional: a packet engine on another machine or port.
+constexpr const char *kSection = "agwpe";
+constexpr const char *kHostKey = "host";
+constexpr const char *kPortKey = "port";
+
+} // namespace
+
+void AgwpeClient::readSettings(const Settings &settings, QStringList &refused)
+{
+    const QString section = QString::fromLatin1(kSection);
+    setEngine(settings.read(section, QString::fromLatin1(kHostKey), QString::fromLatin1(kDefaultHost)),
+              settings.readPort(section, QString::fromLatin1(kPortKey), kDefaultPort, false, refused));
 }
 
 void AgwpeClient::mnuServerAGWPE_Click(bool checked)

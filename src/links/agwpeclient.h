@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTcpSocket>
 
 #include <functional>
@@ -17,6 +18,7 @@ namespace kepaprs {
 
 class LineForwarder;
 class LogFile;
+class Settings;
 
 // The packet engine's application port: the engine decodes what the radio hears and hands every
 // monitored packet to its clients over TCP. The link only listens; it never sends a packet.
@@ -72,6 +74,9 @@ public:
     void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
     // The engine to connect to, from the next connection on.
     void setEngine(const QString &host, quint16 port);
+    // The engine from section "agwpe"; a port that cannot be used is said in `refused`, and the
+    // default is used.
+    void readSettings(const Settings &settings, QStringList &refused);
     QString host() const { return m_host; }
     quint16 port() const { return m_port; }
 

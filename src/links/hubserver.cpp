@@ -1,5 +1,7 @@
 #include "links/hubserver.h"
 
+#include "base/settings.h"
+#include "links/listenaddress.h"
 #include "links/serveruplink.h"
 #include "links/trackerline.h"
 #include "recording/logfile.h"
@@ -108,6 +110,28 @@ void HubServer::setTrackers(const QString &ids)
     for (const QString &id : ids.split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (const QByteArray trimmed = id.trimmed().toLatin1(); !trimmed.isEmpty())
             m_listedTrackers.push_back(trimmed);
+}
+
+namespace {
+
+// All optional: the ports for a machine where the usual ones are taken (0 lets the system
+// choose), the address for one where the listeners must not serve every interface, and the
+// trackers whose lines may go up.
+constexpr const char *kSection = "hub";
+constexpr const char *kPortKey = "port";
+constexpr const char *kTrackerPortKey = "trackerport";
+constexpr const char *kTrackersKey = "trackers";
+
+} // namespace
+
+void HubServer::readSettings(const Settings &settings, QStringList &refused)
+{
+    const QString section = QString::fromLatin1(kSection);
+    setHubPort(settings.readPort(section, QString::fromLatin1(kPortKey), kDefaultHubPort, true, refused));
+    setTrackerPort(
+        settings.readPort(section, QString::fromLatin1(kTrackerPortKey), kDefaultTrackerPort, true, refused));
+    setAddress(ReadListenAddress(settings, section, refused));
+    setTrackers(settings.read(section, QString::fromLatin1(kTrackersKey), QString()));
 }
 
 void HubServer::setStallTimeout(qint64 ms)

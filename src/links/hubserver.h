@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTcpServer>
 
 #include <functional>
@@ -20,6 +21,7 @@ namespace kepaprs {
 
 class LogFile;
 class ServerUplink;
+class Settings;
 class StationTable;
 
 // The hub: other programs connect to `wsListen` and get the last line of every station, then
@@ -59,6 +61,9 @@ public:
     // The tracker IDs whose lines may go up, separated by commas; none by default.
     void setTrackers(const QString &ids);
     void setTrackerPort(quint16 port) { m_trackerPort = port; }
+    // The ports, the address and the trackers from section "hub"; a port or address that cannot
+    // be used is said in `refused`, and what stands in for it is used.
+    void readSettings(const Settings &settings, QStringList &refused);
     // The port each listener listens on (the chosen one for 0), or the one it will use.
     quint16 hubPort() const { return m_hub.isListening() ? m_hub.serverPort() : m_hubPort; }
     quint16 trackerPort() const { return m_tracker.isListening() ? m_tracker.serverPort() : m_trackerPort; }

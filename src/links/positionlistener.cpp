@@ -1,6 +1,8 @@
 #include "links/positionlistener.h"
 
 #include "base/clock.h"
+#include "base/settings.h"
+#include "links/listenaddress.h"
 #include "links/positionrequest.h"
 #include "links/uplinkrules.h"
 #include "recording/logfile.h"
@@ -123,6 +125,22 @@ void PositionListener::StopListener()
     m_open = 0;
     setStatus(QString());
     m_state.setOff();
+}
+
+namespace {
+
+// Optional: the address for a machine where the listener must not serve every interface, and the
+// first port, for one where the usual one is taken (0 lets the system choose).
+constexpr const char *kSection = "zerero";
+constexpr const char *kPortKey = "port";
+
+} // namespace
+
+void PositionListener::readSettings(const Settings &settings, QStringList &refused)
+{
+    const QString section = QString::fromLatin1(kSection);
+    setAddress(ReadListenAddress(settings, section, refused));
+    setStartPort(settings.readPort(section, QString::fromLatin1(kPortKey), kDefaultPort, true, refused));
 }
 
 void PositionListener::setStatus(const QString &text)

@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTcpServer>
 
 #include <cstdint>
@@ -24,6 +25,7 @@ namespace kepaprs {
 class Clock;
 class LineForwarder;
 class LogFile;
+class Settings;
 
 // The HTTP position listener ("ZerERO"): a phone or tracker reports a position with one HTTP
 // request (the format is in positionrequest.h); the monitor line it carries is processed under the
@@ -69,6 +71,9 @@ public:
     // The address listened on, from the next start: any by default.
     void setAddress(const QHostAddress &address) { m_address = address; }
     quint16 startPort() const { return m_startPort; }
+    // The address and the first port from section "zerero"; one that cannot be used is said in
+    // `refused`, and what stands in for it is used.
+    void readSettings(const Settings &settings, QStringList &refused);
 
     bool isListening() const { return m_server.isListening(); }
     // The port listened on; 0 while stopped.

@@ -1,5 +1,6 @@
 #include "links/uiviewlink.h"
 
+#include "base/settings.h"
 #include "links/uplinkrules.h"
 #include "recording/logfile.h"
 #include "stations/lineforwarder.h"
@@ -143,6 +144,19 @@ void UiViewLink::Watchdog()
 {
     if (m_socket.state() == QLocalSocket::UnconnectedState)
         Open();
+}
+
+namespace {
+
+constexpr const char *kSection = "uiview";
+constexpr const char *kNameKey = "name";
+
+} // namespace
+
+void UiViewLink::readSettings(const Settings &settings)
+{
+    setName(settings.read(QString::fromLatin1(kSection), QString::fromLatin1(kNameKey),
+                          QString::fromLatin1(kDefaultName)));
 }
 
 void UiViewLink::UIView_Change()

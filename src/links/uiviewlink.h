@@ -14,6 +14,7 @@ namespace kepaprs {
 
 class LineForwarder;
 class LogFile;
+class Settings;
 
 // The UI-View link: another APRS program publishes every packet it hears as an item text, and
 // this link rebuilds each text into a monitor line. Here the publication is a local socket whose
@@ -67,6 +68,8 @@ public:
     void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
     // The publication to connect to, from the next connection on (see SocketPath).
     void setName(const QString &name) { m_name = name; }
+    // The publication's name from section "uiview".
+    void readSettings(const Settings &settings);
     QString name() const { return m_name; }
 
     // Connects to the publisher; when it is not there the link waits for the watchdog.

@@ -317,6 +317,31 @@ TEST(Settings, PortSettingsThatAreNoPortAreRefusedWithAMessageAndTheDefaultIsUse
     }
 }
 
+TEST(Settings, WhatTheListenersAndTheEngineLinkRefuseIsSaidInOneMessageInTheirOrder)
+{
+    AppFixture fixture;
+    fixture.settings->setValue(QStringLiteral("agwpe/port"), QStringLiteral("none"));
+    fixture.settings->setValue(QStringLiteral("zerero/port"), QStringLiteral("99999"));
+    fixture.settings->setValue(QStringLiteral("zerero/address"), QStringLiteral("somewhere"));
+    fixture.settings->setValue(QStringLiteral("hub/address"), QStringLiteral("localhost"));
+    fixture.settings->setValue(QStringLiteral("hub/trackerport"), QStringLiteral("x"));
+    AppCore &core = fixture.start();
+    EXPECT_EQ(core.hub().address(), QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(core.hub().hubPort(), HubServer::kDefaultHubPort);
+    EXPECT_EQ(core.hub().trackerPort(), HubServer::kDefaultTrackerPort);
+    EXPECT_EQ(core.zerero().startPort(), PositionListener::kDefaultPort);
+    EXPECT_EQ(core.agwpe().port(), AgwpeClient::kDefaultPort);
+    ASSERT_EQ(fixture.prompts.messages.size(), 1u);
+    const QStringList sentences = fixture.prompts.messages[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(sentences.size(), 4) << fixture.prompts.messages[0].toStdString();
+    EXPECT_TRUE(sentences[0].startsWith(QStringLiteral("The setting hub/trackerport is \"x\"")));
+    EXPECT_EQ(sentences[1],
+              QStringLiteral("The address \"somewhere\" in the section \"zerero\" is no address; "
+                             "listening on 127.0.0.1 only."));
+    EXPECT_TRUE(sentences[2].startsWith(QStringLiteral("The setting zerero/port is \"99999\"")));
+    EXPECT_TRUE(sentences[3].startsWith(QStringLiteral("The setting agwpe/port is \"none\"")));
+}
+
 TEST(Settings, ServerCannotChangeWhileConnected)
 {
     AppFixture fixture;

@@ -51,13 +51,12 @@ struct Interaction : Stations {
     RecordingView view;
     RecordingForwarder forwarder;
     std::string stationId = "VK2XYZ-5";
-    MapInteraction interaction{store, output, localTime, prompts, text1, '.'};
+    MapInteraction &interaction = core.interaction();
 
     Interaction()
     {
         output.setKepConnected(false);
-        output.setDetailWindows(&interaction);
-        store.setDetailWindows(&interaction);
+        core.setDetailWindows(&interaction);
         interaction.setView(&view);
         interaction.setForwarder(&forwarder);
         interaction.setStationId([this] { return stationId; });

@@ -12,6 +12,7 @@
 #include "stations/mappointoutput.h"
 #include "stations/packetprocessor.h"
 #include "stations/positionrecorder.h"
+#include "stations/stationcore.h"
 #include "stations/stationrow.h"
 #include "stations/stationstore.h"
 #include "stations/stationtable.h"
@@ -57,41 +58,42 @@ public:
     void Release(std::int32_t detail) override { released.push_back(detail); }
 };
 
-// The station core wired as the main window wires it, with the outside world replaced: a fixed
-// clock, scripted prompts, a map program that only remembers, and recorders for the database,
-// the pushpins and the details windows. The map program starts connected; the log starts closed.
+// The station core with the outside world replaced: a fixed clock, scripted prompts, a map
+// program that only remembers, and recorders for the database, the pushpins and the details
+// windows. The map program starts connected; the log starts closed.
 struct Stations {
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     FixedClock clock;
-    LocalTime localTime{clock};
     LogFile log{prompts, '.'};
-    StationTable table{localTime, '.'};
     QAction mnuDatabaseConnect;
     QAction mnuInterfacesMapPoint;
     QAction mnuInterfacesMappointDelay;
     MemoryKepApi kep;
-    MapOutput output{table, log, mnuInterfacesMapPoint};
-    StationStore store{
-        table, output, localTime, mnuDatabaseConnect, mnuInterfacesMapPoint, mnuInterfacesMappointDelay};
-    TextBox text1;
-    TextBox text2;
-    PacketDecoder decoder;
-    PacketProcessor processor{decoder, store, log, localTime, text1, text2, '.'};
     RecordingPositionRecorder recorder;
     RecordingPushpins pushpins;
     RecordingDetailWindows details;
+    StationCore core{clock, log, prompts,
+                     StationSwitches{mnuDatabaseConnect, mnuInterfacesMapPoint, mnuInterfacesMappointDelay},
+                     '.'};
+    LocalTime &localTime = core.localTime();
+    StationTable &table = core.table();
+    MapOutput &output = core.output();
+    StationStore &store = core.store();
+    TextBox &text1 = core.Text1();
+    TextBox &text2 = core.Text2();
+    PacketDecoder &decoder = core.decoder();
+    PacketProcessor &processor = core.processor();
 
     Stations()
     {
         for (QAction *action : {&mnuDatabaseConnect, &mnuInterfacesMapPoint, &mnuInterfacesMappointDelay})
             action->setCheckable(true);
-        output.setKepApi(&kep);
+        core.setKepApi(&kep);
         output.setKepConnected(true);
-        output.setMapPointOutput(&pushpins);
-        output.setDetailWindows(&details);
-        store.setRecorder(&recorder);
-        store.setDetailWindows(&details);
+        core.setMapPointOutput(&pushpins);
+        core.setDetailWindows(&details);
+        core.setRecorder(&recorder);
         log.setFileName(dir.filePath(QStringLiteral("kepaprs.txt")));
     }
 

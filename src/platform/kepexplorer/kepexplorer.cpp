@@ -15,6 +15,11 @@ namespace kepaprs {
 namespace {
 
 constexpr double kEarthRadiusMetres = 6371000;
+// The settings read here: an optional tile server, and the receiver of the own position (no port,
+// no reports).
+constexpr const char *kTileUrlKey = "map/tileurl";
+constexpr const char *kGpsPortKey = "gps/port";
+constexpr const char *kGpsSpeedKey = "gps/speed";
 constexpr int kDefaultGpsSpeed = 4800; // NMEA 0183's own speed
 // The cursor is brought back to the middle once it comes this close to an edge.
 constexpr double kCursorMarginFraction = 0.15;
@@ -40,7 +45,7 @@ std::int32_t VersionNumber(const char *text)
 KepExplorer::KepExplorer(QSettings &settings, const Clock &clock, QObject *parent)
     : QObject(parent), m_settings(settings), m_clock(clock), m_view(QSize(900, 650), {20, 0}, 1.5)
 {
-    m_tiles.setUrlTemplate(m_settings.value(QStringLiteral("map/tileurl")).toString().trimmed());
+    m_tiles.setUrlTemplate(m_settings.value(kTileUrlKey).toString().trimmed());
     connect(&m_tiles, &TileSource::tilesArrived, this, &KepExplorer::backgroundChanged);
     connect(&m_gps, &GpsReceiver::position, this, &KepExplorer::gpsPosition);
     connect(&m_gps, &GpsReceiver::failed, this, [this](const QString &message) {
@@ -110,9 +115,9 @@ std::int32_t KepExplorer::kepObjectClickON(ObjectClickHandler handler)
 
 std::int32_t KepExplorer::kepSendMMpositionON(PositionHandler handler, StoppedHandler stopped)
 {
-    const QString port = m_settings.value(QStringLiteral("gps/port")).toString().trimmed();
+    const QString port = m_settings.value(kGpsPortKey).toString().trimmed();
     bool speedOk = false;
-    const qint32 speed = m_settings.value(QStringLiteral("gps/speed"), kDefaultGpsSpeed).toInt(&speedOk);
+    const qint32 speed = m_settings.value(kGpsSpeedKey, kDefaultGpsSpeed).toInt(&speedOk);
     if (port.isEmpty()) {
         setStatus(QStringLiteral("No GPS port is set (setting \"port\" in section \"gps\"). Own-position "
                                  "reports are off."));

@@ -1,6 +1,7 @@
 #include "platform/mappoint/kmlpushpins.h"
 
 #include "base/prompts.h"
+#include "base/settings.h"
 #include "stations/mapoutput.h"
 #include "stations/namefold.h"
 #include "stations/stationtable.h"
@@ -17,6 +18,10 @@ namespace kepaprs {
 
 namespace {
 
+// Where the document is written; empty or missing is the default file.
+constexpr const char *kSection = "mappoint";
+constexpr const char *kFileKey = "kmlfile";
+
 QString DefaultFileName()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
@@ -32,9 +37,8 @@ void FoldName(const std::string &name, std::string &key)
 
 } // namespace
 
-KmlPushpins::KmlPushpins(StationTable &table, Prompts &prompts, QSettings &store, QObject *parent)
-    : QObject(parent), m_table(table), m_prompts(prompts), m_store(store),
-      m_connect(QStringLiteral("Connect to &MapPoint")),
+KmlPushpins::KmlPushpins(Prompts &prompts, QSettings &store, QObject *parent)
+    : QObject(parent), m_prompts(prompts), m_store(store), m_connect(QStringLiteral("Connect to &MapPoint")),
       m_delay(QStringLiteral("D&elay uploading positions for License Compliance")),
       m_opener([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
@@ -52,6 +56,12 @@ KmlPushpins::KmlPushpins(StationTable &table, Prompts &prompts, QSettings &store
 KmlPushpins::~KmlPushpins()
 {
     flush();
+}
+
+void KmlPushpins::setStations(StationTable &table, MapOutput &output)
+{
+    m_table = &table;
+    m_output = &output;
 }
 
 QString KmlPushpins::linkFileName() const
@@ -72,7 +82,8 @@ void KmlPushpins::mnuInterfacesMapPoint_Click()
 
 bool KmlPushpins::connectOutput()
 {
-    m_fileName = m_store.value(QStringLiteral("mappoint/kmlfile")).toString();
+    m_fileName =
+        Settings(m_store).read(QString::fromLatin1(kSection), QString::fromLatin1(kFileKey), QString());
     if (m_fileName.isEmpty())
         m_fileName = DefaultFileName();
     m_pins.clear();
@@ -134,7 +145,7 @@ void KmlPushpins::PlotPushpin(std::int32_t number)
 {
     if (!m_connect.isChecked())
         return;
-    const StationRow &row = m_table.row(number);
+    const StationRow &row = m_table->row(number);
     Pushpin &pin = pinFor(row.name);
     pin.latitude = row.latitude;
     pin.longitude = row.longitude;
@@ -163,12 +174,12 @@ void KmlPushpins::RefreshDelayed(MapOutput &output)
     if (!m_connect.isChecked() || !m_delay.isChecked())
         return;
     const bool monitoredOnly = output.mnuMonitorUpload()->isChecked();
-    for (std::int32_t number = 1; number <= m_table.count(); ++number) {
-        StationRow &row = m_table.row(number);
+    for (std::int32_t number = 1; number <= m_table->count(); ++number) {
+        StationRow &row = m_table->row(number);
         if (monitoredOnly && !row.monitor)
             continue;
         row.kepExplorerId = 0;
-        m_table.CellChanged(number, ColKepExplorerId);
+        m_table->CellChanged(number, ColKepExplorerId);
         output.Upload(number, true);
     }
 }

@@ -41,15 +41,16 @@ public:
     using Opener = std::function<bool(const QUrl &)>;
 
     // `store` holds the document's file name (section "mappoint", key "kmlfile").
-    KmlPushpins(StationTable &table, Prompts &prompts, QSettings &store, QObject *parent = nullptr);
+    KmlPushpins(Prompts &prompts, QSettings &store, QObject *parent = nullptr);
     // Quitting while connected writes what is pending, as switching off does.
     ~KmlPushpins() override;
 
     QAction *mnuInterfacesMapPoint() { return &m_connect; }
     QAction *mnuInterfacesMappointDelay() { return &m_delay; }
     void setOpener(Opener opener) { m_opener = std::move(opener); }
-    // Where the stations come from when the output is switched on.
-    void setMapOutput(MapOutput *output) { m_output = output; }
+    // Where the stations come from: the rows the pins are made of, and what plots them all when
+    // the output is switched on. Set before anything is plotted.
+    void setStations(StationTable &table, MapOutput &output);
 
     void PlotPushpin(std::int32_t row) override;
     void DeleteAllPushpins() override;
@@ -79,7 +80,7 @@ private:
     bool writeFile(const QString &name, const QByteArray &bytes, QString *reason);
     bool writeDocument(QString *reason);
 
-    StationTable &m_table;
+    StationTable *m_table = nullptr;
     Prompts &m_prompts;
     QSettings &m_store;
     QAction m_connect;

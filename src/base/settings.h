@@ -16,9 +16,9 @@ public:
     QString read(const QString &section, const QString &key, const QString &defaultValue) const;
     void write(const QString &section, const QString &key, const QString &value);
 
-    // A filter edge in degrees as it was saved, or the default when the stored text is not a
-    // number within the range of a 16-bit whole number.
-    double readFilterEdge(const QString &key, double defaultValue) const;
+    // A number as it was saved (with a full stop or the locale's decimal point), or the default
+    // when the stored text is not a number within the range of a 16-bit whole number.
+    double readNumber(const QString &section, const QString &key, double defaultValue) const;
 
     // A TCP port as stored: a whole number from 1 to 65535, or 0 where `zeroChooses` (the system
     // picks the port). Anything else gives the default, and `refused` gets a sentence naming the

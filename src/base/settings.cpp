@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <QLocale>
 
@@ -18,9 +18,9 @@ void Settings::write(const QString &section, const QString &key, const QString &
     m_store.sync();
 }
 
-double Settings::readFilterEdge(const QString &key, double defaultValue) const
+double Settings::readNumber(const QString &section, const QString &key, double defaultValue) const
 {
-    const QString text = read(QStringLiteral("Filter"), key, QString()).trimmed();
+    const QString text = read(section, key, QString()).trimmed();
     bool ok = false;
     double value = QLocale::c().toDouble(text, &ok);
     if (!ok)

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "decode/packetdecoder.h"
+#include "stations/localtime.h"
+#include "stations/mapinteraction.h"
+#include "stations/mapoutput.h"
+#include "stations/packetprocessor.h"
+#include "stations/stationstore.h"
+#include "stations/stationtable.h"
+#include "stations/textbox.h"
+
+#include <QAction>
+
+#include <string>
+#include <string_view>
+
+namespace kepaprs {
+
+class Clock;
+class DetailWindows;
+class KepApi;
+class LogFile;
+class MapPointOutput;
+class PositionRecorder;
+class Prompts;
+class Settings;
+
+// The switches of the outputs the station core feeds; their units own them.
+struct StationSwitches {
+    const QAction &mnuDatabaseConnect;
+    const QAction &mnuInterfacesMapPoint;
+    const QAction &mnuInterfacesMappointDelay;
+};
+
+// The station objects wired together: the decoder and Processline in front of the table, the
+// store that writes rows, the map output that shows them, the map interaction and the two text
+// boxes. What they feed further (the map program, the position recorder, the pushpins) is set
+// from outside; the map interaction keeps the details windows until others are set.
+class StationCore {
+public:
+    // `decimalPoint` is the separator of the numbers in descriptions and details (the locale's).
+    StationCore(const Clock &clock, LogFile &log, Prompts &prompts, const StationSwitches &switches,
+                char decimalPoint);
+    StationCore(const StationCore &) = delete;
+    StationCore &operator=(const StationCore &) = delete;
+
+    void setKepApi(KepApi *api) { m_output.setKepApi(api); }
+    void setRecorder(PositionRecorder *recorder) { m_store.setRecorder(recorder); }
+    void setMapPointOutput(MapPointOutput *output) { m_output.setMapPointOutput(output); }
+    void setDetailWindows(DetailWindows *windows);
+
+    bool Processline(std::string &line, std::string_view source, double stamp = 0, int zoneMinutes = 0)
+    {
+        return m_processor.Processline(line, source, stamp, zoneMinutes);
+    }
+
+    // The filter box as it was saved (section "Filter"), and saving it as it is now.
+    void readSettings(const Settings &settings);
+    void saveFilter(Settings &settings);
+
+    LocalTime &localTime() { return m_localTime; }
+    PacketDecoder &decoder() { return m_decoder; }
+    StationTable &table() { return m_table; }
+    MapOutput &output() { return m_output; }
+    StationStore &store() { return m_store; }
+    TextBox &Text1() { return m_text1; }
+    TextBox &Text2() { return m_text2; }
+    PacketProcessor &processor() { return m_processor; }
+    MapInteraction &interaction() { return m_interaction; }
+
+private:
+    LocalTime m_localTime;
+    PacketDecoder m_decoder;
+    StationTable m_table;
+    MapOutput m_output;
+    StationStore m_store;
+    TextBox m_text1;
+    TextBox m_text2;
+    PacketProcessor m_processor;
+    MapInteraction m_interaction;
+};
+
+} // namespace kepaprs
