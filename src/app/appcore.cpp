@@ -111,7 +111,6 @@ void AppCore::Start(const QString &commandLine, const QString &executableName)
     m_core.output().filter() = GeoFilter{};
     m_core.output().setKepConnected(false);
     m_core.interaction().mnuKep_Click();
-    // The internet link's busy flag comes with its unit.
     m_core.decoder().InitPacketDecoder();
     readSettings();
     // After the settings, which name the publication; a publisher that is not there yet is
