@@ -49,36 +49,16 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
       m_processor(m_decoder, m_store, m_log, m_localTime, m_text1, m_text2, m_decimalPoint),
       m_interaction(m_store, m_output, m_localTime, prompts, m_text1, m_decimalPoint),
       m_playback(
-          m_database, m_localTime, [this] { return m_output.kepApi(); },
-          [this](std::string &line, std::string_view source, double stamp, int zone) {
-              return Processline(line, source, stamp, zone);
-          }),
-      m_stateFile(m_table, prompts,
-                  [this](std::string &line, std::string_view source, double stamp, int zone) {
-                      return Processline(line, source, stamp, zone);
-                  }),
-      m_server(
-          m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
-          QByteArray(kVersion)),
-      m_hub(m_table, m_log,
-            [this](std::string &line, std::string_view source) { return Processline(line, source); }),
-      m_zerero(
-          m_log, clock,
-          [this](std::string &line, std::string_view source) {
-              Processline(line, source);
-              // Processline takes every line; only one that gave a position reported one.
-              return m_decoder.packet().PositionValid;
-          },
-          [this](const QString &text) { m_prompts.MsgBox(text, MessageKind::Warning); }),
-      m_agwpe(m_log,
-              [this](std::string &line, std::string_view source) { return Processline(line, source); }),
+          m_database, m_localTime, [this] { return m_output.kepApi(); }, m_processor),
+      m_stateFile(m_table, prompts, m_processor), m_server(m_log, m_processor, QByteArray(kVersion)),
+      m_hub(m_table, m_log, m_processor),
+      m_zerero(m_log, clock, m_processor,
+               [this](const QString &text) { m_prompts.MsgBox(text, MessageKind::Warning); }),
+      m_agwpe(m_log, m_processor),
       m_tnc(
-          m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
-          [this] { return tncPort(); },
+          m_log, m_processor, [this] { return tncPort(); },
           [this](const QString &text) { m_prompts.MsgBox(text, MessageKind::Warning); }),
-      m_rino(m_store, m_localTime, m_text2, store),
-      m_uiview(m_log,
-               [this](std::string &line, std::string_view source) { return Processline(line, source); })
+      m_rino(m_store, m_localTime, m_text2, store), m_uiview(m_log, m_processor)
 {
     m_output.setDetailWindows(&m_interaction);
     m_output.setMapPointOutput(&m_pushpins);
@@ -436,7 +416,7 @@ void AppCore::mnuTollsUpload()
     std::string typed = m_text2.text();
     CutAtLineBreak(typed);
     if (m_forwarder != nullptr)
-        m_forwarder->ForwardLine(typed, ForwardMode(typed, Sender::User), -1);
+        m_forwarder->ForwardLine(typed, ModeFor(typed, Sender::User), -1);
 }
 
 } // namespace kepaprs
