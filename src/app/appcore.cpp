@@ -45,36 +45,17 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
                              *m_pushpins.mnuInterfacesMappointDelay()},
              m_decimalPoint),
       m_playback(
-          m_database, m_core.localTime(), [this] { return m_core.output().kepApi(); },
-          [this](std::string &line, std::string_view source, double stamp, int zone) {
-              return Processline(line, source, stamp, zone);
-          }),
-      m_stateFile(m_core.table(), prompts,
-                  [this](std::string &line, std::string_view source, double stamp, int zone) {
-                      return Processline(line, source, stamp, zone);
-                  }),
-      m_server(
-          m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
-          QByteArray(kVersion)),
-      m_hub(m_core.table(), m_log,
-            [this](std::string &line, std::string_view source) { return Processline(line, source); }),
-      m_zerero(
-          m_log, clock,
-          [this](std::string &line, std::string_view source) {
-              Processline(line, source);
-              // Processline takes every line; only one that gave a position reported one.
-              return m_core.decoder().packet().PositionValid;
-          },
-          [this](const QString &text) { m_prompts.MsgBox(text, MessageKind::Warning); }),
-      m_agwpe(m_log,
-              [this](std::string &line, std::string_view source) { return Processline(line, source); }),
+          m_database, m_core.localTime(), [this] { return m_core.output().kepApi(); }, m_core.processor()),
+      m_stateFile(m_core.table(), prompts, m_core.processor()),
+      m_server(m_log, m_core.processor(), QByteArray(kVersion)),
+      m_hub(m_core.table(), m_log, m_core.processor()),
+      m_zerero(m_log, clock, m_core.processor(),
+               [this](const QString &text) { m_prompts.MsgBox(text, MessageKind::Warning); }),
+      m_agwpe(m_log, m_core.processor()),
       m_tnc(
-          m_log, [this](std::string &line, std::string_view source) { return Processline(line, source); },
-          [this] { return tncPort(); },
+          m_log, m_core.processor(), [this] { return tncPort(); },
           [this](const QString &text) { m_prompts.MsgBox(text, MessageKind::Warning); }),
-      m_rino(m_core.store(), m_core.localTime(), m_core.Text2(), store),
-      m_uiview(m_log,
-               [this](std::string &line, std::string_view source) { return Processline(line, source); })
+      m_rino(m_core.store(), m_core.localTime(), m_core.Text2(), store), m_uiview(m_log, m_core.processor())
 {
     m_core.setMapPointOutput(&m_pushpins);
     m_pushpins.setStations(m_core.table(), m_core.output());
@@ -378,7 +359,7 @@ void AppCore::mnuTollsUpload()
     std::string typed = m_core.Text2().text();
     CutAtLineBreak(typed);
     if (m_forwarder != nullptr)
-        m_forwarder->ForwardLine(typed, ForwardMode(typed, Sender::User), -1);
+        m_forwarder->ForwardLine(typed, ModeFor(typed, Sender::User), -1);
 }
 
 } // namespace kepaprs

@@ -1,9 +1,7 @@
 #include "links/agwpeclient.h"
 
 #include "base/settings.h"
-#include "links/uplinkrules.h"
 #include "recording/logfile.h"
-#include "stations/lineforwarder.h"
 
 #include <algorithm>
 #include <utility>
@@ -89,8 +87,8 @@ bool AgwpeClient::MonitorLine(QByteArrayView data, std::string &line)
     return true;
 }
 
-AgwpeClient::AgwpeClient(LogFile &log, LineSink processline, QObject *parent)
-    : QObject(parent), m_log(log), m_processline(std::move(processline))
+AgwpeClient::AgwpeClient(LogFile &log, LineSink &sink, QObject *parent)
+    : QObject(parent), m_log(log), m_path(sink)
 {
     m_connectAction.setObjectName(QStringLiteral("mnuServerAGWPE"));
     m_connectAction.setText(QStringLiteral("Connect to &AGWPE"));
@@ -260,10 +258,8 @@ void AgwpeClient::takeMonitorFrame(QByteArrayView data)
     }
     if (m_log.isOpen())
         m_log.text(kLogLabel).text(m_received).endLine();
-    // Processline folds and extends its argument; what goes on is the line as it was built.
-    m_work.assign(m_received);
-    if (m_processline(m_work, kSource) && m_forwarder != nullptr)
-        m_forwarder->ForwardLine(m_received, ForwardMode(m_received, Sender::Radio), -1);
+    // What goes on is the line as it was built.
+    m_path.Take(m_received, kSource, Sender::Radio, PassOn::IfAccepted);
 }
 
 } // namespace kepaprs

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "links/connectfailures.h"
+#include "links/linepath.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -10,13 +11,13 @@
 #include <QStringList>
 #include <QTcpSocket>
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 namespace kepaprs {
 
 class LineForwarder;
+class LineSink;
 class LogFile;
 class Settings;
 
@@ -40,8 +41,6 @@ class Settings;
 class AgwpeClient : public QObject {
     Q_OBJECT
 public:
-    using LineSink = std::function<bool(std::string &line, std::string_view source)>;
-
     static constexpr const char *kSource = "AGWPE";
     static constexpr const char *kLogLabel = "AGWPE Client";
     static constexpr const char *kDefaultHost = "127.0.0.1";
@@ -65,13 +64,13 @@ public:
     // its address is broken by a line end.
     static bool MonitorLine(QByteArrayView data, std::string &line);
 
-    AgwpeClient(LogFile &log, LineSink processline, QObject *parent = nullptr);
+    AgwpeClient(LogFile &log, LineSink &sink, QObject *parent = nullptr);
 
     QAction *mnuServerAGWPE() { return &m_connectAction; }
     QTcpSocket &wsAGWPE() { return m_socket; }
 
     // Where accepted lines go on to (the internet server and the hub clients); none by default.
-    void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
+    void setForwarder(LineForwarder *forwarder) { m_path.setForwarder(forwarder); }
     // The engine to connect to, from the next connection on.
     void setEngine(const QString &host, quint16 port);
     // The engine from section "agwpe"; a port that cannot be used is said in `refused`, and the
@@ -106,8 +105,7 @@ private:
     void takeMonitorFrame(QByteArrayView data);
 
     LogFile &m_log;
-    LineSink m_processline;
-    LineForwarder *m_forwarder = nullptr;
+    LinePath m_path;
     QString m_host = QString::fromLatin1(kDefaultHost);
     quint16 m_port = kDefaultPort;
     QAction m_connectAction;
@@ -118,7 +116,6 @@ private:
     ConnectFailures m_failures;
     QString m_status;
     std::string m_received; // the line as built, for forwarding
-    std::string m_work;     // the copy Processline may rewrite
 };
 
 } // namespace kepaprs

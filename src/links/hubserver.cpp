@@ -23,12 +23,13 @@ bool StartsWith(std::string_view text, std::string_view head)
 
 } // namespace
 
-HubServer::HubServer(const StationTable &table, LogFile &log, Processor processline, QObject *parent)
-    : QObject(parent), m_table(table), m_log(log), m_processline(std::move(processline)),
+HubServer::HubServer(const StationTable &table, LogFile &log, LineSink &sink, QObject *parent)
+    : QObject(parent), m_table(table), m_log(log), m_path(sink),
       m_clients(log, [this](int index, QByteArray &line) { clientLine(index, line); }),
       m_trackers(log, [this](int index, QByteArray &line) { trackerLine(index, line); }),
       m_hubAction(QStringLiteral("&Hub Listening")), m_gprsAction(QStringLiteral("&Gprs Listening"))
 {
+    m_path.setForwarder(this);
     m_hubAction.setObjectName(QStringLiteral("mnuHubListening"));
     m_gprsAction.setObjectName(QStringLiteral("mnuGPRSlistening"));
     m_hubAction.setCheckable(true);
@@ -153,10 +154,7 @@ void HubServer::accept(QTcpServer &server, bool tracker)
 
 void HubServer::takeLine(const std::string &line, std::string_view source, Sender sender, int skipIndex)
 {
-    std::string processed = line;
-    // Comment lines, logins and raw sentences are nobody else's business.
-    if (m_processline(processed, source) && IsPacket(line))
-        ForwardLine(line, ForwardMode(line, sender), skipIndex);
+    m_path.Take(line, source, sender, PassOn::IfPacket, skipIndex);
 }
 
 void HubServer::logComment(std::string_view line)
@@ -237,14 +235,15 @@ void HubServer::trackerLine(int k, QByteArray &bytes)
     takeLine(read.text, "wsArray Client", sender, -1);
 }
 
-void HubServer::ForwardLine(std::string_view line, int mode, int skipIndex)
+void HubServer::ForwardLine(std::string_view line, ForwardMode mode, int skipIndex)
 {
     // Every link cuts its lines; this is the last guard before the bytes leave.
     line = line.substr(0, LineBreakAt(line));
     // Only packets go up, whoever asks.
-    if ((mode == 1 || mode == 3) && m_uplink != nullptr && IsPacket(line))
+    if ((mode == ForwardMode::ServerOnly || mode == ForwardMode::Both) && m_uplink != nullptr &&
+        IsPacket(line))
         m_uplink->SendToServer(line);
-    if (mode != 2 && mode != 3)
+    if (mode != ForwardMode::ClientsOnly && mode != ForwardMode::Both)
         return;
     QByteArray data;
     data.reserve(static_cast<qsizetype>(line.size()) + 2);

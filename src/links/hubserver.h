@@ -1,6 +1,7 @@
 #pragma once
 
 #include "links/clientpool.h"
+#include "links/linepath.h"
 #include "links/listenerstate.h"
 #include "links/uplinkrules.h"
 #include "stations/lineforwarder.h"
@@ -12,13 +13,13 @@
 #include <QStringList>
 #include <QTcpServer>
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kepaprs {
 
+class LineSink;
 class LogFile;
 class ServerUplink;
 class Settings;
@@ -44,14 +45,12 @@ public:
     static constexpr quint16 kDefaultHubPort = 7000;
     static constexpr quint16 kDefaultTrackerPort = 8001;
 
-    using Processor = std::function<bool(std::string &line, std::string_view source)>;
-
-    HubServer(const StationTable &table, LogFile &log, Processor processline, QObject *parent = nullptr);
+    HubServer(const StationTable &table, LogFile &log, LineSink &sink, QObject *parent = nullptr);
 
     QAction *mnuHubListening() { return &m_hubAction; }
     QAction *mnuGPRSlistening() { return &m_gprsAction; }
 
-    // Where modes 1 and 3 send; none until the internet link exists.
+    // Where ServerOnly and Both send; none until the internet link exists.
     void setUplink(ServerUplink *uplink) { m_uplink = uplink; }
     // Take effect at the next start of the listener; 0 lets the system choose.
     void setHubPort(quint16 port) { m_hubPort = port; }
@@ -75,7 +74,7 @@ public:
     void StartGprsListener();
     void StopGprsListener();
 
-    void ForwardLine(std::string_view line, int mode, int skipIndex) override;
+    void ForwardLine(std::string_view line, ForwardMode mode, int skipIndex) override;
 
     ClientPool &pool() { return m_clients; }
     ClientPool &trackers() { return m_trackers; }
@@ -105,7 +104,7 @@ private:
 
     const StationTable &m_table;
     LogFile &m_log;
-    Processor m_processline;
+    LinePath m_path; // forwards to this hub
     ServerUplink *m_uplink = nullptr;
     quint16 m_hubPort = kDefaultHubPort;
     quint16 m_trackerPort = kDefaultTrackerPort;

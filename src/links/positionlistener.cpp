@@ -4,9 +4,7 @@
 #include "base/settings.h"
 #include "links/listenaddress.h"
 #include "links/positionrequest.h"
-#include "links/uplinkrules.h"
 #include "recording/logfile.h"
-#include "stations/lineforwarder.h"
 
 #include <QTcpSocket>
 
@@ -36,10 +34,10 @@ const QByteArray kFailure = Response("<html>GPSERROR:</html>\r\n");
 
 } // namespace
 
-PositionListener::PositionListener(LogFile &log, const Clock &clock, Processor processline, Report report,
+PositionListener::PositionListener(LogFile &log, const Clock &clock, LineSink &sink, Report report,
                                    QObject *parent)
-    : QObject(parent), m_log(log), m_clock(clock), m_processline(std::move(processline)),
-      m_report(std::move(report)), m_action(QStringLiteral("&ZerERO Listening"))
+    : QObject(parent), m_log(log), m_clock(clock), m_path(sink), m_report(std::move(report)),
+      m_action(QStringLiteral("&ZerERO Listening"))
 {
     m_action.setObjectName(QStringLiteral("mnuZerERO"));
     m_action.setCheckable(true);
@@ -231,17 +229,12 @@ void PositionListener::answer(qint64 index, QByteArrayView request)
     const std::string line = PositionLine(frame.path);
     // The path lives in the request, which the reply lets go.
     const Sender sender = ReportIsVerified(frame.path) ? Sender::Verified : Sender::Unverified;
-    bool success = false;
-    if (!line.empty()) {
-        m_work.assign(line);
-        success = m_processline(m_work, kSource);
-    }
-    // The processing touched no socket: the connection is where it was.
-    reply(m_connections[index], success);
     // What goes on is the line as it came, not the copy Processline rewrote; it goes up only
     // with the passcode of its callsign.
-    if (success && m_forwarder != nullptr)
-        m_forwarder->ForwardLine(line, ForwardMode(line, sender), -1);
+    const bool success = !line.empty() && m_path.Take(line, kSource, sender, PassOn::IfPosition);
+    // Neither the processing nor the forwarding touched this listener's sockets: the connection
+    // is where it was.
+    reply(m_connections[index], success);
 }
 
 void PositionListener::reply(Connection &c, bool success)

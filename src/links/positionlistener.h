@@ -1,5 +1,6 @@
 #pragma once
 
+#include "links/linepath.h"
 #include "links/listenerstate.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@ namespace kepaprs {
 
 class Clock;
 class LineForwarder;
+class LineSink;
 class LogFile;
 class Settings;
 
@@ -43,8 +45,6 @@ class Settings;
 class PositionListener : public QObject {
     Q_OBJECT
 public:
-    // Processes a line under a data-source label; true only when the line gave a position.
-    using Processor = std::function<bool(std::string &line, std::string_view source)>;
     // Tells the user something went wrong.
     using Report = std::function<void(const QString &text)>;
 
@@ -59,13 +59,14 @@ public:
     static constexpr qsizetype kRequestLimit = 8 * 1024;
     static constexpr qint64 kMaxAgeMs = 10000;
 
-    PositionListener(LogFile &log, const Clock &clock, Processor processline, Report report,
+    // A report is answered with success when `sink` says its line gave a position.
+    PositionListener(LogFile &log, const Clock &clock, LineSink &sink, Report report,
                      QObject *parent = nullptr);
     ~PositionListener() override;
 
     QAction *mnuZerERO() { return &m_action; }
     // Where reported lines go on to (the internet server and the hub clients); none by default.
-    void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
+    void setForwarder(LineForwarder *forwarder) { m_path.setForwarder(forwarder); }
     // The first port tried at the next start; 0 lets the system choose.
     void setStartPort(quint16 port) { m_startPort = port; }
     // The address listened on, from the next start: any by default.
@@ -126,9 +127,8 @@ private:
 
     LogFile &m_log;
     const Clock &m_clock;
-    Processor m_processline;
+    LinePath m_path;
     Report m_report;
-    LineForwarder *m_forwarder = nullptr;
     quint16 m_startPort = kDefaultPort;
     QHostAddress m_address = QHostAddress::Any;
     QHash<QHostAddress, int> m_perAddress; // open connections of each peer address
@@ -137,7 +137,6 @@ private:
     std::map<qint64, Connection> m_connections;
     qint64 m_counter = 0;
     int m_open = 0;
-    std::string m_work; // the copy Processline may rewrite
     QString m_status;
     ListenerState m_state{QStringLiteral("HTTP")};
 };

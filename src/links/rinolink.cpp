@@ -128,7 +128,7 @@ void RinoLink::storeWaypoints()
         line += FormatCoordinate(longitude, false);
         line += '-';
         CutAtLineBreak(line);
-        m_forwarder->ForwardLine(line, ForwardMode(line, Sender::Radio), -1);
+        m_forwarder->ForwardLine(line, ModeFor(line, Sender::Radio), -1);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "links/serverclient.h"
 
 #include "recording/logfile.h"
-#include "stations/lineforwarder.h"
 
 #include <utility>
 
@@ -29,8 +28,8 @@ bool IsReceiveOnly(const QByteArray &details)
 
 } // namespace
 
-ServerClient::ServerClient(LogFile &log, LineSink processline, QByteArray version, QObject *parent)
-    : QObject(parent), m_log(log), m_processline(std::move(processline)), m_version(std::move(version))
+ServerClient::ServerClient(LogFile &log, LineSink &sink, QByteArray version, QObject *parent)
+    : QObject(parent), m_log(log), m_path(sink), m_version(std::move(version))
 {
     m_connectAction.setObjectName(QStringLiteral("mnuServerConnect"));
     m_connectAction.setText(QStringLiteral("&Connect to APRS Server"));
@@ -201,9 +200,7 @@ void ServerClient::takeLines()
             m_log.text(kSource).text(line).endLine();
         if (m_line.startsWith("# "))
             sendLogin();
-        m_work.assign(line);
-        if (m_processline(m_work, kSource) && m_forwarder != nullptr)
-            m_forwarder->ForwardLine(line, 2, -1);
+        m_path.Take(line, kSource, Sender::Server, PassOn::IfAccepted);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "links/connectfailures.h"
 #include "links/linebuffer.h"
+#include "links/linepath.h"
 #include "links/serveraddress.h"
 #include "links/serveruplink.h"
 
@@ -13,13 +14,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 namespace kepaprs {
 
 class LineForwarder;
+class LineSink;
 class LogFile;
 
 // The connection to an APRS internet server: one outgoing TCP stream of text lines.
@@ -39,9 +40,6 @@ class LogFile;
 class ServerClient : public QObject, public ServerUplink {
     Q_OBJECT
 public:
-    // What a link hands each received line to, with its data-source label; true when accepted.
-    using LineSink = std::function<bool(std::string &line, std::string_view source)>;
-
     // The link's own view of its socket. A socket on its way (looking up, connecting, closing)
     // is none of the three the link acts on: `Other`.
     enum class State { Closed, Connected, Error, Other };
@@ -53,13 +51,13 @@ public:
     static constexpr int kDefaultSilenceMs = 120000;
 
     // `version` goes into the login line.
-    ServerClient(LogFile &log, LineSink processline, QByteArray version, QObject *parent = nullptr);
+    ServerClient(LogFile &log, LineSink &sink, QByteArray version, QObject *parent = nullptr);
 
     QAction *mnuServerConnect() { return &m_connectAction; }
     QTcpSocket &Winsock1() { return m_socket; }
 
     // Where accepted lines go on to (the hub clients); none by default.
-    void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
+    void setForwarder(LineForwarder *forwarder) { m_path.setForwarder(forwarder); }
     // Login details "CALL NUMBER" (empty: receive-only as N0CALL) and the line sent after the
     // login; they take effect at the next connection.
     void setUser(const QString &user);
@@ -105,9 +103,8 @@ private:
     void write(QByteArrayView bytes);
 
     LogFile &m_log;
-    LineSink m_processline;
+    LinePath m_path;
     QByteArray m_version;
-    LineForwarder *m_forwarder = nullptr;
     QByteArray m_user;
     QByteArray m_onConnect;
     ServerAddress m_address;
@@ -123,7 +120,6 @@ private:
     QString m_status;
     LineBuffer m_buffer;
     QByteArray m_line;
-    std::string m_work; // the copy Processline may rewrite
     QByteArray m_out;
 };
 

@@ -3,7 +3,6 @@
 #include "base/serialport.h"
 #include "links/uplinkrules.h"
 #include "recording/logfile.h"
-#include "stations/lineforwarder.h"
 
 #include <utility>
 
@@ -17,9 +16,8 @@ constexpr QLatin1StringView kTcpPrefix("tcp:");
 
 } // namespace
 
-TncLink::TncLink(LogFile &log, LineSink processline, PortSource port, Report report, QObject *parent)
-    : QObject(parent), m_log(log), m_processline(std::move(processline)), m_port(std::move(port)),
-      m_report(std::move(report))
+TncLink::TncLink(LogFile &log, LineSink &sink, PortSource port, Report report, QObject *parent)
+    : QObject(parent), m_log(log), m_path(sink), m_port(std::move(port)), m_report(std::move(report))
 {
     m_connectAction.setObjectName(QStringLiteral("mnuTncConnect"));
     m_connectAction.setText(QStringLiteral("Connect &to TNC"));
@@ -236,14 +234,11 @@ void TncLink::takeKissFrames()
 
 void TncLink::accept(std::string_view line, const char *source)
 {
-    // Processline folds and extends its argument; what goes on is the line as it came, up to a
-    // NUL or a CR inside a frame, which would make a second packet of what follows.
+    // What goes on is the line as it came, up to a NUL or a CR inside a frame, which would make a
+    // second packet of what follows, whatever Processline made of it.
     m_received.assign(line);
     CutAtLineBreak(m_received);
-    m_work.assign(m_received);
-    m_processline(m_work, source);
-    if (m_forwarder != nullptr)
-        m_forwarder->ForwardLine(m_received, ForwardMode(m_received, Sender::Radio), -1);
+    m_path.Take(m_received, source, Sender::Radio, PassOn::Always);
 }
 
 void TncLink::logDropped(qsizetype bytes)

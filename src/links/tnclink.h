@@ -2,6 +2,7 @@
 
 #include "decode/kiss.h"
 #include "links/connectfailures.h"
+#include "links/linepath.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -17,6 +18,7 @@
 namespace kepaprs {
 
 class LineForwarder;
+class LineSink;
 class LogFile;
 
 // The terminal node controller: a serial port that delivers received packets, either as monitor
@@ -33,7 +35,6 @@ class LogFile;
 class TncLink : public QObject {
     Q_OBJECT
 public:
-    using LineSink = std::function<bool(std::string &line, std::string_view source)>;
     // Where to connect: the serial device (or "tcp:HOST:PORT") and the speed in bit/s.
     struct Port {
         QString device;
@@ -48,7 +49,7 @@ public:
     // Text without a line end past this is no monitor line: it is dropped and logged.
     static constexpr qsizetype kBufferLimit = 64 * 1024;
 
-    TncLink(LogFile &log, LineSink processline, PortSource port, Report report, QObject *parent = nullptr);
+    TncLink(LogFile &log, LineSink &sink, PortSource port, Report report, QObject *parent = nullptr);
 
     QAction *mnuTncConnect() { return &m_connectAction; }
     QAction *mnuTNCKiss() { return &m_kissAction; }
@@ -57,7 +58,7 @@ public:
     QTcpSocket &tcpSocket() { return m_socket; }
 
     // Where accepted lines go on to (the internet server and the hub clients); none by default.
-    void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
+    void setForwarder(LineForwarder *forwarder) { m_path.setForwarder(forwarder); }
 
     bool isOpen() const;
     // One tick of the reconnect watchdog: a lost TCP connection is opened again while the switch
@@ -87,10 +88,9 @@ private:
     void logDropped(qsizetype bytes);
 
     LogFile &m_log;
-    LineSink m_processline;
+    LinePath m_path;
     PortSource m_port;
     Report m_report;
-    LineForwarder *m_forwarder = nullptr;
     QAction m_connectAction;
     QAction m_kissAction;
     QSerialPort m_serial;
@@ -105,7 +105,6 @@ private:
     bool m_droppingTail = false; // the next line is the end of one too long to keep
     Kiss m_kiss;
     std::string m_received; // the line as it came, for forwarding
-    std::string m_work;     // the copy Processline may rewrite
 };
 
 } // namespace kepaprs

@@ -1,9 +1,7 @@
 #include "links/uiviewlink.h"
 
 #include "base/settings.h"
-#include "links/uplinkrules.h"
 #include "recording/logfile.h"
-#include "stations/lineforwarder.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -119,8 +117,8 @@ QString UiViewLink::SocketPath(const QString &name)
     return QDir(runtime).filePath(name);
 }
 
-UiViewLink::UiViewLink(LogFile &log, LineSink processline, QObject *parent)
-    : QObject(parent), m_log(log), m_processline(std::move(processline))
+UiViewLink::UiViewLink(LogFile &log, LineSink &sink, QObject *parent)
+    : QObject(parent), m_log(log), m_path(sink)
 {
     // Qt keeps no more than one text's worth; the rest waits in the system's buffer.
     m_socket.setReadBufferSize(kMaxText);
@@ -205,12 +203,8 @@ void UiViewLink::accept(QByteArrayView text)
         m_log.text("xxx").text(View(text)).endLine();
     if (!MonitorLine(text, m_received))
         return;
-    // Processline folds and extends its argument; what goes on is the line as it was built, and
-    // it goes on whatever Processline made of it.
-    m_work.assign(m_received);
-    m_processline(m_work, kSource);
-    if (m_forwarder != nullptr)
-        m_forwarder->ForwardLine(m_received, ForwardMode(m_received, Sender::Radio), -1);
+    // What goes on is the line as it was built, whatever Processline made of it.
+    m_path.Take(m_received, kSource, Sender::Radio, PassOn::Always);
 }
 
 void UiViewLink::drop()

@@ -1,18 +1,20 @@
 #pragma once
 
+#include "links/linepath.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QLocalSocket>
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 namespace kepaprs {
 
 class LineForwarder;
+class LineSink;
 class LogFile;
 class Settings;
 
@@ -35,8 +37,6 @@ class Settings;
 class UiViewLink : public QObject {
     Q_OBJECT
 public:
-    using LineSink = std::function<bool(std::string &line, std::string_view source)>;
-
     static constexpr const char *kSource = "UI-View";
     static constexpr const char *kDefaultName = "UIView32-UIVData";
     // A published packet is a few hundred bytes; a text longer than this is not one.
@@ -62,10 +62,10 @@ public:
     // here, so they meet.
     static QString SocketPath(const QString &name);
 
-    UiViewLink(LogFile &log, LineSink processline, QObject *parent = nullptr);
+    UiViewLink(LogFile &log, LineSink &sink, QObject *parent = nullptr);
 
     // Where accepted lines go on to (the internet server and the hub clients); none by default.
-    void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
+    void setForwarder(LineForwarder *forwarder) { m_path.setForwarder(forwarder); }
     // The publication to connect to, from the next connection on (see SocketPath).
     void setName(const QString &name) { m_name = name; }
     // The publication's name from section "uiview".
@@ -87,14 +87,12 @@ private:
     void drop();
 
     LogFile &m_log;
-    LineSink m_processline;
-    LineForwarder *m_forwarder = nullptr;
+    LinePath m_path;
     QString m_name = QString::fromLatin1(kDefaultName);
     QLocalSocket m_socket;
     QByteArray m_buffer;
     bool m_skipping = false; // the rest of an over-long text is dropped up to its NUL
     std::string m_received;  // the line as built, for forwarding
-    std::string m_work;      // the copy Processline may rewrite
 };
 
 } // namespace kepaprs

@@ -171,14 +171,15 @@ bool MayGoUp(std::string_view line, Sender sender)
     case Sender::Verified:
         return true;
     case Sender::Unverified:
+    case Sender::Server:
         return false;
     }
     return false;
 }
 
-int ForwardMode(std::string_view line, Sender sender)
+ForwardMode ModeFor(std::string_view line, Sender sender)
 {
-    return MayGoUp(line, sender) ? 3 : 2;
+    return MayGoUp(line, sender) ? ForwardMode::Both : ForwardMode::ClientsOnly;
 }
 
 } // namespace kepaprs

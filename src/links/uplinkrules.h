@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stations/lineforwarder.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@ namespace kepaprs {
 // - Sent in by others: only a sender that proved who it is (a passcode that matches its callsign,
 //   a tracker the user listed) has its lines sent up. Everyone else is still shown and served to
 //   the local clients.
+// - Sent by the internet server: never goes back up; the local clients have it.
 
 // Who vouches for a line that would go up.
 enum class Sender {
@@ -28,6 +31,7 @@ enum class Sender {
     User,       // typed or placed by the user at this station
     Verified,   // a hub client or HTTP post with the passcode of its login, a listed tracker
     Unverified, // anybody else: kept off the internet server
+    Server,     // the internet server itself
 };
 
 // The longest packet the internet servers take.
@@ -51,8 +55,8 @@ int Passcode(std::string_view callsign);
 bool PasscodeMatches(std::string_view callsign, std::string_view passcode);
 
 bool MayGoUp(std::string_view line, Sender sender);
-// The forwarding mode for a line from `sender`: 3 (server and hub clients) when it may go up,
-// otherwise 2 (hub clients only).
-int ForwardMode(std::string_view line, Sender sender);
+// Where a line from `sender` is forwarded: to the server and the hub clients when it may go up,
+// otherwise to the hub clients only.
+ForwardMode ModeFor(std::string_view line, Sender sender);
 
 } // namespace kepaprs

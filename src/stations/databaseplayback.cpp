@@ -3,6 +3,7 @@
 #include "decode/coordinates.h"
 #include "recording/positiondatabase.h"
 #include "stations/kepapi.h"
+#include "stations/linesink.h"
 #include "stations/localtime.h"
 #include "stations/stationrow.h"
 
@@ -58,8 +59,8 @@ void AppendThreeDigits(std::string &out, double value)
 } // namespace
 
 DatabasePlayback::DatabasePlayback(PositionDatabase &database, const LocalTime &localTime,
-                                   std::function<KepApi *()> map, Replay replay)
-    : m_database(database), m_localTime(localTime), m_map(std::move(map)), m_replay(std::move(replay))
+                                   std::function<KepApi *()> map, LineSink &sink)
+    : m_database(database), m_localTime(localTime), m_map(std::move(map)), m_sink(sink)
 {
 }
 
@@ -125,7 +126,7 @@ int DatabasePlayback::ReplayPosition(std::string_view callsign, double utcTime)
         AppendThreeDigits(m_line, record.speed);
         // Heard then: its local time with the offset of that day.
         const int bias = m_localTime.UtcBiasAt(record.time);
-        m_replay(m_line, kSource, record.time - bias / 1440.0, bias);
+        m_sink.Processline(m_line, kSource, record.time - bias / 1440.0, bias);
     }
     return static_cast<int>(records.size());
 }

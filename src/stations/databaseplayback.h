@@ -11,6 +11,7 @@
 namespace kepaprs {
 
 class KepApi;
+class LineSink;
 class LocalTime;
 class PositionDatabase;
 
@@ -24,10 +25,6 @@ class PositionDatabase;
 // July record shows its July local time).
 class DatabasePlayback {
 public:
-    // Processline: the line, its source, a local time stamp and its zone (UTC minus local, minutes).
-    using Replay =
-        std::function<bool(std::string &line, std::string_view source, double stamp, int zoneMinutes)>;
-
     static constexpr const char *kSource = "Database";
     static constexpr int kWindowMinutes = 15;
     // The slider counts windows: a small step is one window, a large step three hours.
@@ -44,8 +41,9 @@ public:
     };
 
     // `map` answers the map program in use (none while disconnected).
+    // `sink` takes the replayed lines with the local time each was heard at.
     DatabasePlayback(PositionDatabase &database, const LocalTime &localTime, std::function<KepApi *()> map,
-                     Replay replay);
+                     LineSink &sink);
 
     // An end day before the first day gives an empty window at the first day's start.
     static Window Days(QDate first, QDate last);
@@ -79,7 +77,7 @@ private:
     PositionDatabase &m_database;
     const LocalTime &m_localTime;
     std::function<KepApi *()> m_map;
-    Replay m_replay;
+    LineSink &m_sink;
     std::string m_line;
 };
 

@@ -4,13 +4,19 @@
 
 namespace kepaprs {
 
-// Passes an accepted line on to the other programs the system serves. Mode 2 sends to the hub
-// clients only, mode 3 also to the internet server; `skipIndex` names a hub client to leave out
-// (-1 for none).
+// Where a forwarded line goes. The numbers are the ones the system's interfaces use.
+enum class ForwardMode {
+    ServerOnly = 1,  // the internet server alone
+    ClientsOnly = 2, // the hub clients alone
+    Both = 3,        // the internet server and the hub clients
+};
+
+// Passes an accepted line on to the other programs the system serves; `skipIndex` names a hub
+// client to leave out (-1 for none).
 class LineForwarder {
 public:
     virtual ~LineForwarder() = default;
-    virtual void ForwardLine(std::string_view line, int mode, int skipIndex) = 0;
+    virtual void ForwardLine(std::string_view line, ForwardMode mode, int skipIndex) = 0;
 };
 
 } // namespace kepaprs

@@ -197,7 +197,7 @@ void MapInteraction::announce(const std::string &line)
 {
     m_text1.setText(line);
     if (m_forwarder != nullptr)
-        m_forwarder->ForwardLine(line, 3, -1);
+        m_forwarder->ForwardLine(line, ForwardMode::Both, -1);
 }
 
 void MapInteraction::storeAtClick(std::string_view name, std::int16_t symbol, std::string_view rawLine)

@@ -83,6 +83,11 @@ bool PacketProcessor::Processline(std::string &line, std::string_view source, do
     return true;
 }
 
+bool PacketProcessor::GavePosition() const
+{
+    return m_decoder.packet().PositionValid;
+}
+
 void PacketProcessor::processSegment(std::string &segment, std::string_view raw, std::string_view source,
                                      double stamp, int zoneMinutes)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stations/linesink.h"
 #include "stations/localtime.h"
 
 #include <cstdint>
@@ -17,17 +18,18 @@ class TextBox;
 // The one road every received or replayed line takes: shown in the monitor box, split at control
 // characters, decoded, and with a position turned into a description and colour and stored;
 // without one, only a "BAD " log line.
-class PacketProcessor {
+class PacketProcessor : public LineSink {
 public:
     // `decimalPoint` is the separator of the numbers in descriptions (the locale's).
     PacketProcessor(PacketDecoder &decoder, StationStore &store, LogFile &log, LocalTime &localTime,
                     TextBox &text1, TextBox &text2, char decimalPoint);
 
-    // `source` is the data-source label of the caller. `stamp` 0 means heard now; otherwise it is
-    // the local date-time number at which the line was heard, in the zone `zoneMinutes` (UTC minus
-    // that zone). The caller's `line` ends up as the first segment as decoded, folded and with the
-    // motion text. True whenever the procedure runs to its end, decoded or not.
-    bool Processline(std::string &line, std::string_view source, double stamp = 0, int zoneMinutes = 0);
+    // The caller's `line` ends up as the first segment as decoded, folded and with the motion
+    // text. True whenever the procedure runs to its end, decoded or not.
+    bool Processline(std::string &line, std::string_view source, double stamp = 0,
+                     int zoneMinutes = 0) override;
+    // The decoder still holds the line's first segment, which is decoded last.
+    bool GavePosition() const override;
 
 private:
     // Steps 4 to 16 for one segment, `raw` being the text from the segment to the end.

@@ -1,6 +1,7 @@
 #include "stations/statefile.h"
 
 #include "base/prompts.h"
+#include "stations/linesink.h"
 #include "stations/stationtable.h"
 
 #include <QFile>
@@ -231,8 +232,8 @@ bool KeepsDoubledQuotes(QIODevice &device)
 
 } // namespace
 
-StateFile::StateFile(const StationTable &table, Prompts &prompts, Processline processline, QObject *parent)
-    : QObject(parent), m_table(table), m_prompts(prompts), m_processline(std::move(processline)),
+StateFile::StateFile(const StationTable &table, Prompts &prompts, LineSink &sink, QObject *parent)
+    : QObject(parent), m_table(table), m_prompts(prompts), m_sink(sink),
       m_save(QStringLiteral("&Save State")), m_saveFilename(QStringLiteral("S&ave State To Filename")),
       m_load(QStringLiteral("&Load State")), m_loadFilename(QStringLiteral("L&oad State From Filename")),
       m_filename(QStringLiteral("Save State &Filename")), m_autoSave(QStringLiteral("Au&to Save State")),
@@ -336,7 +337,7 @@ bool StateFile::LoadState(const QString &fileName)
 {
     return readItems(fileName, Format::State, "state file", [this](std::string &item) {
         m_line.swap(item);
-        m_processline(m_line, kStateSource, 0, 0);
+        m_sink.Processline(m_line, kStateSource);
     });
 }
 
@@ -349,7 +350,7 @@ bool StateFile::LoadPosFile(const QString &fileName)
         m_line.assign(item, 0, bang);
         m_line += ">APRS:";
         m_line.append(item, bang);
-        m_processline(m_line, kPosSource, 0, 0);
+        m_sink.Processline(m_line, kPosSource);
     });
 }
 

@@ -14,6 +14,7 @@ class QIODevice;
 
 namespace kepaprs {
 
+class LineSink;
 class Prompts;
 class StationTable;
 
@@ -38,16 +39,12 @@ class StationTable;
 class StateFile : public QObject {
     Q_OBJECT
 public:
-    using Processline =
-        std::function<bool(std::string &line, std::string_view source, double stamp, int zoneMinutes)>;
-
     static constexpr const char *kStateSource = "Save State";
     static constexpr const char *kPosSource = "POS FILE";
     static constexpr std::size_t kMaxItem = 64 * 1024;
     static constexpr int kAutoSaveIntervalMs = 60000;
 
-    StateFile(const StationTable &table, Prompts &prompts, Processline processline,
-              QObject *parent = nullptr);
+    StateFile(const StationTable &table, Prompts &prompts, LineSink &sink, QObject *parent = nullptr);
 
     QAction *mnuStateSave() { return &m_save; }
     QAction *mnuStateSaveFilename() { return &m_saveFilename; }
@@ -87,7 +84,7 @@ private:
 
     const StationTable &m_table;
     Prompts &m_prompts;
-    Processline m_processline;
+    LineSink &m_sink;
     QString m_fileName;
     std::string m_line;
     // An automatic save that keeps failing is told once, not every minute, until one succeeds.

@@ -359,14 +359,14 @@ TEST(Settings, ServerCannotChangeWhileConnected)
 
 class RecordingForwarder : public LineForwarder {
 public:
-    void ForwardLine(std::string_view line, int mode, int skipIndex) override
+    void ForwardLine(std::string_view line, ForwardMode mode, int skipIndex) override
     {
         lines.emplace_back(line);
         modes.push_back(mode);
         skips.push_back(skipIndex);
     }
     std::vector<std::string> lines;
-    std::vector<int> modes;
+    std::vector<ForwardMode> modes;
     std::vector<int> skips;
 };
 
@@ -387,7 +387,7 @@ TEST(ManualUpload, MonitorBoxLineBecomesAStationAndIsForwarded)
     EXPECT_EQ(core.Text1().text(), "VK2ABC");
     ASSERT_EQ(forwarder.lines.size(), 1u);
     EXPECT_EQ(forwarder.lines[0], "VK2ABC>APRS:!3351.60S/15112.00E>");
-    EXPECT_EQ(forwarder.modes[0], 3);
+    EXPECT_EQ(forwarder.modes[0], ForwardMode::Both);
     EXPECT_EQ(forwarder.skips[0], -1);
 }
 
@@ -402,7 +402,7 @@ TEST(ManualUpload, APastedTextGivesItsFirstLineOnly)
     ASSERT_EQ(core.table().count(), 1);
     EXPECT_EQ(core.table().row(1).line(), "VK2ABC>APRS:!3351.60S/15112.00E>");
     EXPECT_EQ(forwarder.lines, std::vector<std::string>{"VK2ABC>APRS:!3351.60S/15112.00E>"});
-    EXPECT_EQ(forwarder.modes, std::vector<int>{3});
+    EXPECT_EQ(forwarder.modes, std::vector<ForwardMode>{ForwardMode::Both});
 }
 
 TEST(ManualUpload, EmptyBoxStillGoesThroughProcessline)

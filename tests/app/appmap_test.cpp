@@ -34,7 +34,7 @@ std::vector<std::string> CallsNamed(const MemoryKepApi &kep, std::string_view na
 class Forwarder : public LineForwarder {
 public:
     std::vector<std::string> lines;
-    void ForwardLine(std::string_view line, int, int) override { lines.emplace_back(line); }
+    void ForwardLine(std::string_view line, ForwardMode, int) override { lines.emplace_back(line); }
 };
 
 TEST(MapStartUp, StartConnectsToTheMapProgramAndStationsGoOnTheMap)

@@ -5,6 +5,7 @@
 #include "memorykepapi.h"
 #include "recording/logfile.h"
 #include "recording/positiondatabase.h"
+#include "recordingsink.h"
 #include "scriptedprompts.h"
 #include "stations/localtime.h"
 
@@ -52,12 +53,9 @@ protected:
     LogFile log{prompts, '.'};
     PositionDatabase database{prompts, log};
     MemoryKepApi kep;
-    std::vector<std::string> replayed;
-    DatabasePlayback playback{database, localTime, [this] { return static_cast<KepApi *>(&kep); },
-                              [this](std::string &line, std::string_view, double, int) {
-                                  replayed.push_back(line);
-                                  return true;
-                              }};
+    testing::RecordingSink sink;
+    std::vector<std::string> &replayed = sink.lines;
+    DatabasePlayback playback{database, localTime, [this] { return static_cast<KepApi *>(&kep); }, sink};
     frmDatabase form{playback, localTime};
 };
 

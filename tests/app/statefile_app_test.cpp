@@ -27,7 +27,7 @@ const QByteArray kTwoStations = "\"K1AAA>APRS,WIDE1-1:!4903.50N/07201.75W-Statio
 class CountingForwarder : public LineForwarder {
 public:
     std::vector<std::string> lines;
-    void ForwardLine(std::string_view line, int, int) override { lines.emplace_back(line); }
+    void ForwardLine(std::string_view line, ForwardMode, int) override { lines.emplace_back(line); }
 };
 
 bool WriteAll(const QString &name, const QByteArray &bytes)

@@ -22,9 +22,10 @@ const QByteArray kMonitorOn = QByteArray(4, '\0') + 'm' + QByteArray(31, '\0');
 
 class ForwardedLines : public LineForwarder {
 public:
-    void ForwardLine(std::string_view line, int mode, int skipIndex) override
+    void ForwardLine(std::string_view line, ForwardMode mode, int skipIndex) override
     {
-        lines.push_back(std::string(line) + ' ' + std::to_string(mode) + ' ' + std::to_string(skipIndex));
+        lines.push_back(std::string(line) + ' ' + std::to_string(static_cast<int>(mode)) + ' ' +
+                        std::to_string(skipIndex));
     }
     std::vector<std::string> lines;
 };

@@ -6,6 +6,7 @@
 #include "loopbackpeer.h"
 #include "recording/logfile.h"
 #include "recordingforwarder.h"
+#include "recordingsink.h"
 #include "scriptedprompts.h"
 #include "stations/lineforwarder.h"
 
@@ -170,14 +171,7 @@ TEST(AgwpeMonitorText, TextsMissingAPartAreRefused)
 // what it is given), a recording forwarder and a log, and an engine of the test's own.
 class AgwpeLink : public ::testing::Test {
 protected:
-    AgwpeLink()
-        : log(prompts, '.'), client(log, [this](std::string &line, std::string_view source) {
-              lines.push_back(line);
-              sources.emplace_back(source);
-              const bool accepted = line.find("BAD") == std::string::npos;
-              line = "rewritten by Processline";
-              return accepted;
-          })
+    AgwpeLink() : log(prompts, '.'), client(log, sink)
     {
         engine.banner.clear();
         client.setForwarder(&forwarder);
@@ -227,8 +221,9 @@ protected:
     LogFile log;
     LoopbackPeer engine;
     RecordingForwarder forwarder;
-    std::vector<std::string> lines;
-    std::vector<std::string> sources;
+    testing::RecordingSink sink{"BAD", "rewritten by Processline"};
+    std::vector<std::string> &lines = sink.lines;
+    std::vector<std::string> &sources = sink.sources;
     AgwpeClient client;
 };
 
@@ -283,7 +278,7 @@ TEST_F(AgwpeLink, SeveralFramesInOneReadAreAllTakenAndForwardedAsBuilt)
     for (std::size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(lines.at(i), frames[i].line);
         EXPECT_EQ(sources.at(i), "AGWPE");
-        expectedForwarded.push_back({frames[i].line, 3, -1});
+        expectedForwarded.push_back({frames[i].line, ForwardMode::Both, -1});
         expectedLog += "AGWPE Client" + QByteArray::fromStdString(frames[i].line) + "\r\n";
     }
     // Processline rewrote its copy; what goes on is the line as the frame gave it.
@@ -381,7 +376,7 @@ TEST_F(AgwpeLink, OnlyAcceptedLinesGoOn)
                 testing::MakeAgwpeFrame(
                     'U', MonitorText(" 1:Fm K1ABC To APRS <UI pid=F0 Len=3 >[14:42:03]\r>good line\r")));
     ASSERT_TRUE(waitForLines(2));
-    const std::vector<Forwarded> expected{{"K1ABC>APRS:>good line", 3, -1}};
+    const std::vector<Forwarded> expected{{"K1ABC>APRS:>good line", ForwardMode::Both, -1}};
     EXPECT_EQ(forwarder.lines, expected);
     // The log is closed: nothing is written.
     EXPECT_TRUE(logged().isEmpty());

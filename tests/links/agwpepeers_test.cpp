@@ -25,9 +25,10 @@ using testing::AppFixture;
 
 class ForwardedLines : public LineForwarder {
 public:
-    void ForwardLine(std::string_view line, int mode, int skipIndex) override
+    void ForwardLine(std::string_view line, ForwardMode mode, int skipIndex) override
     {
-        lines.push_back(std::string(line) + ' ' + std::to_string(mode) + ' ' + std::to_string(skipIndex));
+        lines.push_back(std::string(line) + ' ' + std::to_string(static_cast<int>(mode)) + ' ' +
+                        std::to_string(skipIndex));
     }
     std::vector<std::string> lines;
 };

@@ -314,7 +314,7 @@ TEST_F(HubServerTest, ALargeDumpIsSentAsTheClientReadsAndLinesFollowIt)
     auto client = connect();
     // Lines forwarded while the dump is under way wait behind it.
     for (int i = 0; i < 100; ++i)
-        hub().ForwardLine("LATE>APRS:>" + std::to_string(i), 2, -1);
+        hub().ForwardLine("LATE>APRS:>" + std::to_string(i), ForwardMode::ClientsOnly, -1);
     EXPECT_LT(pool().bufferedBytes(), ClientPool::kSendCap);
     ASSERT_TRUE(client->waitLines(kStations + 100, 60000));
     EXPECT_EQ(client->lines[0].substr(0, 3), "S0>");
@@ -348,7 +348,8 @@ TEST_F(HubServerTest, AHundredAndOneClientsGetEveryLineAndTheNextIsRefused)
     constexpr int kBatches = 20, kPerBatch = 50;
     for (int b = 0; b < kBatches; ++b) {
         for (int i = 0; i < kPerBatch; ++i)
-            hub().ForwardLine("K1ABC>APRS:>line " + std::to_string(b * kPerBatch + i), 2, -1);
+            hub().ForwardLine("K1ABC>APRS:>line " + std::to_string(b * kPerBatch + i),
+                              ForwardMode::ClientsOnly, -1);
         for (auto &client : clients)
             ASSERT_TRUE(client->waitLines(static_cast<std::size_t>((b + 1) * kPerBatch)));
     }
@@ -389,7 +390,7 @@ TEST_F(HubServerTest, AClientThatNeverReadsIsCutOffAndTheOthersLoseNothing)
     constexpr int kBatches = 80, kPerBatch = 100; // 8 MB in all, far past the cap
     for (int n = 0; n < kBatches; ++n) {
         for (int i = 0; i < kPerBatch; ++i)
-            hub().ForwardLine("K1ABC>APRS:>" + payload, 2, -1);
+            hub().ForwardLine("K1ABC>APRS:>" + payload, ForwardMode::ClientsOnly, -1);
         ASSERT_TRUE(a->waitLines(static_cast<std::size_t>((n + 1) * kPerBatch)));
         ASSERT_TRUE(b->waitLines(static_cast<std::size_t>((n + 1) * kPerBatch)));
     }

@@ -6,6 +6,7 @@
 
 #include "loopbackpeer.h"
 #include "recording/logfile.h"
+#include "recordingsink.h"
 #include "scriptedprompts.h"
 
 #include <QFile>
@@ -38,9 +39,9 @@ struct Link {
 class OutgoingLinks : public ::testing::Test {
 protected:
     OutgoingLinks()
-        : log(prompts, '.'), server(log, accept(), "1.0.109"), agwpe(log, accept()),
+        : log(prompts, '.'), server(log, sink, "1.0.109"), agwpe(log, sink),
           tnc(
-              log, accept(),
+              log, sink,
               [this] {
                   return TncLink::Port{tncDevice, 9600};
               },
@@ -49,11 +50,6 @@ protected:
         server.setUser(QStringLiteral("N0CALL 12345"));
         log.setFileName(dir.filePath(QStringLiteral("log.txt")));
         log.mnuLogOpen()->trigger();
-    }
-
-    static TncLink::LineSink accept()
-    {
-        return [](std::string &, std::string_view) { return true; };
     }
 
     // Every link, aimed at `port` on loopback.
@@ -84,6 +80,7 @@ protected:
     QTemporaryDir dir;
     testing::ScriptedPrompts prompts;
     LogFile log;
+    testing::RecordingSink sink;
     ServerClient server;
     AgwpeClient agwpe;
     TncLink tnc;

@@ -105,15 +105,15 @@ protected:
 struct Post {
     const char *name;
     QByteArray path;
-    QByteArray body;     // the reply's body
-    std::string station; // the row it makes; empty for none
-    std::string line;    // what is passed on; empty for nothing
-    int mode = 2;        // hub clients only, unless the passcode fits the callsign
+    QByteArray body;                             // the reply's body
+    std::string station;                         // the row it makes; empty for none
+    std::string line;                            // what is passed on; empty for nothing
+    ForwardMode mode = ForwardMode::ClientsOnly; // unless the passcode fits the callsign
 };
 
 const Post kPosts[] = {
     {"a position with its passcode", "/GPS?UN=N0CALL-5&PW=13023&CDS=!4903.50N/07201.75W-", kOk, "N0CALL-5",
-     "N0CALL-5>APRS:!4903.50N/07201.75W-", 3},
+     "N0CALL-5>APRS:!4903.50N/07201.75W-", ForwardMode::Both},
     {"another callsign's passcode", "/GPS?UN=N0CALM-5&PW=13023&CDS=!4903.50N/07201.75W-", kOk, "N0CALM-5",
      "N0CALM-5>APRS:!4903.50N/07201.75W-"},
     {"a position", "/GPS?UN=N0CALL-7&PW=x&CDS=!4903.50N/07201.75W-", kOk, "N0CALL-7",
@@ -246,7 +246,8 @@ TEST_F(PositionListenerTest, ARequestSplitOverReadsIsPutTogether)
         SCOPED_TRACE(cut);
         forwarder.lines.clear();
         EXPECT_EQ(Exchange(listener(), {request.left(cut), request.mid(cut)}), Response(kOk));
-        EXPECT_EQ(forwarder.lines, (std::vector<Forwarded>{{"N0CALL-7>APRS:!4903.50N/07201.75W>", 2, -1}}));
+        EXPECT_EQ(forwarder.lines, (std::vector<Forwarded>{{"N0CALL-7>APRS:!4903.50N/07201.75W>",
+                                                            ForwardMode::ClientsOnly, -1}}));
     }
     // Three pieces, the method cut too.
     EXPECT_EQ(

@@ -128,7 +128,7 @@ TEST_F(RinoLinkTest, RadioWaypointsBecomeStationsAndOnlyNewPositionsAreForwarded
     EXPECT_EQ(forwarder.lines[0].line, "N0CALL-9>APRS:!3530.00N/09715.00W-");
     EXPECT_EQ(forwarder.lines[1].line, "K1ABC>APRS:!3351.60S/15112.00E-");
     for (const Forwarded &line : forwarder.lines) {
-        EXPECT_EQ(line.mode, 3);
+        EXPECT_EQ(line.mode, ForwardMode::Both);
         EXPECT_EQ(line.skip, -1);
     }
 

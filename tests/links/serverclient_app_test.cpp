@@ -64,7 +64,7 @@ TEST_F(ServerLinkInCore, TheConnectKeywordLogsInAndLinesReachTheStationTable)
     const StationRow &row = core.table().row(core.table().FindStationRow("N0CALL-9"));
     EXPECT_EQ(row.dataSource, "TCP Client");
     EXPECT_EQ(row.line(), kStation.toStdString());
-    EXPECT_EQ(forwarder.lines.back(), (Forwarded{kStation.toStdString(), 2, -1}));
+    EXPECT_EQ(forwarder.lines.back(), (Forwarded{kStation.toStdString(), ForwardMode::ClientsOnly, -1}));
 
     // The same keyword's "NO" form is a click that switches the link off.
     core.ProcessCommandLine(QStringLiteral("NOCONNECT"));

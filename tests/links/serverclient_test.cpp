@@ -3,6 +3,7 @@
 #include "loopbackpeer.h"
 #include "recording/logfile.h"
 #include "recordingforwarder.h"
+#include "recordingsink.h"
 #include "scriptedprompts.h"
 #include "stations/lineforwarder.h"
 
@@ -30,17 +31,7 @@ using testing::RecordingForwarder;
 // recording forwarder, and a peer to talk to.
 class ServerClientTest : public ::testing::Test {
 protected:
-    ServerClientTest()
-        : log(prompts, '.'), client(
-                                 log,
-                                 [this](std::string &line, std::string_view source) {
-                                     lines.push_back(line);
-                                     sources.emplace_back(source);
-                                     const bool accepted = line.find("BAD") == std::string::npos;
-                                     line = "rewritten by Processline";
-                                     return accepted;
-                                 },
-                                 "1.0.109")
+    ServerClientTest() : log(prompts, '.'), client(log, sink, "1.0.109")
     {
         client.setForwarder(&forwarder);
         client.setUser(QStringLiteral("N0CALL 12345"));
@@ -81,8 +72,9 @@ protected:
     testing::ScriptedPrompts prompts;
     LogFile log;
     RecordingForwarder forwarder;
-    std::vector<std::string> lines;
-    std::vector<std::string> sources;
+    testing::RecordingSink sink{"BAD", "rewritten by Processline"};
+    std::vector<std::string> &lines = sink.lines;
+    std::vector<std::string> &sources = sink.sources;
     LoopbackPeer peer;
     ServerClient client;
 };
@@ -324,9 +316,10 @@ TEST_F(ServerClientTest, AcceptedLinesGoToTheHubClientsOnly)
     peer.send("A>B:!4903.50N/07201.75W-good\r\nA>B:BAD\r\nC>D:>status\r\n");
     ASSERT_TRUE(waitForLines(4));
     // The forwarder gets the line as it came, not the copy Processline rewrote.
-    EXPECT_EQ(forwarder.lines, (std::vector<Forwarded>{{"# aprsc 2.1.x", 2, -1},
-                                                       {"A>B:!4903.50N/07201.75W-good", 2, -1},
-                                                       {"C>D:>status", 2, -1}}));
+    EXPECT_EQ(forwarder.lines,
+              (std::vector<Forwarded>{{"# aprsc 2.1.x", ForwardMode::ClientsOnly, -1},
+                                      {"A>B:!4903.50N/07201.75W-good", ForwardMode::ClientsOnly, -1},
+                                      {"C>D:>status", ForwardMode::ClientsOnly, -1}}));
 }
 
 TEST_F(ServerClientTest, CommentLinesAreLoggedOnTheirOwn)

@@ -132,7 +132,7 @@ TEST_F(TncLinkTest, TextModeInitialisesTheTncAndCutsItsLinesFromPiecesOfAnySize)
         EXPECT_EQ(forwarder.lines[0].line, kFirst);
         EXPECT_EQ(forwarder.lines[1].line, kSecond);
         for (const Forwarded &f : forwarder.lines) {
-            EXPECT_EQ(f.mode, 3);
+            EXPECT_EQ(f.mode, ForwardMode::Both);
             EXPECT_EQ(f.skip, -1);
         }
         core().action(QStringLiteral("mnuTncConnect"))->trigger();
@@ -159,7 +159,7 @@ TEST_F(TncLinkTest, KissModeSendsNothingAndForwardsEachFrameAsReceived)
     EXPECT_EQ(forwarder.lines[0].line, kFirst);
     EXPECT_EQ(forwarder.lines[1].line, "K1ABC-7>APRS:=4903.50N/07202.75W>second \xC0\xDB packet");
     for (const Forwarded &f : forwarder.lines) {
-        EXPECT_EQ(f.mode, 3);
+        EXPECT_EQ(f.mode, ForwardMode::Both);
         EXPECT_EQ(f.skip, -1);
     }
     EXPECT_TRUE(pty.takeReceived().isEmpty());

@@ -155,8 +155,9 @@ TEST_F(TncPeers, TheKissTcpLinkSurvivesTheEnginesRestart)
     EXPECT_TRUE(fixture.checked("mnuTncConnect"));
     // The link that came back hands its lines on as the first one did.
     EXPECT_EQ(forwarder.lines,
-              (std::vector<Forwarded>{{"K1ABC>APRS:!4903.50N/07201.75W-before the restart", 3, -1},
-                                      {"K2XYZ>APRS:!4903.50N/07201.75W-after the restart", 3, -1}}));
+              (std::vector<Forwarded>{
+                  {"K1ABC>APRS:!4903.50N/07201.75W-before the restart", ForwardMode::Both, -1},
+                  {"K2XYZ>APRS:!4903.50N/07201.75W-after the restart", ForwardMode::Both, -1}}));
 }
 
 // The built program started as a user starts it, with the engine as its TNC over either of the

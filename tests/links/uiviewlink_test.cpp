@@ -6,6 +6,7 @@
 #include "programrun.h"
 #include "recording/logfile.h"
 #include "recordingforwarder.h"
+#include "recordingsink.h"
 #include "scriptedprompts.h"
 #include "stations/stationrow.h"
 
@@ -37,7 +38,7 @@ struct TextCase {
     const char *what;
     QByteArray text;                 // without its NUL
     std::optional<std::string> line; // none: the text is no packet
-    int mode = 3;                    // 2: kept off the internet server
+    ForwardMode mode = ForwardMode::Both;
 };
 
 const QByteArray kFormA = " 1:fm N0CALL-3 to APRS via WIDE2-2 UI pid=F0\r\n!4903.50N/07201.75W-\r\n";
@@ -52,7 +53,7 @@ const std::vector<TextCase> &TextCases()
          "K1ABC-7>APDR15,WIDE1-1,WIDE2-1:=4903.50N/07202.75W>second"},
         {"form B already ending in a colon gets no second one",
          " W1AW-9>APRS,TCPIP*: <UI>\r\n!4104.50N/07244.00W>colon\r\n",
-         "W1AW-9>APRS,TCPIP*:!4104.50N/07244.00W>colon", 2},
+         "W1AW-9>APRS,TCPIP*:!4104.50N/07244.00W>colon", ForwardMode::ClientsOnly},
         {"a CR inside the payload ends the line", " N0CALL>APRS:\r\nx\rEVIL>APRS:>forged\r\n",
          "N0CALL>APRS:x"},
         // Processline cuts the line at the control character; what goes on is the whole line.
@@ -377,12 +378,10 @@ TEST(UiViewLinkAlone, ForwardsEveryLineAsBuiltWhateverProcesslineSays)
     ASSERT_TRUE(server.listen(runtime.filePath(name)));
     testing::ScriptedPrompts prompts;
     LogFile log(prompts, '.');
-    std::vector<std::string> processed;
-    UiViewLink link(log, [&](std::string &line, std::string_view source) {
-        processed.push_back(line + " from " + std::string(source));
-        line = "rewritten";
-        return false;
-    });
+    testing::RecordingSink sink;
+    sink.refuseAll = true;
+    sink.rewrite = "rewritten";
+    UiViewLink link(log, sink);
     RecordingForwarder forwarder;
     link.setForwarder(&forwarder);
     link.setName(name);
@@ -392,8 +391,8 @@ TEST(UiViewLinkAlone, ForwardsEveryLineAsBuiltWhateverProcesslineSays)
     peer->write(EveryText());
     ASSERT_TRUE(QTest::qWaitFor([&] { return forwarder.lines.size() >= ExpectedForwards().size(); }, 10000));
     EXPECT_EQ(forwarder.lines, ExpectedForwards());
-    ASSERT_FALSE(processed.empty());
-    EXPECT_EQ(processed.front(), kFormALine + " from UI-View");
+    ASSERT_FALSE(sink.lines.empty());
+    EXPECT_EQ(sink.lines.front() + " from " + sink.sources.front(), kFormALine + " from UI-View");
 }
 
 // The link looks where only the user can create the socket, not for the bare name in the shared
@@ -412,7 +411,8 @@ TEST(UiViewLinkAlone, LooksForItsPublicationInTheUsersRuntimeFolderOnly)
     ASSERT_TRUE(real.listen(runtime.filePath(name)));
     testing::ScriptedPrompts prompts;
     LogFile log(prompts, '.');
-    UiViewLink link(log, [](std::string &, std::string_view) { return true; });
+    testing::RecordingSink sink;
+    UiViewLink link(log, sink);
     link.setName(name);
     link.Open();
     ASSERT_TRUE(real.waitForNewConnection(10000));

@@ -75,7 +75,8 @@ TEST(UplinkRules, WhatWasHeardOnTheAirIsGatedOnlyWithoutTheStopWords)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(MayGateFromRadio(c.line), c.gate) << c.line;
-        EXPECT_EQ(ForwardMode(c.line, Sender::Radio), c.gate ? 3 : 2) << c.line;
+        EXPECT_EQ(ModeFor(c.line, Sender::Radio), c.gate ? ForwardMode::Both : ForwardMode::ClientsOnly)
+            << c.line;
     }
 }
 
@@ -98,7 +99,10 @@ TEST(UplinkRules, OnlyThoseWhoVouchForALineSendItUp)
     EXPECT_TRUE(MayGoUp(packet, Sender::Verified));
     EXPECT_TRUE(MayGoUp(packet, Sender::Radio));
     EXPECT_FALSE(MayGoUp(packet, Sender::Unverified));
-    EXPECT_EQ(ForwardMode(packet, Sender::Unverified), 2);
+    EXPECT_EQ(ModeFor(packet, Sender::Unverified), ForwardMode::ClientsOnly);
+    // What the internet server sent never goes back to it.
+    EXPECT_FALSE(MayGoUp(packet, Sender::Server));
+    EXPECT_EQ(ModeFor(packet, Sender::Server), ForwardMode::ClientsOnly);
     // Not a packet: nobody sends it up.
     EXPECT_FALSE(MayGoUp("#filter r/0/0/1", Sender::Verified));
     EXPECT_TRUE(IsLoginLine("USER W1AW pass 25988"));

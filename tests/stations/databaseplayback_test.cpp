@@ -21,10 +21,7 @@ const QDate kJuly14(2024, 7, 14);
 // The station core and a database of its own, with playback between them.
 struct Playback : Stations {
     PositionDatabase database{prompts, log};
-    DatabasePlayback playback{database, localTime, [this] { return static_cast<KepApi *>(&kep); },
-                              [this](std::string &line, std::string_view source, double stamp, int zone) {
-                                  return processor.Processline(line, source, stamp, zone);
-                              }};
+    DatabasePlayback playback{database, localTime, [this] { return static_cast<KepApi *>(&kep); }, processor};
 
     Playback()
     {

@@ -244,7 +244,7 @@ TEST(MapInteraction, WaypointAddStoresAYellowStationAndAnnouncesIt)
     EXPECT_NEAR(row.dateSerial, Stations::LocalNow() + Stations::kUtcBias / 1440.0, 1e-9);
     EXPECT_EQ(s.kep.waypoints().at("TEST").color, RGB(255, 255, 0));
     EXPECT_EQ(s.text1.text(), line);
-    EXPECT_EQ(s.forwarder.lines, (std::vector<Forwarded>{{line, 3, -1}}));
+    EXPECT_EQ(s.forwarder.lines, (std::vector<Forwarded>{{line, ForwardMode::Both, -1}}));
 }
 
 TEST(MapInteraction, WaypointAddDoesNothingWhenTheAnswerIsEmptyOrCancelled)
@@ -285,7 +285,7 @@ TEST(MapInteraction, MoveWaypointListsEveryStationAndMovesThePickedOneToTheClick
     EXPECT_EQ(row.color, RGB(255, 255, 0));
     EXPECT_EQ(s.kep.waypoints().at("VK2ABC").latitude, -34.25);
     EXPECT_EQ(s.text1.text(), line);
-    EXPECT_EQ(s.forwarder.lines, (std::vector<Forwarded>{{line, 3, -1}}));
+    EXPECT_EQ(s.forwarder.lines, (std::vector<Forwarded>{{line, ForwardMode::Both, -1}}));
 }
 
 TEST(MapInteraction, OneFilterCornerAloneIsNotPutInOrder)
@@ -522,8 +522,9 @@ TEST(MapInteraction, NmeaOpenSendsTheMapsOwnPositionsAsThisStationsReports)
     s.kep.reportPosition(-33.86, 151.2);
     s.stationId = "VK2XYZ-7"; // a new station identifier takes effect at once
     s.kep.reportPosition(-33.5, 151);
-    EXPECT_EQ(s.forwarder.lines, (std::vector<Forwarded>{{"VK2XYZ-5>APRS:!3351.60S/15112.00E-", 3, -1},
-                                                         {"VK2XYZ-7>APRS:!3330.00S/15100.00E-", 3, -1}}));
+    EXPECT_EQ(s.forwarder.lines,
+              (std::vector<Forwarded>{{"VK2XYZ-5>APRS:!3351.60S/15112.00E-", ForwardMode::Both, -1},
+                                      {"VK2XYZ-7>APRS:!3330.00S/15100.00E-", ForwardMode::Both, -1}}));
     EXPECT_EQ(s.text1.text(), "VK2XYZ-7>APRS:!3330.00S/15100.00E-");
     EXPECT_EQ(s.table.count(), 0); // reports are not stations of the table
 

@@ -1,6 +1,7 @@
 #include "filesizelimit.h"
 #include "stationsfixture.h"
 
+#include "stations/linesink.h"
 #include "stations/statefile.h"
 
 #include <QDir>
@@ -42,20 +43,22 @@ bool WriteAll(const QString &name, const QByteArray &bytes)
 
 // The state unit over the station core of the fixture, with Processline either the real one or one
 // that only keeps what it was given.
-struct States {
+struct States : LineSink {
     Stations s;
     std::vector<Seen> seen;
     bool recordOnly = false;
-    StateFile state{s.table, s.prompts,
-                    [this](std::string &line, std::string_view source, double stamp, int zone) {
-                        if (recordOnly) {
-                            seen.push_back({line, std::string(source)});
-                            return true;
-                        }
-                        return s.processor.Processline(line, source, stamp, zone);
-                    }};
+    StateFile state{s.table, s.prompts, *this};
 
     States() { state.setStateFilename(file("kepstate.txt")); }
+    bool Processline(std::string &line, std::string_view source, double stamp, int zone) override
+    {
+        if (recordOnly) {
+            seen.push_back({line, std::string(source)});
+            return true;
+        }
+        return s.processor.Processline(line, source, stamp, zone);
+    }
+    bool GavePosition() const override { return s.processor.GavePosition(); }
     QString file(const char *name) const { return s.dir.filePath(QString::fromLatin1(name)); }
     // A row holding this raw line, as Processline leaves one.
     void addRow(const std::string &name, const std::string &line)

@@ -12,19 +12,19 @@ namespace kepaprs::testing {
 // One line handed on, with where it was to go.
 struct Forwarded {
     std::string line;
-    int mode = 0;
+    ForwardMode mode = ForwardMode::ClientsOnly;
     int skip = 0;
     bool operator==(const Forwarded &) const = default;
     friend void PrintTo(const Forwarded &f, std::ostream *out)
     {
-        *out << '"' << f.line << "\" mode " << f.mode << " skip " << f.skip;
+        *out << '"' << f.line << "\" mode " << static_cast<int>(f.mode) << " skip " << f.skip;
     }
 };
 
 // Stands in for the hub: keeps every line a unit hands on, in order.
 class RecordingForwarder : public LineForwarder {
 public:
-    void ForwardLine(std::string_view line, int mode, int skipIndex) override
+    void ForwardLine(std::string_view line, ForwardMode mode, int skipIndex) override
     {
         lines.push_back({std::string(line), mode, skipIndex});
     }
