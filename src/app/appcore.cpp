@@ -5,8 +5,8 @@
 #include "base/prompts.h"
 #include "base/serialport.h"
 #include "links/serialsettings.h"
-#include "links/uplinkrules.h"
 #include "stations/lineforwarder.h"
+#include "wire/uplinkrules.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,9 +1,9 @@
 #include "links/hubserver.h"
 
 #include "links/serveruplink.h"
-#include "links/trackerline.h"
 #include "recording/logfile.h"
 #include "stations/stationtable.h"
+#include "wire/trackerline.h"
 
 #include <QTcpSocket>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "links/connectfailures.h"
-#include "links/linebuffer.h"
 #include "links/serveraddress.h"
 #include "links/serveruplink.h"
+#include "wire/linebuffer.h"
 
 #include <QAction>
 #include <QByteArray>
