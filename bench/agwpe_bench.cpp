@@ -10,6 +10,7 @@
 #include "fixedclock.h"
 #include "scriptedprompts.h"
 #include "stations/lineforwarder.h"
+#include "wire/agwpeframe.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

@@ -8,6 +8,7 @@
 #include "recordingforwarder.h"
 #include "scriptedprompts.h"
 #include "stations/lineforwarder.h"
+#include "wire/agwpeframe.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
