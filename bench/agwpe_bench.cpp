@@ -10,6 +10,7 @@
 #include "fixedclock.h"
 #include "scriptedprompts.h"
 #include "stations/lineforwarder.h"
+#include "wire/agwpeframe.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -135,7 +136,7 @@ void BM_MonitorFramesIntoTheTable(benchmark::State &state)
     for (const std::string &line : kepaprs::bench::MakeAprsCorpus(options)) {
         const QByteArray frame = kepaprs::testing::MonitorFrame(line);
         std::string built;
-        if (frame.isEmpty() || !kepaprs::AgwpeClient::MonitorLine(frame.sliced(36), built))
+        if (frame.isEmpty() || !kepaprs::AgwpeMonitorLine(frame.sliced(36), built))
             continue;
         stream.append(frame.constData(), static_cast<std::size_t>(frame.size()));
         ++perPass; // Processline takes every line, and each then goes on

@@ -3,8 +3,8 @@
 // checks that a complete frame is its header and announced data, lies within what was read and
 // announces no more than the bound; that the held bytes stay bounded; and that a monitor line is
 // an address with ">" and ":", shorter than its text, without a CR, LF or NUL.
-#include "links/agwpeclient.h"
-#include "links/uplinkrules.h"
+#include "wire/agwpeframe.h"
+#include "wire/uplinkrules.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -17,7 +17,9 @@
 
 namespace {
 
-using kepaprs::AgwpeClient;
+using kepaprs::FrameStatus;
+using kepaprs::kAgwpeHeaderSize;
+using kepaprs::kAgwpeMaxData;
 
 void Check(bool condition)
 {
@@ -28,7 +30,7 @@ void Check(bool condition)
 void CheckMonitorLine(QByteArrayView data)
 {
     static std::string line;
-    if (!AgwpeClient::MonitorLine(data, line)) {
+    if (!kepaprs::AgwpeMonitorLine(data, line)) {
         return;
     }
     const qsizetype nul = data.indexOf('\0');
@@ -53,25 +55,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (qsizetype at = 0; at < input.size(); at += chunk) {
         buffer.append(input.sliced(at, std::min(chunk, input.size() - at)));
         for (;;) {
-            const AgwpeClient::Frame frame = AgwpeClient::CheckFrame(buffer);
+            const kepaprs::AgwpeFrame frame = kepaprs::CheckAgwpeFrame(buffer);
             Check(frame.dataLength >= 0);
-            if (frame.status == AgwpeClient::Frame::Status::Bad) {
-                Check(buffer.size() >= AgwpeClient::kHeaderSize && frame.dataLength > AgwpeClient::kMaxData);
+            if (frame.status == FrameStatus::Bad) {
+                Check(buffer.size() >= kAgwpeHeaderSize && frame.dataLength > kAgwpeMaxData);
                 // The link closes the connection: nothing after such a header is a frame.
                 return 0;
             }
-            if (frame.status == AgwpeClient::Frame::Status::Incomplete) {
-                Check(buffer.size() < AgwpeClient::kHeaderSize ||
-                      buffer.size() < AgwpeClient::kHeaderSize + frame.dataLength);
+            if (frame.status == FrameStatus::Incomplete) {
+                Check(buffer.size() < kAgwpeHeaderSize ||
+                      buffer.size() < kAgwpeHeaderSize + frame.dataLength);
                 break;
             }
-            Check(frame.dataLength <= AgwpeClient::kMaxData);
-            Check(frame.size == AgwpeClient::kHeaderSize + frame.dataLength);
+            Check(frame.dataLength <= kAgwpeMaxData);
+            Check(frame.size == kAgwpeHeaderSize + frame.dataLength);
             Check(frame.size <= buffer.size());
-            CheckMonitorLine(QByteArrayView(buffer).sliced(AgwpeClient::kHeaderSize, frame.dataLength));
+            CheckMonitorLine(QByteArrayView(buffer).sliced(kAgwpeHeaderSize, frame.dataLength));
             buffer.remove(0, frame.size);
         }
-        Check(buffer.size() < AgwpeClient::kHeaderSize + AgwpeClient::kMaxData);
+        Check(buffer.size() < kAgwpeHeaderSize + kAgwpeMaxData);
     }
     return 0;
 }

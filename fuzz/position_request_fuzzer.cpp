@@ -4,8 +4,8 @@
 // buffer and the limit, free of spaces and line ends; that more bytes never change a framing once
 // settled; that only a buffer at its limit is too long; and that a position line is
 // CALL>APRS:payload with a callsign free of "&", both parts taken from the path as they are.
-#include "links/positionrequest.h"
-#include "links/uplinkrules.h"
+#include "wire/positionrequest.h"
+#include "wire/uplinkrules.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,6 +16,7 @@
 
 namespace {
 
+using kepaprs::FrameStatus;
 using kepaprs::RequestLine;
 
 void Check(bool condition)
@@ -32,7 +33,7 @@ bool StartsWithMethod(std::string_view buffer)
 void CheckFraming(std::string_view buffer, std::size_t limit, const RequestLine &request)
 {
     switch (request.status) {
-    case RequestLine::Status::Complete: {
+    case FrameStatus::Complete: {
         Check(StartsWithMethod(buffer));
         Check(request.path.data() >= buffer.data());
         const auto end = static_cast<std::size_t>(request.path.data() - buffer.data()) + request.path.size();
@@ -40,14 +41,14 @@ void CheckFraming(std::string_view buffer, std::size_t limit, const RequestLine 
         Check(request.path.find_first_of(" \r\n") == std::string_view::npos);
         break;
     }
-    case RequestLine::Status::NotARequest:
+    case FrameStatus::Foreign:
         Check(!StartsWithMethod(buffer) && !std::string_view("GET ").starts_with(buffer) &&
               !std::string_view("POST ").starts_with(buffer));
         break;
-    case RequestLine::Status::TooLong:
+    case FrameStatus::Bad:
         Check(StartsWithMethod(buffer) && buffer.size() >= limit);
         break;
-    case RequestLine::Status::Incomplete:
+    case FrameStatus::Incomplete:
         Check(buffer.size() < limit || !StartsWithMethod(buffer));
         break;
     }
@@ -103,15 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::string_view seen = end <= looked ? buffer.substr(0, end) : buffer;
         const RequestLine request = kepaprs::FrameRequestLine(seen, limit);
         CheckFraming(seen, limit, request);
-        if (first.status == RequestLine::Status::Complete) {
-            Check(request.status == RequestLine::Status::Complete && request.path == first.path &&
+        if (first.status == FrameStatus::Complete) {
+            Check(request.status == FrameStatus::Complete && request.path == first.path &&
                   request.path.data() == first.path.data());
-        } else if (first.status != RequestLine::Status::Incomplete) {
+        } else if (first.status != FrameStatus::Incomplete) {
             Check(request.status == first.status);
         } else {
             first = request;
         }
-        if (request.status == RequestLine::Status::Complete && end > looked)
+        if (request.status == FrameStatus::Complete && end > looked)
             CheckPositionLine(request.path);
     }
     return 0;

@@ -1,9 +1,9 @@
 // Any bytes as what a GPS tracker sends on its connection, in reads of varying sizes: the line
 // cutter and the tracker's line rules must neither crash nor hold more than their bound, and what
 // they make of a line must keep to the rules of what may go up.
-#include "links/linebuffer.h"
-#include "links/trackerline.h"
-#include "links/uplinkrules.h"
+#include "wire/linebuffer.h"
+#include "wire/trackerline.h"
+#include "wire/uplinkrules.h"
 
 #include <cstddef>
 #include <cstdint>

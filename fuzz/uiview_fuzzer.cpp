@@ -4,8 +4,8 @@
 // that a bad one has no NUL within the bound, that the held bytes stay bounded; and that a rebuilt
 // line is shorter than its text, ends with the payload, and is an address with ">" and ":" when
 // the header is a monitor header.
-#include "links/uiviewlink.h"
-#include "links/uplinkrules.h"
+#include "wire/uiviewtext.h"
+#include "wire/uplinkrules.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -19,7 +19,8 @@
 
 namespace {
 
-using kepaprs::UiViewLink;
+using kepaprs::FrameStatus;
+using kepaprs::kUiViewMaxText;
 
 void Check(bool condition)
 {
@@ -30,10 +31,10 @@ void Check(bool condition)
 void CheckMonitorLine(QByteArrayView text)
 {
     static std::string line;
-    if (!UiViewLink::MonitorLine(text, line)) {
+    if (!kepaprs::UiViewMonitorLine(text, line)) {
         return;
     }
-    Check(text.size() >= UiViewLink::kShortestText && text.front() != '#');
+    Check(text.size() >= kepaprs::kUiViewShortestText && text.front() != '#');
     const qsizetype cr = text.indexOf('\r');
     Check(cr >= 1 && cr + 4 <= text.size());
     Check(static_cast<qsizetype>(line.size()) < text.size());
@@ -64,23 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (qsizetype at = 0; at < input.size(); at += chunk) {
         buffer.append(input.sliced(at, std::min(chunk, input.size() - at)));
         for (;;) {
-            const UiViewLink::Text text = UiViewLink::CheckText(buffer);
+            const kepaprs::UiViewText text = kepaprs::CheckUiViewText(buffer);
             const qsizetype nul = buffer.indexOf('\0');
-            if (text.status == UiViewLink::Text::Status::Bad) {
-                Check(buffer.size() > UiViewLink::kMaxText && (nul < 0 || nul > UiViewLink::kMaxText));
+            if (text.status == FrameStatus::Bad) {
+                Check(buffer.size() > kUiViewMaxText && (nul < 0 || nul > kUiViewMaxText));
                 // The link skips to the next NUL; the fuzzer has seen this stream's framing.
                 return 0;
             }
-            if (text.status == UiViewLink::Text::Status::Incomplete) {
-                Check(nul < 0 && buffer.size() <= UiViewLink::kMaxText);
+            if (text.status == FrameStatus::Incomplete) {
+                Check(nul < 0 && buffer.size() <= kUiViewMaxText);
                 break;
             }
-            Check(text.size == nul + 1 && text.size <= buffer.size() &&
-                  text.size <= UiViewLink::kMaxText + 1);
+            Check(text.size == nul + 1 && text.size <= buffer.size() && text.size <= kUiViewMaxText + 1);
             CheckMonitorLine(QByteArrayView(buffer).first(text.size - 1));
             buffer.remove(0, text.size);
         }
-        Check(buffer.size() <= UiViewLink::kMaxText);
+        Check(buffer.size() <= kUiViewMaxText);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // uiview-publish: serves the UI-View link's local socket and publishes there what arrives on
 // standard input, so that any program can feed KepAPRS through a pipe.
-#include "links/uiviewlink.h"
+#include "wire/linebuffer.h"
+#include "wire/uiviewtext.h"
 
 #include <QByteArray>
 #include <QCommandLineOption>
@@ -21,7 +22,8 @@
 
 namespace {
 
-using kepaprs::UiViewLink;
+using kepaprs::FrameStatus;
+using kepaprs::LineBuffer;
 
 constexpr const char *kDescription =
     R"(Publishes item texts to the UI-View link of KepAPRS.
@@ -61,7 +63,7 @@ public:
 
     bool serve(const QString &name)
     {
-        const QString path = UiViewLink::SocketPath(name);
+        const QString path = kepaprs::UiViewSocketPath(name);
         if (path.isEmpty()) {
             Say(QStringLiteral("cannot serve %1: no runtime folder of this user (XDG_RUNTIME_DIR)")
                     .arg(name));
@@ -108,33 +110,24 @@ private:
             endOfInput();
             return;
         }
-        m_pending.append(piece, got);
+        m_texts.append(QByteArrayView(piece, got));
         takeTexts();
     }
 
     void takeTexts()
     {
-        qsizetype start = 0;
-        while (start < m_pending.size()) {
-            const QByteArrayView rest = QByteArrayView(m_pending).sliced(start);
-            if (m_skipping) {
-                const qsizetype nul = rest.indexOf('\0');
-                start = nul < 0 ? m_pending.size() : start + nul + 1;
-                m_skipping = nul < 0;
-                continue;
-            }
-            const UiViewLink::Text text = UiViewLink::CheckText(rest);
-            if (text.status == UiViewLink::Text::Status::Incomplete)
+        for (;;) {
+            const LineBuffer::Piece piece = m_texts.take(m_text);
+            if (piece.status == FrameStatus::Incomplete)
                 break;
-            if (text.status == UiViewLink::Text::Status::Bad) {
-                Say(QStringLiteral("dropped a text longer than %1 bytes").arg(UiViewLink::kMaxText));
-                m_skipping = true;
+            if (piece.status == FrameStatus::Bad) {
+                if (!piece.tail)
+                    Say(QStringLiteral("dropped a text longer than %1 bytes").arg(kepaprs::kUiViewMaxText));
                 continue;
             }
-            publish(rest.first(text.size).toByteArray());
-            start += text.size;
+            m_text.append('\0');
+            publish(m_text);
         }
-        m_pending.remove(0, start);
     }
 
     // `text` ends with its NUL.
@@ -195,9 +188,10 @@ private:
     {
         m_ended = true;
         m_input.setEnabled(false);
-        if (!m_pending.isEmpty() && !m_skipping)
-            Say(QStringLiteral("ignored %1 bytes after the last NUL").arg(m_pending.size()));
-        m_pending.clear();
+        // The rest of a dropped text is never held, so what waits is a text begun.
+        if (!m_texts.isEmpty())
+            Say(QStringLiteral("ignored %1 bytes after the last NUL").arg(m_texts.size()));
+        m_texts.clear();
         if (!m_waiting.empty())
             Say(m_waiting.size() == 1 ? QStringLiteral("end of input; 1 text waits for a program to connect")
                                       : QStringLiteral("end of input; %1 texts wait for a program to connect")
@@ -229,8 +223,8 @@ private:
     std::vector<QLocalSocket *> m_clients; // children of the server
     std::deque<QByteArray> m_waiting;
     std::size_t m_dropped = 0;
-    QByteArray m_pending; // input not yet cut into texts
-    bool m_skipping = false;
+    LineBuffer m_texts{kepaprs::kUiViewTexts}; // input not yet cut into texts
+    QByteArray m_text;
     bool m_ended = false;
     bool m_finished = false;
 };
@@ -246,8 +240,8 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption name(QStringLiteral("name"),
                                   QStringLiteral("The local socket to serve (default %1).")
-                                      .arg(QString::fromLatin1(UiViewLink::kDefaultName)),
-                                  QStringLiteral("NAME"), QString::fromLatin1(UiViewLink::kDefaultName));
+                                      .arg(QString::fromLatin1(kepaprs::kUiViewDefaultName)),
+                                  QStringLiteral("NAME"), QString::fromLatin1(kepaprs::kUiViewDefaultName));
     const QCommandLineOption stay(QStringLiteral("stay"),
                                   QStringLiteral("Keep serving after the end of the input."));
     parser.addOption(name);

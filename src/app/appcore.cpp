@@ -4,8 +4,8 @@
 #include "base/prompts.h"
 #include "base/serialport.h"
 #include "links/serialsettings.h"
-#include "links/uplinkrules.h"
 #include "stations/lineforwarder.h"
+#include "wire/uplinkrules.h"
 
 #include <QDir>
 #include <QLocale>

@@ -2,90 +2,13 @@
 
 #include "base/settings.h"
 #include "recording/logfile.h"
+#include "wire/agwpeframe.h"
+#include "wire/uplinkrules.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace kepaprs {
-
-namespace {
-
-constexpr qsizetype kKindOffset = 4;
-constexpr qsizetype kLengthOffset = 28;
-
-void Append(std::string &to, QByteArrayView bytes)
-{
-    to.append(bytes.data(), static_cast<std::size_t>(bytes.size()));
-}
-
-} // namespace
-
-AgwpeClient::Frame AgwpeClient::CheckFrame(QByteArrayView bytes)
-{
-    Frame frame;
-    if (bytes.size() < kHeaderSize)
-        return frame;
-    const auto *length = reinterpret_cast<const unsigned char *>(bytes.data() + kLengthOffset);
-    const quint32 announced =
-        quint32(length[0]) | quint32(length[1]) << 8 | quint32(length[2]) << 16 | quint32(length[3]) << 24;
-    frame.dataLength = static_cast<qsizetype>(announced);
-    if (frame.dataLength > kMaxData) {
-        frame.status = Frame::Status::Bad;
-        return frame;
-    }
-    if (bytes.size() < kHeaderSize + frame.dataLength)
-        return frame;
-    frame.status = Frame::Status::Complete;
-    frame.size = kHeaderSize + frame.dataLength;
-    return frame;
-}
-
-bool AgwpeClient::MonitorLine(QByteArrayView data, std::string &line)
-{
-    const qsizetype nul = data.indexOf('\0');
-    if (nul < 0)
-        return false;
-    const QByteArrayView text = data.first(nul);
-    // Every marker is looked for in the part before the frame description, so a payload that
-    // happens to hold " Via " or " To " cannot reshape the address.
-    const qsizetype description = text.indexOf(" <");
-    if (description < 0)
-        return false;
-    QByteArrayView address = text.first(description);
-    // An address broken over lines is no address: no line could be made of it that says the same.
-    if (address.contains('\r') || address.contains('\n'))
-        return false;
-    // The port is a number that may take more than one digit.
-    const qsizetype from = address.indexOf(":Fm ");
-    if (from < 0)
-        return false;
-    address = address.sliced(from + 4);
-    const qsizetype to = address.indexOf(" To ");
-    const qsizetype stamp = text.indexOf(']', description);
-    if (to < 0 || stamp < 0)
-        return false;
-
-    line.clear();
-    Append(line, address.first(to));
-    line += '>';
-    const QByteArrayView destination = address.sliced(to + 4);
-    const qsizetype via = destination.indexOf(" Via ");
-    if (via < 0) {
-        Append(line, destination);
-    } else {
-        Append(line, destination.first(via));
-        line += ',';
-        Append(line, destination.sliced(via + 5));
-    }
-    line += ':';
-    // The time stamp is followed by one line end, the payload by one or two (two when the payload
-    // itself ended in CR): the line ends at the first of them.
-    const QByteArrayView payload = stamp + 2 <= text.size() ? text.sliced(stamp + 2) : QByteArrayView();
-    Append(line, payload);
-    // A CR inside the payload would make a second packet of what follows it.
-    CutAtLineBreak(line);
-    return true;
-}
 
 AgwpeClient::AgwpeClient(LogFile &log, LineSink &sink, QObject *parent)
     : QObject(parent), m_log(log), m_path(sink)
@@ -96,7 +19,7 @@ AgwpeClient::AgwpeClient(LogFile &log, LineSink &sink, QObject *parent)
     connect(&m_connectAction, &QAction::triggered, this, &AgwpeClient::mnuServerAGWPE_Click);
 
     // Qt keeps no more than one frame's worth; the rest waits in the system's buffer.
-    m_socket.setReadBufferSize(kHeaderSize + kMaxData);
+    m_socket.setReadBufferSize(kAgwpeHeaderSize + kAgwpeMaxData);
     connect(&m_socket, &QTcpSocket::connected, this, &AgwpeClient::wsAGWPE_Connect);
     connect(&m_socket, &QTcpSocket::readyRead, this, &AgwpeClient::wsAGWPE_DataArrival);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &AgwpeClient::wsAGWPE_Error);
@@ -177,9 +100,7 @@ void AgwpeClient::wsAGWPE_Connect()
     // find a peer machine that went away without a word.
     m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     // Every connection starts with monitoring off in the engine; this frame turns it on.
-    QByteArray monitor(kHeaderSize, '\0');
-    monitor[kKindOffset] = 'm';
-    m_socket.write(monitor);
+    m_socket.write(AgwpeMonitorRequest());
 }
 
 void AgwpeClient::wsAGWPE_DataArrival()
@@ -191,7 +112,8 @@ void AgwpeClient::wsAGWPE_DataArrival()
     while (m_socket.state() == QAbstractSocket::ConnectedState && m_socket.bytesAvailable() > 0) {
         // Read straight into the buffer's tail: a busy channel then costs no copy per read.
         const qsizetype had = m_buffer.size();
-        const qsizetype wanted = std::min<qsizetype>(m_socket.bytesAvailable(), kHeaderSize + kMaxData);
+        const qsizetype wanted =
+            std::min<qsizetype>(m_socket.bytesAvailable(), kAgwpeHeaderSize + kAgwpeMaxData);
         m_buffer.resize(had + wanted);
         const qint64 got = m_socket.read(m_buffer.data() + had, wanted);
         m_buffer.resize(had + std::max<qint64>(got, 0));
@@ -207,15 +129,15 @@ bool AgwpeClient::takeFrames()
     const quint64 connection = m_connection;
     qsizetype start = 0;
     for (;;) {
-        const Frame frame = CheckFrame(QByteArrayView(m_buffer).sliced(start));
-        if (frame.status == Frame::Status::Incomplete)
+        const AgwpeFrame frame = CheckAgwpeFrame(QByteArrayView(m_buffer).sliced(start));
+        if (frame.status == FrameStatus::Incomplete)
             break;
-        if (frame.status == Frame::Status::Bad) {
+        if (frame.status == FrameStatus::Bad) {
             refuse(frame.dataLength);
             return false;
         }
-        if (m_buffer.at(start + kKindOffset) == 'U')
-            takeMonitorFrame(QByteArrayView(m_buffer).sliced(start + kHeaderSize, frame.dataLength));
+        if (frame.kind == 'U')
+            takeMonitorFrame(QByteArrayView(m_buffer).sliced(start + kAgwpeHeaderSize, frame.dataLength));
         start += frame.size;
         // Switched off, or off and on again, by whatever the line set going: the rest of this
         // stream is not wanted, and the buffer may belong to a new connection already.
@@ -246,7 +168,7 @@ void AgwpeClient::refuse(qsizetype dataLength)
 
 void AgwpeClient::takeMonitorFrame(QByteArrayView data)
 {
-    if (!MonitorLine(data, m_received)) {
+    if (!AgwpeMonitorLine(data, m_received)) {
         ++m_droppedFrames;
         if (m_log.isOpen())
             m_log.text(kLogLabel)

@@ -22,19 +22,9 @@ class LogFile;
 class Settings;
 
 // The packet engine's application port: the engine decodes what the radio hears and hands every
-// monitored packet to its clients over TCP. The link only listens; it never sends a packet.
-//
-// Wire format, both ways: frames of a 36-byte header and the data it announces.
-//   offset  0  radio port (0 = first)          offset 18  to call, 10 bytes NUL-padded
-//   offset  4  data kind, one ASCII letter     offset 28  data length, 32-bit little-endian
-//   offset  6  PID                             offset 32  user field
-//   offset  8  from call, 10 bytes NUL-padded  offset 36  the data
-// After connecting the link sends one "m" frame (every header byte 0 but the kind, no data), which
-// asks for monitored frames. The engine then sends a "U" frame per unproto frame heard, whose data
-// is text ending in a NUL:
-//   " 1:Fm SRC To DEST[ Via DIGI1,DIGI2] <UI pid=F0 Len=20 PF=0 >[12:34:56]" CR payload CR NUL
-// (the payload's own trailing CR, as Mic-E radios send it, gives CR CR). That becomes the monitor
-// line SRC>DEST,DIGI1,DIGI2:payload. Frames of other kinds are skipped by their length.
+// monitored packet to its clients over TCP. The link only listens; it never sends a packet. After
+// connecting it asks for monitored frames, and it turns each "U" frame into a monitor line; the
+// frames and their texts are in wire/agwpeframe.h.
 //
 // `mnuServerAGWPE` is the switch; while it is on, the watchdog tick connects again whenever the
 // connection was lost.
@@ -45,24 +35,6 @@ public:
     static constexpr const char *kLogLabel = "AGWPE Client";
     static constexpr const char *kDefaultHost = "127.0.0.1";
     static constexpr quint16 kDefaultPort = 8000;
-    static constexpr qsizetype kHeaderSize = 36;
-    // The most data one frame may announce; a monitored packet is a few hundred bytes at most,
-    // so a larger length means the stream is not what the link expects.
-    static constexpr qsizetype kMaxData = 64 * 1024;
-
-    // What the framing makes of the head of a buffer.
-    struct Frame {
-        enum class Status { Complete, Incomplete, Bad };
-        Status status = Status::Incomplete;
-        qsizetype size = 0;       // the whole frame, header and data, when complete
-        qsizetype dataLength = 0; // what the header announces, once the header is in
-    };
-    // Looks at the frame at the head of `bytes`; bad when it announces more than kMaxData.
-    static Frame CheckFrame(QByteArrayView bytes);
-    // Turns the data of a "U" frame into its monitor line, ending at the payload's first line
-    // end; false when the text lacks its NUL, ":Fm ", " To ", " <" or the "]" after it, or when
-    // its address is broken by a line end.
-    static bool MonitorLine(QByteArrayView data, std::string &line);
 
     AgwpeClient(LogFile &log, LineSink &sink, QObject *parent = nullptr);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "links/linebuffer.h"
+#include "wire/linebuffer.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 #include "base/settings.h"
 #include "links/listenaddress.h"
 #include "links/serveruplink.h"
-#include "links/trackerline.h"
 #include "recording/logfile.h"
 #include "stations/stationtable.h"
+#include "wire/trackerline.h"
 
 #include <QTcpSocket>
 

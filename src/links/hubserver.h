@@ -3,8 +3,8 @@
 #include "links/clientpool.h"
 #include "links/linepath.h"
 #include "links/listenerstate.h"
-#include "links/uplinkrules.h"
 #include "stations/lineforwarder.h"
+#include "wire/uplinkrules.h"
 
 #include <QAction>
 #include <QHostAddress>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "links/uplinkrules.h"
+#include "wire/uplinkrules.h"
 
 #include <string>
 #include <string_view>

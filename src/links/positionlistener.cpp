@@ -3,8 +3,9 @@
 #include "base/clock.h"
 #include "base/settings.h"
 #include "links/listenaddress.h"
-#include "links/positionrequest.h"
 #include "recording/logfile.h"
+#include "wire/positionrequest.h"
+#include "wire/uplinkrules.h"
 
 #include <QTcpSocket>
 
@@ -213,17 +214,17 @@ void PositionListener::answer(qint64 index, QByteArrayView request)
     const RequestLine frame = FrameRequestLine(
         std::string_view(request.data(), static_cast<std::size_t>(request.size())), kRequestLimit);
     switch (frame.status) {
-    case RequestLine::Status::Incomplete:
+    case FrameStatus::Incomplete:
         return;
-    case RequestLine::Status::NotARequest:
+    case FrameStatus::Foreign: // not a request: no answer is owed
         c.stage = Stage::Ignored;
         c.request = QByteArray();
         c.socket->skip(c.socket->bytesAvailable());
         return;
-    case RequestLine::Status::TooLong:
+    case FrameStatus::Bad: // no end of the path within the limit
         reply(c, false);
         return;
-    case RequestLine::Status::Complete:
+    case FrameStatus::Complete:
         break;
     }
     const std::string line = PositionLine(frame.path);

@@ -3,11 +3,11 @@
 #include "base/serialport.h"
 #include "decode/coordinates.h"
 #include "links/serialsettings.h"
-#include "links/uplinkrules.h"
 #include "stations/lineforwarder.h"
 #include "stations/localtime.h"
 #include "stations/stationstore.h"
 #include "stations/textbox.h"
+#include "wire/uplinkrules.h"
 
 #include <string>
 

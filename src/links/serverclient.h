@@ -1,10 +1,10 @@
 #pragma once
 
 #include "links/connectfailures.h"
-#include "links/linebuffer.h"
 #include "links/linepath.h"
 #include "links/serveraddress.h"
 #include "links/serveruplink.h"
+#include "wire/linebuffer.h"
 
 #include <QAction>
 #include <QByteArray>

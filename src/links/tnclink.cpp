@@ -1,9 +1,10 @@
 #include "links/tnclink.h"
 
 #include "base/serialport.h"
-#include "links/uplinkrules.h"
 #include "recording/logfile.h"
+#include "wire/uplinkrules.h"
 
+#include <string_view>
 #include <utility>
 
 namespace kepaprs {
@@ -185,7 +186,7 @@ void TncLink::receive(QByteArrayView bytes, bool kiss)
 {
     if (!m_connectAction.isChecked())
         return;
-    m_buffer.append(bytes);
+    m_lines.append(bytes);
     if (kiss)
         takeKissFrames();
     else
@@ -194,37 +195,30 @@ void TncLink::receive(QByteArrayView bytes, bool kiss)
 
 void TncLink::takeTextLines()
 {
-    qsizetype start = 0;
     for (;;) {
-        qsizetype end = start;
-        const qsizetype size = m_buffer.size();
-        const char *data = m_buffer.constData();
-        while (end < size && data[end] != '\r' && data[end] != '\n')
-            ++end;
-        if (end == size)
-            break;
-        const qsizetype length = end - start;
-        if (std::exchange(m_droppingTail, false))
-            logDropped(length); // the end of a line whose start was dropped
-        else if (length >= kShortestLine)
-            accept(std::string_view(data + start, static_cast<std::size_t>(length)), kTextSource);
-        start = end + 1;
+        const LineBuffer::Piece piece = m_lines.take(m_line);
+        if (piece.status == FrameStatus::Incomplete)
+            return;
+        // Both the start of a line too long to keep and, once it comes, its end.
+        if (piece.status == FrameStatus::Bad) {
+            logDropped(piece.dropped);
+            continue;
+        }
+        if (m_line.size() >= kShortestLine)
+            accept(std::string_view(m_line.constData(), static_cast<std::size_t>(m_line.size())),
+                   kTextSource);
         // Switched off by whatever the line set going: the rest is not wanted.
         if (!m_connectAction.isChecked())
             break;
     }
-    m_buffer.remove(0, start);
-    if (m_buffer.size() > kBufferLimit) {
-        logDropped(m_buffer.size());
-        m_buffer.clear();
-        m_droppingTail = true;
-    }
+    if (const LineBuffer::Piece piece = m_lines.dropIfOverlong(); piece.status == FrameStatus::Bad)
+        logDropped(piece.dropped);
 }
 
 void TncLink::takeKissFrames()
 {
-    m_kiss.KissAppend(std::string_view(m_buffer.constData(), static_cast<std::size_t>(m_buffer.size())));
-    m_buffer.clear();
+    const QByteArray bytes = m_lines.takeAll();
+    m_kiss.KissAppend(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     while (m_kiss.KissFrameComplete()) {
         const std::string &line = m_kiss.KissNextFrame();
         if (line.size() >= static_cast<std::size_t>(kShortestLine))

@@ -3,6 +3,7 @@
 #include "decode/kiss.h"
 #include "links/connectfailures.h"
 #include "links/linepath.h"
+#include "wire/linebuffer.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -27,7 +28,8 @@ class LogFile;
 //
 // Wire format, text mode: after opening, the link sends CR, "mon on" CR, "mcom off" CR,
 // "header off" CR; the TNC answers with one monitor line per packet, cut at the first CR or LF.
-// Lines of 10 characters or fewer are prompts and echoes, not packets. KISS mode: nothing is sent;
+// Lines of 10 characters or fewer (a NUL in them counting as one) are prompts and echoes, not
+// packets; a longer one goes on up to its first NUL. KISS mode: nothing is sent;
 // frames as in Kiss.
 //
 // `mnuTncConnect` is the switch and shows whether the link is open; `mnuTNCKiss` chooses the mode
@@ -47,7 +49,7 @@ public:
     static constexpr const char *kTextSource = "TNC";
     static constexpr const char *kKissSource = "KISS TNC";
     // Text without a line end past this is no monitor line: it is dropped and logged.
-    static constexpr qsizetype kBufferLimit = 64 * 1024;
+    static constexpr qsizetype kBufferLimit = kTncMonitorLines.limit;
 
     TncLink(LogFile &log, LineSink &sink, PortSource port, Report report, QObject *parent = nullptr);
 
@@ -101,8 +103,9 @@ private:
     quint16 m_tcpPort = 0;
     ConnectFailures m_failures; // of the TCP connection
     QString m_status;
-    QByteArray m_buffer;         // text not yet cut into lines
-    bool m_droppingTail = false; // the next line is the end of one too long to keep
+    // Text not yet cut into lines; in KISS mode it passes through on its way to m_kiss.
+    LineBuffer m_lines{kTncMonitorLines};
+    QByteArray m_line;
     Kiss m_kiss;
     std::string m_received; // the line as it came, for forwarding
 };

@@ -3,7 +3,7 @@
 #include "app/frmmain.h"
 #include "app/frmstats.h"
 #include "appfixture.h"
-#include "links/uplinkrules.h"
+#include "wire/uplinkrules.h"
 
 #include <QHash>
 #include <QHeaderView>

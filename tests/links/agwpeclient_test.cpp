@@ -9,6 +9,7 @@
 #include "recordingsink.h"
 #include "scriptedprompts.h"
 #include "stations/lineforwarder.h"
+#include "wire/agwpeframe.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -30,7 +31,7 @@ using testing::RecordingForwarder;
 using testing::CapturedAgwpeFrames;
 using testing::LoopbackPeer;
 using Captured = testing::CapturedAgwpeFrame;
-using Status = AgwpeClient::Frame::Status;
+using Status = FrameStatus;
 
 // Runs the event loop until `done` holds, checking after every pass rather than every few
 // milliseconds: the split test waits hundreds of times.
@@ -68,15 +69,14 @@ TEST(AgwpeFraming, TheHeadersLengthDecidesWhereAFrameEnds)
         {"whole", frame, Status::Complete, 136},
         {"with the next one behind", frame + frame.first(40), Status::Complete, 136},
         {"no data", testing::MakeAgwpeFrame('m', {}), Status::Complete, 36},
-        {"the most data", testing::MakeAgwpeFrame('U', QByteArray(AgwpeClient::kMaxData, 'x')),
-         Status::Complete, 36 + AgwpeClient::kMaxData},
-        {"one byte past the bound", testing::MakeAgwpeFrame('U', {}, AgwpeClient::kMaxData + 1), Status::Bad,
-         0},
+        {"the most data", testing::MakeAgwpeFrame('U', QByteArray(kAgwpeMaxData, 'x')), Status::Complete,
+         36 + kAgwpeMaxData},
+        {"one byte past the bound", testing::MakeAgwpeFrame('U', {}, kAgwpeMaxData + 1), Status::Bad, 0},
         {"a length with its top bit set", testing::MakeAgwpeFrame('U', {}, 0xFFFFFFFFLL), Status::Bad, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const AgwpeClient::Frame result = AgwpeClient::CheckFrame(c.bytes);
+        const AgwpeFrame result = CheckAgwpeFrame(c.bytes);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.size, c.size);
     }
@@ -88,9 +88,9 @@ TEST(AgwpeMonitorText, CapturedFramesGiveTheirLinesWithTheLastCharacter)
     ASSERT_EQ(frames.size(), 5u);
     for (const Captured &c : frames) {
         SCOPED_TRACE(c.line);
-        ASSERT_EQ(AgwpeClient::CheckFrame(c.frame).size, c.frame.size());
+        ASSERT_EQ(CheckAgwpeFrame(c.frame).size, c.frame.size());
         std::string line;
-        ASSERT_TRUE(AgwpeClient::MonitorLine(c.frame.sliced(AgwpeClient::kHeaderSize), line));
+        ASSERT_TRUE(AgwpeMonitorLine(c.frame.sliced(kAgwpeHeaderSize), line));
         EXPECT_EQ(line, c.line);
     }
 }
@@ -102,8 +102,7 @@ TEST(AgwpeMonitorText, MadeFramesCarryTheTextsTheEngineSent)
         SCOPED_TRACE(c.line);
         // The Mic-E packet went on the air with a CR of its own, which its line leaves out.
         const std::string sent = c.frame.endsWith(QByteArrayView("\r\r\0", 3)) ? c.line + '\r' : c.line;
-        EXPECT_EQ(testing::MonitorFrame(sent).sliced(AgwpeClient::kHeaderSize),
-                  c.frame.sliced(AgwpeClient::kHeaderSize));
+        EXPECT_EQ(testing::MonitorFrame(sent).sliced(kAgwpeHeaderSize), c.frame.sliced(kAgwpeHeaderSize));
     }
 }
 
@@ -143,7 +142,7 @@ TEST(AgwpeMonitorText, TextsBecomeMonitorLines)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         std::string line = "left from before";
-        ASSERT_TRUE(AgwpeClient::MonitorLine(MonitorText(c.text), line));
+        ASSERT_TRUE(AgwpeMonitorLine(MonitorText(c.text), line));
         EXPECT_EQ(line, c.line);
     }
 }
@@ -163,7 +162,7 @@ TEST(AgwpeMonitorText, TextsMissingAPartAreRefused)
         SCOPED_TRACE(texts[i]);
         const QByteArray data = i == 0 ? QByteArray(texts[i]) : MonitorText(texts[i]);
         std::string line;
-        EXPECT_FALSE(AgwpeClient::MonitorLine(data, line));
+        EXPECT_FALSE(AgwpeMonitorLine(data, line));
     }
 }
 
@@ -350,7 +349,7 @@ TEST_F(AgwpeLink, AFrameClaimingTooMuchClosesTheConnectionAndIsLogged)
     log.mnuLogOpen()->trigger();
     connectLink();
     // What came before it in the same read is still taken; nothing after it is.
-    engine.send(frames.at(0).frame + testing::MakeAgwpeFrame('U', {}, AgwpeClient::kMaxData + 1) +
+    engine.send(frames.at(0).frame + testing::MakeAgwpeFrame('U', {}, kAgwpeMaxData + 1) +
                 frames.at(1).frame);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !client.isConnected(); }, LoopbackPeer::kWaitMs));
     EXPECT_EQ(lines, std::vector<std::string>{frames.at(0).line});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "links/agwpeclient.h"
+#include "wire/agwpeframe.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -16,7 +16,7 @@ namespace kepaprs::testing {
 // stands in for the data's own length when given.
 inline QByteArray MakeAgwpeFrame(char kind, const QByteArray &data, qint64 announced = -1)
 {
-    QByteArray frame(AgwpeClient::kHeaderSize, '\0');
+    QByteArray frame(kAgwpeHeaderSize, '\0');
     frame[4] = kind;
     const quint32 length = static_cast<quint32>(announced >= 0 ? announced : data.size());
     for (int i = 0; i < 4; ++i)

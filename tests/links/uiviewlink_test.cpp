@@ -9,6 +9,7 @@
 #include "recordingsink.h"
 #include "scriptedprompts.h"
 #include "stations/stationrow.h"
+#include "wire/uiviewtext.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,7 +133,7 @@ TEST(UiViewText, RebuildsBothHeaderFormsAndRefusesWhatIsNoPacket)
     for (const TextCase &c : TextCases()) {
         SCOPED_TRACE(c.what);
         std::string line = "left over";
-        const bool taken = UiViewLink::MonitorLine(c.text, line);
+        const bool taken = UiViewMonitorLine(c.text, line);
         ASSERT_EQ(taken, c.line.has_value());
         if (taken) {
             EXPECT_EQ(line, *c.line);
@@ -142,8 +143,8 @@ TEST(UiViewText, RebuildsBothHeaderFormsAndRefusesWhatIsNoPacket)
 
 TEST(UiViewText, ATextEndsAtItsNulWithinTheBound)
 {
-    using Status = UiViewLink::Text::Status;
-    const qsizetype max = UiViewLink::kMaxText;
+    using Status = FrameStatus;
+    const qsizetype max = kUiViewMaxText;
     const struct {
         const char *what;
         QByteArray bytes;
@@ -161,7 +162,7 @@ TEST(UiViewText, ATextEndsAtItsNulWithinTheBound)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const UiViewLink::Text text = UiViewLink::CheckText(c.bytes);
+        const UiViewText text = CheckUiViewText(c.bytes);
         EXPECT_EQ(text.status, c.status);
         EXPECT_EQ(text.size, c.size);
     }
@@ -181,7 +182,7 @@ public:
         m_process.kill();
         m_process.waitForFinished(10000);
         // Killed, it cannot remove its socket file itself.
-        QLocalServer::removeServer(UiViewLink::SocketPath(m_name));
+        QLocalServer::removeServer(UiViewSocketPath(m_name));
     }
     PublisherRun(const PublisherRun &) = delete;
     PublisherRun &operator=(const PublisherRun &) = delete;
@@ -344,7 +345,7 @@ TEST_F(UiViewLinkTest, TheLinkJoinsPiecesOfATextAndDropsATextWithoutEnd)
 
     // Three times the bound without a NUL, then its end and a good text.
     qsizetype mostHeld = 0;
-    const QByteArray endless(UiViewLink::kMaxText, 'x');
+    const QByteArray endless(kUiViewMaxText, 'x');
     for (int i = 0; i < 3; ++i) {
         peer->write(endless);
         ASSERT_TRUE(QTest::qWaitFor(
@@ -358,7 +359,7 @@ TEST_F(UiViewLinkTest, TheLinkJoinsPiecesOfATextAndDropsATextWithoutEnd)
     ASSERT_TRUE(waitForwarded(2));
     EXPECT_EQ(forwarder.lines.size(), 2U);
     EXPECT_EQ(forwarder.lines.back().line, kFormALine);
-    EXPECT_LE(mostHeld, UiViewLink::kMaxText);
+    EXPECT_LE(mostHeld, kUiViewMaxText);
     EXPECT_EQ(link().pendingBytes(), 0);
 
     const QByteArray log = ReadFile(logName);
@@ -401,9 +402,9 @@ TEST(UiViewLinkAlone, LooksForItsPublicationInTheUsersRuntimeFolderOnly)
 {
     const RuntimeFolder runtime;
     const QString name = UniqueName();
-    EXPECT_EQ(UiViewLink::SocketPath(name), runtime.filePath(name));
+    EXPECT_EQ(UiViewSocketPath(name), runtime.filePath(name));
     const QString absolute = runtime.filePath(QStringLiteral("elsewhere/socket"));
-    EXPECT_EQ(UiViewLink::SocketPath(absolute), absolute);
+    EXPECT_EQ(UiViewSocketPath(absolute), absolute);
 
     QLocalServer planted;
     ASSERT_TRUE(planted.listen(QDir::temp().filePath(name)));

@@ -1,6 +1,6 @@
 // The request line of an HTTP position report: how much of a buffer makes one, and the monitor
 // line its path reports.
-#include "links/positionrequest.h"
+#include "wire/positionrequest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace kepaprs {
 namespace {
 
-using Status = RequestLine::Status;
+using Status = FrameStatus;
 
 TEST(FrameRequestLine, TellsCompleteIncompleteAndRefusedHeads)
 {
@@ -32,10 +32,10 @@ TEST(FrameRequestLine, TellsCompleteIncompleteAndRefusedHeads)
         {"PO", Status::Incomplete, ""},
         {"GET", Status::Incomplete, ""},
         {"GET /GPS?UN=A&CD", Status::Incomplete, ""},
-        {"PUT /GPS HTTP/1.0\r\n", Status::NotARequest, ""},
-        {"get /GPS HTTP/1.0\r\n", Status::NotARequest, ""},
-        {"GETX /GPS HTTP/1.0\r\n", Status::NotARequest, ""},
-        {"\r\n", Status::NotARequest, ""},
+        {"PUT /GPS HTTP/1.0\r\n", Status::Foreign, ""},
+        {"get /GPS HTTP/1.0\r\n", Status::Foreign, ""},
+        {"GETX /GPS HTTP/1.0\r\n", Status::Foreign, ""},
+        {"\r\n", Status::Foreign, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.buffer));
@@ -50,9 +50,9 @@ TEST(FrameRequestLine, APathThatDoesNotEndWithinTheLimitIsTooLong)
     const std::string head = "GET /GPS?UN=A&CDS=";
     EXPECT_EQ(FrameRequestLine(head + std::string(100 - head.size() - 1, 'x'), 100).status,
               Status::Incomplete);
-    EXPECT_EQ(FrameRequestLine(head + std::string(100 - head.size(), 'x'), 100).status, Status::TooLong);
+    EXPECT_EQ(FrameRequestLine(head + std::string(100 - head.size(), 'x'), 100).status, Status::Bad);
     // The end arriving beyond the limit does not count.
-    EXPECT_EQ(FrameRequestLine(head + std::string(200, 'x') + " HTTP/1.0\r\n", 100).status, Status::TooLong);
+    EXPECT_EQ(FrameRequestLine(head + std::string(200, 'x') + " HTTP/1.0\r\n", 100).status, Status::Bad);
     const RequestLine last = FrameRequestLine(head + std::string(100 - head.size() - 1, 'x') + " ", 100);
     EXPECT_EQ(last.status, Status::Complete);
 }

@@ -1,6 +1,6 @@
-#include "links/positionrequest.h"
+#include "wire/positionrequest.h"
 
-#include "links/uplinkrules.h"
+#include "wire/uplinkrules.h"
 
 #include <algorithm>
 #include <array>
@@ -52,14 +52,14 @@ RequestLine FrameRequestLine(std::string_view buffer, std::size_t limit)
         }
     }
     if (start == 0)
-        return {partial ? RequestLine::Status::Incomplete : RequestLine::Status::NotARequest, {}};
+        return {partial ? FrameStatus::Incomplete : FrameStatus::Foreign, {}};
 
     // Nothing after the path matters, so the first space or line end completes the request.
     const std::string_view head = buffer.substr(0, std::min(buffer.size(), limit));
     const std::size_t end = head.find_first_of(" \r\n", start);
     if (end != std::string_view::npos)
-        return {RequestLine::Status::Complete, head.substr(start, end - start)};
-    return {buffer.size() >= limit ? RequestLine::Status::TooLong : RequestLine::Status::Incomplete, {}};
+        return {FrameStatus::Complete, head.substr(start, end - start)};
+    return {buffer.size() >= limit ? FrameStatus::Bad : FrameStatus::Incomplete, {}};
 }
 
 std::string PositionLine(std::string_view path)

@@ -1,4 +1,4 @@
-#include "links/uplinkrules.h"
+#include "wire/uplinkrules.h"
 
 #include <array>
 

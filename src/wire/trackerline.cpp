@@ -1,4 +1,4 @@
-#include "links/trackerline.h"
+#include "wire/trackerline.h"
 
 namespace kepaprs {
 

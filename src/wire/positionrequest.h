@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wire/framestatus.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,13 +25,9 @@ namespace kepaprs {
 // report becomes the monitor line CALL>APRS:payload.
 
 struct RequestLine {
-    enum class Status {
-        Incomplete,  // more bytes are needed
-        Complete,    // the path is known
-        NotARequest, // neither GET nor POST: no answer is owed
-        TooLong,     // `limit` bytes came without the end of the path
-    };
-    Status status = Status::Incomplete;
+    // Incomplete: more bytes are needed. Complete: the path is known. Foreign: neither GET nor POST,
+    // so no answer is owed. Bad: `limit` bytes came without the end of the path.
+    FrameStatus status = FrameStatus::Incomplete;
     std::string_view path; // as sent, leading "/" included; set when Complete
 };
 
