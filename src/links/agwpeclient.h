@@ -16,8 +16,6 @@
 
 namespace kepaprs {
 
-class LineForwarder;
-class LineSink;
 class LogFile;
 class Settings;
 

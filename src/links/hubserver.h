@@ -19,7 +19,6 @@
 
 namespace kepaprs {
 
-class LineSink;
 class LogFile;
 class ServerUplink;
 class Settings;

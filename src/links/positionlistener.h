@@ -24,8 +24,6 @@ class QTcpSocket;
 namespace kepaprs {
 
 class Clock;
-class LineForwarder;
-class LineSink;
 class LogFile;
 class Settings;
 

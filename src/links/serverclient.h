@@ -19,8 +19,6 @@
 
 namespace kepaprs {
 
-class LineForwarder;
-class LineSink;
 class LogFile;
 
 // The connection to an APRS internet server: one outgoing TCP stream of text lines.

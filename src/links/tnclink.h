@@ -18,8 +18,6 @@
 
 namespace kepaprs {
 
-class LineForwarder;
-class LineSink;
 class LogFile;
 
 // The terminal node controller: a serial port that delivers received packets, either as monitor

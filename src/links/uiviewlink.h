@@ -15,8 +15,6 @@
 
 namespace kepaprs {
 
-class LineForwarder;
-class LineSink;
 class LogFile;
 class Settings;
 
