@@ -19,7 +19,12 @@ cmake_dependent_option(KEPAPRS_PCH "Precompile the Qt, standard library and Goog
 # What a test program is compiled with beyond the warnings: line tables are enough for its
 # backtraces and sanitizer reports, while full debug information is a third of its compile time.
 # The code under test keeps full debug information, and a Debug build keeps it everywhere.
-set(kepaprs_test_compile_options $<$<NOT:$<CONFIG:Debug>>:-g1>)
+# GCC's optimizer sees a string built with operator+ in a test's expectation as written past its
+# end (GCC bug 105651); which lines it picks changes with the inlining, so the warning is off for
+# the optimized test programs, which run under AddressSanitizer in the Debug build anyway.
+set(kepaprs_test_compile_options
+    $<$<NOT:$<CONFIG:Debug>>:-g1>
+    $<$<AND:$<NOT:$<CONFIG:Debug>>,$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds>)
 
 # ccache takes a compile that uses a precompiled header only with this sloppiness; without it those
 # compiles would all miss.
