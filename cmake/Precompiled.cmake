@@ -11,6 +11,11 @@
 # should one ever be rejected. Clang is stricter about macros on the command line, so the sets are
 # used with GCC only.
 #
+# The application classes are left out: each redefines qApp as a cast to itself, which a file
+# that does not include it must not get. The test programs use theirs only where the code is not
+# optimized (the Debug build, the one under the sanitizers): GCC 12's optimizer then sees strings
+# the tests join with operator+ as written past their end (bug 105651), which it does not without.
+#
 # With KEPAPRS_PCH=OFF every file is compiled on its own includes, which shows a missing #include.
 include(CMakeDependentOption)
 cmake_dependent_option(KEPAPRS_PCH "Precompile the Qt, standard library and GoogleTest headers" ON
@@ -19,12 +24,7 @@ cmake_dependent_option(KEPAPRS_PCH "Precompile the Qt, standard library and Goog
 # What a test program is compiled with beyond the warnings: line tables are enough for its
 # backtraces and sanitizer reports, while full debug information is a third of its compile time.
 # The code under test keeps full debug information, and a Debug build keeps it everywhere.
-# GCC's optimizer sees a string built with operator+ in a test's expectation as written past its
-# end (GCC bug 105651); which lines it picks changes with the inlining, so the warning is off for
-# the optimized test programs, which run under AddressSanitizer in the Debug build anyway.
-set(kepaprs_test_compile_options
-    $<$<NOT:$<CONFIG:Debug>>:-g1>
-    $<$<AND:$<NOT:$<CONFIG:Debug>>,$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds>)
+set(kepaprs_test_compile_options $<$<NOT:$<CONFIG:Debug>>:-g1>)
 
 # ccache takes a compile that uses a precompiled header only with this sloppiness; without it those
 # compiles would all miss.
@@ -37,17 +37,17 @@ set(kepaprs_pch_std
     <algorithm> <array> <charconv> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
     <functional> <map> <memory> <optional> <string> <string_view> <utility> <vector>)
 set(kepaprs_pch_qt
-    <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QElapsedTimer> <QEventLoop> <QFile>
+    <QByteArray> <QDateTime> <QDir> <QElapsedTimer> <QEventLoop> <QFile>
     <QFileInfo> <QHash> <QList> <QLocale> <QObject> <QPointer> <QProcess> <QRegularExpression>
     <QSaveFile> <QSettings> <QStandardPaths> <QString> <QStringList> <QTemporaryDir> <QTimeZone>
     <QTimer> <QUrl>
-    <QAction> <QColor> <QFont> <QGuiApplication> <QImage> <QPainter>
+    <QAction> <QColor> <QFont> <QImage> <QPainter>
     <QHostAddress> <QLocalSocket> <QTcpServer> <QTcpSocket>
     <QSqlDatabase> <QSqlQuery>
     <QSerialPort>)
 set(kepaprs_pch_qt_headers_of Qt6::Network Qt6::Sql Qt6::SerialPort)
 set(kepaprs_pch_widgets
-    <QApplication> <QDialog> <QHBoxLayout> <QHeaderView> <QLabel> <QLineEdit> <QMenu> <QPushButton>
+    <QDialog> <QHBoxLayout> <QHeaderView> <QLabel> <QLineEdit> <QMenu> <QPushButton>
     <QTableView> <QVBoxLayout> <QWidget>)
 
 # The target that compiles one set: an object library around an empty file, never linked.
@@ -86,7 +86,7 @@ endfunction()
 # kepaprs_precompile(KIND TARGETS...): the targets reuse the precompiled header of KIND: qt (the
 # libraries and programs on Qt without widgets), widgets (those with), test (the test programs).
 function(kepaprs_precompile kind)
-  if(NOT KEPAPRS_PCH)
+  if(NOT KEPAPRS_PCH OR (kind STREQUAL "test" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug"))
     return()
   endif()
   kepaprs_pch_host(${kind})
