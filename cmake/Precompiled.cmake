@@ -12,19 +12,19 @@
 # used with GCC only.
 #
 # The application classes are left out: each redefines qApp as a cast to itself, which a file
-# that does not include it must not get. The test programs use theirs only where the code is not
-# optimized (the Debug build, the one under the sanitizers): GCC 12's optimizer then sees strings
-# the tests join with operator+ as written past their end (bug 105651), which it does not without.
+# that does not include it must not get.
 #
 # With KEPAPRS_PCH=OFF every file is compiled on its own includes, which shows a missing #include.
 include(CMakeDependentOption)
 cmake_dependent_option(KEPAPRS_PCH "Precompile the Qt, standard library and GoogleTest headers" ON
                        "CMAKE_CXX_COMPILER_ID STREQUAL GNU" OFF)
 
-# What a test program is compiled with beyond the warnings: line tables are enough for its
-# backtraces and sanitizer reports, while full debug information is a third of its compile time.
-# The code under test keeps full debug information, and a Debug build keeps it everywhere.
-set(kepaprs_test_compile_options $<$<NOT:$<CONFIG:Debug>>:-g1>)
+# What a test program's own code is compiled with beyond the warnings: line tables are enough for
+# its backtraces and sanitizer reports, while full debug information is a third of its compile
+# time; and it is not optimized, which halves the rest and spares GCC 12's optimizer the false
+# out-of-bounds warnings it gives on strings joined with operator+ (bug 105651). The code under
+# test is built as the build type says, and a Debug build keeps full debug information everywhere.
+set(kepaprs_test_compile_options "$<$<NOT:$<CONFIG:Debug>>:-g1;-O0>")
 
 # ccache takes a compile that uses a precompiled header only with this sloppiness; without it those
 # compiles would all miss.
@@ -86,7 +86,7 @@ endfunction()
 # kepaprs_precompile(KIND TARGETS...): the targets reuse the precompiled header of KIND: qt (the
 # libraries and programs on Qt without widgets), widgets (those with), test (the test programs).
 function(kepaprs_precompile kind)
-  if(NOT KEPAPRS_PCH OR (kind STREQUAL "test" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug"))
+  if(NOT KEPAPRS_PCH)
     return()
   endif()
   kepaprs_pch_host(${kind})
