@@ -23,8 +23,13 @@ cmake_dependent_option(KEPAPRS_PCH "Precompile the Qt, standard library and Goog
 # its backtraces and sanitizer reports, while full debug information is a third of its compile
 # time; and it is not optimized, which halves the rest and spares GCC 12's optimizer the false
 # out-of-bounds warnings it gives on strings joined with operator+ (bug 105651). The code under
-# test is built as the build type says, and a Debug build keeps full debug information everywhere.
-set(kepaprs_test_compile_options "$<$<NOT:$<CONFIG:Debug>>:-g1;-O0>")
+# test is built as the build type says. A Debug build keeps full debug information everywhere,
+# unless it is the one under the sanitizers, whose reports need only the line tables.
+if(KEPAPRS_SANITIZE)
+  set(kepaprs_test_compile_options -g1 -O0)
+else()
+  set(kepaprs_test_compile_options "$<$<NOT:$<CONFIG:Debug>>:-g1;-O0>")
+endif()
 
 # ccache takes a compile that uses a precompiled header only with this sloppiness; without it those
 # compiles would all miss.
