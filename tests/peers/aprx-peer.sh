@@ -102,20 +102,7 @@ EOF
     echo "aprx-peer: started, process $pid"
 }
 
-command=${1:-}
-(($#)) && shift
-DIR=""
-args=()
-while (($#)); do
-    if [[ "$1" == --dir ]]; then
-        DIR=$2
-        shift 2
-    else
-        args+=("$1")
-        shift
-    fi
-done
-[[ -n "$DIR" ]] || die "--dir DIR is required"
+source "$(dirname "${BASH_SOURCE[0]}")/peerargs.sh" "$@"
 
 case "$command" in
 start) start "${args[@]}" ;;

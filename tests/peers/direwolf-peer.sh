@@ -190,20 +190,7 @@ wait_log() {
     echo "direwolf-peer: the log holds '$1'"
 }
 
-command=${1:-}
-(($#)) && shift
-DIR=""
-args=()
-while (($#)); do
-    if [[ "$1" == --dir ]]; then
-        DIR=$2
-        shift 2
-    else
-        args+=("$1")
-        shift
-    fi
-done
-[[ -n "$DIR" ]] || die "--dir DIR is required"
+source "$(dirname "${BASH_SOURCE[0]}")/peerargs.sh" "$@"
 
 case "$command" in
 start) start "${args[@]}" ;;
