@@ -1,6 +1,6 @@
-// The moving map under load: a full frame with 10,000 stations and 75 tracks of 1,000 points
+// The moving map under load: a full frame with 1,000 stations and 75 tracks of 1,000 points
 // each, painted offscreen (with the background kept, with it painted again as while panning,
-// and zoomed out so that the world repeats in the window), and waypoints replaced (deleted and made again, as
+// zoomed out so that the world repeats in the window, and with every station's trail), and waypoints replaced (deleted and made again, as
 // every station report does) while the map window is shown and repainting.
 #include "base/clock.h"
 #include "platform/kepexplorer/kepexplorer.h"
@@ -73,6 +73,23 @@ void BM_RenderFrame(benchmark::State &state)
     const auto motion = state.range(0);
     if (motion == 3) // zoomed out: the window holds the world two and a half times over
         map.explorer.view() = kepaprs::MapView(kFrame, {50, 180}, 1);
+    if (motion == 4) {
+        // Every station moving and heard every 30 s for the last half hour: 60 points a trail.
+        std::mt19937 random(5);
+        std::normal_distribution<double> step(0, 0.01);
+        for (int round = 0; round < 60; ++round)
+            for (std::size_t i = 0; i < map.names.size(); ++i) {
+                const kepaprs::MapScene::Waypoint *old =
+                    map.explorer.scene().waypoint(static_cast<std::int32_t>(i + 1));
+                const double lat = old->position.latitude + step(random);
+                const double lon = old->position.longitude + step(random);
+                const QRgb colour = old->colour;
+                map.explorer.kepDeleteWpByName(map.names[i]);
+                map.explorer.kepCreateWP(map.names[i], -1, lat, lon, -777, -1, -1, -1, -1, -1,
+                                         kepaprs::RGB(qRed(colour), qGreen(colour), qBlue(colour)), -1,
+                                         "A station with a comment", -1, -1, -1);
+            }
+    }
     double direction = 1;
     int frame = 0;
     for (auto _ : state) {
@@ -93,13 +110,14 @@ void BM_RenderFrame(benchmark::State &state)
 // Argument 0: the view stands still; 1: it is dragged 5 pixels a frame (the background picture is
 // moved, and painted again when its margin runs out); 2: every frame zooms (all painted afresh);
 // 3: zoomed out over the date line and dragged, every station and track drawn on each copy of the
-// world in the window.
+// world in the window; 4: standing still, every station with a trail of 60 points.
 BENCHMARK(BM_RenderFrame)
     ->ArgName("motion")
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -18,11 +18,15 @@ constexpr double kEarthRadiusMetres = 6371000;
 // The settings read here: an optional tile server, and the receiver of the own position (no port,
 // no reports).
 constexpr const char *kTileUrlKey = "map/tileurl";
+constexpr const char *kTrailMinutesKey = "map/trailminutes";
 constexpr const char *kGpsPortKey = "gps/port";
 constexpr const char *kGpsSpeedKey = "gps/speed";
 constexpr int kDefaultGpsSpeed = 4800; // NMEA 0183's own speed
 // The cursor is brought back to the middle once it comes this close to an edge.
 constexpr double kCursorMarginFraction = 0.15;
+// A fix this close to the waypoint made just before it is that station's: the program plots a
+// tracked station and then sends its sentences, whose positions are rounded to a few metres.
+constexpr double kCursorStationMetres = 50;
 
 double DistanceMetres(GeoPoint a, GeoPoint b)
 {
@@ -46,6 +50,9 @@ KepExplorer::KepExplorer(QSettings &settings, const Clock &clock, QObject *paren
     : QObject(parent), m_settings(settings), m_clock(clock), m_view(QSize(900, 650), {20, 0}, 1.5)
 {
     m_tiles.setUrlTemplate(m_settings.value(kTileUrlKey).toString().trimmed());
+    bool minutesRead = false;
+    const int minutes = m_settings.value(kTrailMinutesKey).toString().trimmed().toInt(&minutesRead);
+    m_scene.setTrailMinutes(minutesRead ? minutes : MapScene::kDefaultTrailMinutes);
     connect(&m_tiles, &TileSource::tilesArrived, this, &KepExplorer::backgroundChanged);
     connect(&m_gps, &GpsReceiver::position, this, &KepExplorer::gpsPosition);
     connect(&m_gps, &GpsReceiver::failed, this, [this](const QString &message) {
@@ -190,6 +197,10 @@ std::int32_t KepExplorer::kepSendMMstring(std::string_view sentence)
     if (!course && m_scene.cursor())
         course = m_scene.cursor()->course;
     m_scene.setCursor({fix->latitude, fix->longitude}, course);
+    if (const MapScene::Waypoint *station = m_scene.waypoint(m_lastCreated);
+        station != nullptr && !station->corner &&
+        DistanceMetres(station->position, {fix->latitude, fix->longitude}) <= kCursorStationMetres)
+        m_scene.setCursorStation(station->name);
     keepCursorInView();
     emit changed();
     return 1;
@@ -223,6 +234,8 @@ std::int32_t KepExplorer::kepCreateWP(std::string_view name, std::int32_t, doubl
         return 0;
     const std::int32_t number = m_scene.createWaypoint(
         name, {latitude, longitude}, altitude, MapScene::fromKepColour(color), corner == 0, description);
+    m_scene.extendTrail(number, m_clock.currentMSecsSinceEpoch());
+    m_lastCreated = number;
     emit changed();
     return number;
 }

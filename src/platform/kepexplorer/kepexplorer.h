@@ -18,8 +18,9 @@ namespace kepaprs {
 
 // The moving-map program the station list is drawn on, behind the calls the program makes into
 // it. It owns what the map shows and how it is viewed; its window (or a test) paints it.
-// Settings: "gps"/"port" and "gps"/"speed" name the receiver of the map's own position, and
-// "map"/"tileurl" an optional XYZ tile server.
+// Settings: "gps"/"port" and "gps"/"speed" name the receiver of the map's own position,
+// "map"/"tileurl" an optional XYZ tile server, and "map"/"trailminutes" how long the stations'
+// trails reach back (0: no trails).
 class KepExplorer : public QObject, public KepApi {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ public:
     const BaseMap &baseMap() const { return m_baseMap; }
     TileSource &tiles() { return m_tiles; }
     GpsReceiver &gps() { return m_gps; }
+    const Clock &clock() const { return m_clock; }
     MapView &view() { return m_view; }
     const MapView &view() const { return m_view; }
     // Where the last message for the user stands ("" when all is well).
@@ -105,6 +107,7 @@ private:
     QString m_status;
     std::optional<qint64> m_lastReportTime; // milliseconds since the epoch
     GeoPoint m_lastReport;
+    std::int32_t m_lastCreated = 0; // the waypoint made last, which the cursor may stand for
 };
 
 } // namespace kepaprs

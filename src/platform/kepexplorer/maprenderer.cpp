@@ -1,5 +1,6 @@
 #include "platform/kepexplorer/maprenderer.h"
 
+#include "base/clock.h"
 #include "base/latin1.h"
 #include "platform/kepexplorer/basemap.h"
 #include "platform/kepexplorer/tilesource.h"
@@ -75,6 +76,7 @@ void MapRenderer::paint(QPainter &painter, const MapView &view, std::optional<QP
 {
     paintBackground(painter, view);
     paintTracks(painter, view);
+    paintTrails(painter, view);
     paintCorners(painter, view);
     paintWaypoints(painter, view);
     paintCursor(painter, view);
@@ -197,6 +199,100 @@ void MapRenderer::paintTracks(QPainter &painter, const MapView &view)
     }
     painter.setTransform(original);
     painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void MapRenderer::paintTrails(QPainter &painter, const MapView &view)
+{
+    if (m_scene.trailMinutes() == 0)
+        return;
+    const qint64 now = m_clock != nullptr ? m_clock->currentMSecsSinceEpoch() : m_scene.latestTrailTime();
+    const MapScene::Waypoint *tracked = m_scene.cursorStation();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const MapScene::Waypoint &station : m_scene.waypointSlots())
+        if (station.number != 0 && station.trail.size() >= 2 && &station != tracked)
+            paintTrail(painter, view, station, station.colour, now);
+    // The tracked station's trail is the arrow's: drawn in its colour, over the others.
+    if (tracked != nullptr && tracked->trail.size() >= 2)
+        paintTrail(painter, view, *tracked, kCursorFill, now);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+// A trail fades in three steps as it ages, each run of one step one polyline, so a long trail
+// costs a few draw calls rather than one per segment.
+void MapRenderer::paintTrail(QPainter &painter, const MapView &view, const MapScene::Waypoint &station,
+                             QRgb colour, qint64 now)
+{
+    constexpr double margin = 4;
+    constexpr std::array<int, 3> kFade = {0, 40, 70}; // per cent of the way to white
+    const qint64 keep = qint64{m_scene.trailMinutes()} * 60000;
+    const std::vector<MapScene::TrailPoint> &trail = station.trail;
+    auto first = std::find_if(trail.begin(), trail.end(),
+                              [now, keep](const MapScene::TrailPoint &p) { return now - p.time <= keep; });
+    // The segment that leads into the time window is drawn as far as its newer end.
+    if (first != trail.begin())
+        --first;
+    if (trail.end() - first < 2)
+        return;
+    double left = first->world.x();
+    double right = left;
+    double top = first->world.y();
+    double bottom = top;
+    for (auto p = first; p != trail.end(); ++p) {
+        left = std::min(left, p->world.x());
+        right = std::max(right, p->world.x());
+        top = std::min(top, p->world.y());
+        bottom = std::max(bottom, p->world.y());
+    }
+    const QRectF visible = view.visibleWorld();
+    const double scale = view.worldSize();
+    if (top > visible.bottom() + margin / scale || bottom < visible.top() - margin / scale)
+        return;
+    const MapView::Shifts shifts = view.shiftsFor(left, right, margin);
+    const auto band = [now, keep](const MapScene::TrailPoint &p) {
+        return static_cast<int>(std::clamp<qint64>((now - p.time) * 3 / std::max<qint64>(keep, 1), 0, 2));
+    };
+    // Points closer than a pixel or two to the last one kept add nothing to the line, unless the
+    // fading step changes there.
+    m_trailPoints.clear();
+    m_trailSteps.clear();
+    for (auto p = first; p != trail.end(); ++p) {
+        const QPointF screen = view.worldToScreen(p->world);
+        const int step = band(*p);
+        if (!m_trailPoints.empty() && p + 1 != trail.end() && step == m_trailSteps.back() &&
+            std::abs(screen.x() - m_trailPoints.back().x()) +
+                    std::abs(screen.y() - m_trailPoints.back().y()) <
+                2.5)
+            continue;
+        m_trailPoints.append(screen);
+        m_trailSteps.push_back(step);
+    }
+    const QTransform original = painter.transform();
+    for (int shift = shifts.first; shift <= shifts.last; ++shift) {
+        std::size_t at = 0;
+        while (at + 1 < m_trailSteps.size()) {
+            // Each segment takes the step of its older end; a run of one step is one polyline.
+            const int step = m_trailSteps[at];
+            std::size_t end = at + 1;
+            while (end + 1 < m_trailSteps.size() && m_trailSteps[end] == step)
+                ++end;
+            // Fading towards white rather than transparent keeps the line opaque, so two hairlines
+            // a pixel apart look like one line of two pixels and take Qt's fast line drawer rather
+            // than its stroker (as the tracks do).
+            const int fade = kFade[static_cast<std::size_t>(step)];
+            const QColor pen(qRed(colour) + (255 - qRed(colour)) * fade / 100,
+                             qGreen(colour) + (255 - qGreen(colour)) * fade / 100,
+                             qBlue(colour) + (255 - qBlue(colour)) * fade / 100);
+            const QPointF *points = m_trailPoints.constData() + at;
+            const int count = static_cast<int>(end - at + 1);
+            painter.setPen(QPen(pen, 1));
+            painter.setTransform(QTransform(original).translate(shift * scale, 0));
+            painter.drawPolyline(points, count);
+            painter.setTransform(QTransform(original).translate(shift * scale + 0.5, 0.5));
+            painter.drawPolyline(points, count);
+            at = end;
+        }
+    }
+    painter.setTransform(original);
 }
 
 void MapRenderer::paintCorners(QPainter &painter, const MapView &view) const

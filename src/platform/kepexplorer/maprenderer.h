@@ -18,18 +18,21 @@ class QPainter;
 namespace kepaprs {
 
 class BaseMap;
+class Clock;
 class TileSource;
 
 // Paints the map onto any QPainter, layer over layer: the base map (or tiles), the graticule,
-// the tracks, the filter corners, the stations with their names, the moving-map cursor, the scale
-// bar and the position under the pointer. The background only changes with the view, so it is
-// kept as an image between frames.
+// the tracks, the stations' trails, the filter corners, the stations with their names, the moving-map cursor,
+// the scale bar and the position under the pointer. The background only changes with the view, so it is kept
+// as an image between frames.
 class MapRenderer {
 public:
     // `tiles` may be null (offline only).
     MapRenderer(const MapScene &scene, const BaseMap &base, TileSource *tiles);
 
     void paint(QPainter &painter, const MapView &view, std::optional<QPointF> pointer = std::nullopt);
+    // What trails are aged by; without one, by the latest trail point.
+    void setClock(const Clock *clock) { m_clock = clock; }
     // The background must be painted again (a tile arrived).
     void invalidateBackground() { m_backgroundValid = false; }
 
@@ -45,6 +48,9 @@ private:
     void paintBackground(QPainter &painter, const MapView &view);
     void paintGraticule(QPainter &painter, const MapView &view) const;
     void paintTracks(QPainter &painter, const MapView &view);
+    void paintTrails(QPainter &painter, const MapView &view);
+    void paintTrail(QPainter &painter, const MapView &view, const MapScene::Waypoint &station, QRgb colour,
+                    qint64 now);
     void paintCorners(QPainter &painter, const MapView &view) const;
     void paintWaypoints(QPainter &painter, const MapView &view);
     void paintCursor(QPainter &painter, const MapView &view) const;
@@ -57,6 +63,7 @@ private:
     const MapScene &m_scene;
     const BaseMap &m_base;
     TileSource *m_tiles;
+    const Clock *m_clock = nullptr;
 
     // The background is painted with a margin around the window, so a drag only moves the picture
     // until the margin runs out.
@@ -74,6 +81,8 @@ private:
     int m_cellColumns = 0;
     int m_cellRows = 0;
     QPolygonF m_trackPoints; // reused between frames
+    QPolygonF m_trailPoints;
+    std::vector<int> m_trailSteps; // the fading step of each of m_trailPoints
 };
 
 } // namespace kepaprs

@@ -32,6 +32,11 @@ std::int32_t MapScene::createWaypoint(std::string_view name, GeoPoint position, 
     waypoint.colour = colour | 0xff000000u;
     waypoint.corner = corner;
     waypoint.labelWidth = -1;
+    waypoint.trail.clear();
+    if (!m_parkedName.empty() && EqualFolded(m_parkedName, waypoint.name))
+        waypoint.trail.swap(m_parkedTrail);
+    m_parkedName.clear();
+    m_parkedTrail.clear();
     m_byName.emplace(waypoint.name, number);
     return number;
 }
@@ -44,6 +49,11 @@ int MapScene::deleteWaypoints(std::string_view name)
         Waypoint &waypoint = m_waypoints[static_cast<std::size_t>(it->second - 1)];
         m_free.push(waypoint.number);
         waypoint.number = 0;
+        if (!waypoint.trail.empty() || m_parkedName != waypoint.name) {
+            m_parkedName = waypoint.name;
+            m_parkedTrail.swap(waypoint.trail);
+        }
+        waypoint.trail.clear();
         waypoint.name.clear();
         waypoint.description.clear();
         ++removed;
@@ -58,6 +68,43 @@ void MapScene::clearWaypoints()
     m_waypoints.clear();
     m_free = {};
     m_byName.clear();
+    m_parkedName.clear();
+    m_parkedTrail.clear();
+}
+
+void MapScene::setTrailMinutes(int minutes)
+{
+    m_trailMinutes = std::clamp(minutes, 0, kMaxTrailMinutes);
+    if (m_trailMinutes == 0) {
+        for (Waypoint &waypoint : m_waypoints)
+            std::vector<TrailPoint>().swap(waypoint.trail);
+        m_parkedTrail.clear();
+    }
+}
+
+void MapScene::extendTrail(std::int32_t number, qint64 now)
+{
+    if (m_trailMinutes == 0 || number < 1 || static_cast<std::size_t>(number) > m_waypoints.size())
+        return;
+    Waypoint &waypoint = m_waypoints[static_cast<std::size_t>(number - 1)];
+    if (waypoint.number == 0 || waypoint.corner)
+        return;
+    std::vector<TrailPoint> &trail = waypoint.trail;
+    const qint64 oldest = now - qint64{m_trailMinutes} * 60000;
+    trail.erase(trail.begin(), std::find_if(trail.begin(), trail.end(),
+                                            [oldest](const TrailPoint &p) { return p.time >= oldest; }));
+    QPointF world = waypoint.world;
+    if (!trail.empty())
+        world.rx() += std::round(trail.back().world.x() - world.x());
+    m_latestTrailTime = std::max(m_latestTrailTime, now);
+    // Heard again where it was: it stood there until now, which keeps the way it came from in view.
+    if (!trail.empty() && trail.back().world == world) {
+        trail.back().time = now;
+        return;
+    }
+    if (trail.size() >= kTrailPointLimit)
+        trail.erase(trail.begin());
+    trail.push_back({world, now});
 }
 
 const MapScene::Waypoint *MapScene::waypoint(std::int32_t number) const
@@ -189,6 +236,20 @@ bool MapScene::addTrackPoint(int track, GeoPoint position, double dateTime)
 void MapScene::setCursor(GeoPoint position, std::optional<double> course)
 {
     m_cursor = Cursor{position, MapView::toWorld(position), course};
+}
+
+void MapScene::clearCursor()
+{
+    m_cursor.reset();
+    m_cursorStation.clear();
+}
+
+const MapScene::Waypoint *MapScene::cursorStation() const
+{
+    if (!m_cursor || m_cursorStation.empty())
+        return nullptr;
+    const auto it = m_byName.find(m_cursorStation);
+    return it != m_byName.end() ? waypoint(it->second) : nullptr;
 }
 
 } // namespace kepaprs

@@ -19,10 +19,15 @@
 
 namespace kepaprs {
 
-// What the map shows, without drawing it: numbered waypoints, the 75 tracks and the moving-map
-// cursor. Positions are kept in world coordinates too, so painting never projects them again.
+// What the map shows, without drawing it: numbered waypoints with their trails, the 75 tracks and
+// the moving-map cursor. Positions are kept in world coordinates too, so painting never projects
+// them again.
 class MapScene {
 public:
+    struct TrailPoint {
+        QPointF world;   // x may leave 0..1: each point is within half a world of the one before
+        qint64 time = 0; // milliseconds since the epoch, when the station was last seen there
+    };
     struct Waypoint {
         std::int32_t number = 0; // 0: the slot is free
         std::string name;
@@ -33,6 +38,8 @@ public:
         QRgb colour = 0;             // as Qt has it, opaque
         bool corner = false;         // a corner of the geographic filter, not a station
         mutable int labelWidth = -1; // pixels, measured when first drawn
+        // Where the station has been lately, oldest first; the last point is where it is now.
+        std::vector<TrailPoint> trail;
     };
     struct TrackPoint {
         QPointF world;       // x may leave 0..1: each point is within half a world of the one before
@@ -54,6 +61,11 @@ public:
     static constexpr int kTracks = 75;
     // Beyond this a track forgets its oldest points, so a long replay cannot use up the memory.
     static constexpr std::size_t kTrackPointLimit = 200000;
+    // A trail keeps this many points at most, so a station that reports every second still costs
+    // a bounded share of the memory the tracks may take.
+    static constexpr std::size_t kTrailPointLimit = 500;
+    static constexpr int kDefaultTrailMinutes = 30;
+    static constexpr int kMaxTrailMinutes = 24 * 60;
     static constexpr std::size_t kNameLimit = 255;
     static constexpr std::size_t kDescriptionLimit = 4095;
 
@@ -76,6 +88,16 @@ public:
     // The box holding every station (corners included); none when there is no waypoint.
     std::optional<std::pair<GeoPoint, GeoPoint>> waypointBounds() const;
 
+    // How long a trail remembers a position; 0 keeps no trails (and forgets those kept).
+    void setTrailMinutes(int minutes);
+    int trailMinutes() const { return m_trailMinutes; }
+    // The waypoint `number` was just put where it is at `now`: its trail goes on to there. Filter
+    // corners have none. A waypoint deleted and made again under the same name at once (as every
+    // report of a station does) keeps its trail; one taken off the map for good loses it.
+    void extendTrail(std::int32_t number, qint64 now);
+    // The time of the latest trail point, for painting without a clock of its own.
+    qint64 latestTrailTime() const { return m_latestTrailTime; }
+
     // Track numbers run from 1 to kTracks; others are refused with false.
     bool clearTrack(int track);
     bool showTrack(int track);
@@ -88,7 +110,11 @@ public:
 
     const std::optional<Cursor> &cursor() const { return m_cursor; }
     void setCursor(GeoPoint position, std::optional<double> course);
-    void clearCursor() { m_cursor.reset(); }
+    void clearCursor();
+    // The station the cursor stands for, so its trail goes with the arrow; none until a waypoint
+    // is found under the cursor.
+    void setCursorStation(std::string_view name) { m_cursorStation.assign(name.substr(0, kNameLimit)); }
+    const Waypoint *cursorStation() const;
 
 private:
     struct FoldedNameHash {
@@ -105,6 +131,13 @@ private:
     std::unordered_multimap<std::string, std::int32_t, FoldedNameHash, FoldedNameEqual> m_byName;
     std::array<Track, kTracks> m_tracks;
     std::optional<Cursor> m_cursor;
+    std::string m_cursorStation;
+    int m_trailMinutes = kDefaultTrailMinutes;
+    qint64 m_latestTrailTime = 0;
+    // The trail of the waypoint deleted last, until the next waypoint is made: the same station
+    // made again takes it back.
+    std::string m_parkedName;
+    std::vector<TrailPoint> m_parkedTrail;
 };
 
 } // namespace kepaprs

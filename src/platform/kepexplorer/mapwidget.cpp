@@ -39,6 +39,7 @@ MapWidget::MapWidget(KepExplorer &explorer, QWidget *parent)
       m_repaint([this] { update(); }, kRepaintIntervalMs)
 {
     setObjectName(QStringLiteral("map"));
+    m_renderer.setClock(&explorer.clock());
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
