@@ -268,6 +268,8 @@ void ServerClient::clearAnswers()
 void ServerClient::takeAnswer(QByteArrayView line)
 {
     const ServerAnswer answer = ReadServerAnswer(line);
+    if (answer.kind == ServerAnswer::Kind::None)
+        return; // the server's own notes: most comment lines
     const QString text = QString::fromLatin1(answer.text);
     switch (answer.kind) {
     case ServerAnswer::Kind::None:
