@@ -133,6 +133,8 @@ private:
     void mnuServerSet();
     void mnuServerUser();
     void mnuServerOnConnect();
+    // Options, Filter to Map View: the on-connect line becomes the area filter of the map's view.
+    void mnuServerFilterMap();
     void mnuTollsUpload();
     void mnuDatabaseMenu();
 

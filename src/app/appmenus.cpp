@@ -18,6 +18,7 @@ void AppCore::buildMenus()
     QAction *serverSet = make("mnuServerSet", "&Set Server");
     QAction *serverUser = make("mnuServerUser", "Set &User Login Details");
     QAction *serverOnConnect = make("mnuServerOnConnect", "Set &OnConnect String");
+    QAction *serverFilterMap = make("mnuServerFilterMap", "Filter to Map &View");
     QAction *hubHistory = make("mnuHubHistory", "&Dump History on Connect", true);
     hubHistory->setChecked(true);
     QAction *upload = make("mnuTollsUpload", "&Upload text line as if from TNC");
@@ -27,6 +28,7 @@ void AppCore::buildMenus()
     connect(serverSet, &QAction::triggered, this, &AppCore::mnuServerSet);
     connect(serverUser, &QAction::triggered, this, &AppCore::mnuServerUser);
     connect(serverOnConnect, &QAction::triggered, this, &AppCore::mnuServerOnConnect);
+    connect(serverFilterMap, &QAction::triggered, this, &AppCore::mnuServerFilterMap);
     connect(upload, &QAction::triggered, this, &AppCore::mnuTollsUpload);
     connect(playback, &QAction::triggered, this, &AppCore::mnuDatabaseMenu);
 
@@ -37,6 +39,7 @@ void AppCore::buildMenus()
                  item(serverSet),
                  item(serverUser),
                  item(serverOnConnect),
+                 item(serverFilterMap),
                  item(t.adopt(m_agwpe.mnuServerAGWPE())),
                  item(t.adopt(m_server.mnuServerConnect())),
                  separator(),

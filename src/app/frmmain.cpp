@@ -69,6 +69,23 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     connect(&core.tnc(), &TncLink::statusChanged, this, show);
     connect(&core.database(), &PositionDatabase::statusChanged, this, show);
     connect(&core.pushpins(), &KmlPushpins::statusChanged, this, show);
+    // The server's word on the login or the filter that the user must act on stays in view until
+    // the next login; its other answers are news like any other. The words come from the server:
+    // never read as markup.
+    auto *answer = new QLabel(core.serverClient().answerText());
+    answer->setObjectName(QStringLiteral("ServerAnswer"));
+    answer->setTextFormat(Qt::PlainText);
+    connect(&core.serverClient(), &ServerClient::answerChanged, this,
+            [this, answer](const QString &text, bool lasting) {
+                if (!lasting) {
+                    statusBar()->showMessage(text);
+                    return;
+                }
+                answer->setText(text);
+                answer->setVisible(!text.isEmpty());
+            });
+    statusBar()->addPermanentWidget(answer);
+    answer->setVisible(!answer->text().isEmpty());
     // Each listener's port, or why it is not listening, stays in view however many messages pass.
     for (ListenerState *state :
          {&core.hub().hubState(), &core.hub().trackerState(), &core.zerero().state()}) {

@@ -1,6 +1,7 @@
 #include "links/serverclient.h"
 
 #include "recording/logfile.h"
+#include "wire/serveranswer.h"
 
 #include <utility>
 
@@ -82,6 +83,7 @@ void ServerClient::mnuServerConnect_Click(bool checked)
         m_failed = false;
         m_failures.reset();
         setStatus(QString());
+        clearAnswers();
     }
 }
 
@@ -198,8 +200,13 @@ void ServerClient::takeLines()
         const std::string_view line(m_line.constData(), static_cast<std::size_t>(m_line.size()));
         if (m_line.startsWith('#') && m_log.isOpen())
             m_log.text(kSource).text(line).endLine();
-        if (m_line.startsWith("# "))
+        if (m_line.startsWith("# ")) {
+            // The comment that sets the login going comes before the login: it answers nothing.
+            const bool loggedIn = m_loginSent;
             sendLogin();
+            if (loggedIn)
+                takeAnswer(m_line);
+        }
         m_path.Take(line, kSource, Sender::Server, PassOn::IfAccepted);
     }
 }
@@ -210,6 +217,7 @@ void ServerClient::sendLogin()
     // answering every comment of a burst would send the login thousands of times.
     if (std::exchange(m_loginSent, true))
         return;
+    clearAnswers();
     const QByteArray details = LoginDetails(m_user);
     const qsizetype space = details.indexOf(' ');
     if (space >= 0) {
@@ -230,6 +238,85 @@ void ServerClient::sendLogin()
         setStatus(QStringLiteral("Logged in to the APRS server receive-only as N0CALL: nothing is sent up "
                                  "until you set your callsign and passcode (Options, Set User Login "
                                  "Details) and connect again"));
+}
+
+QString ServerClient::answerText() const
+{
+    if (m_loginAnswer.isEmpty() || m_filterAnswer.isEmpty())
+        return m_loginAnswer + m_filterAnswer;
+    return m_loginAnswer + QStringLiteral("; ") + m_filterAnswer;
+}
+
+void ServerClient::setLasting(QString &slot, const QString &text)
+{
+    if (slot == text)
+        return;
+    slot = text;
+    emit answerChanged(answerText(), true);
+}
+
+void ServerClient::clearAnswers()
+{
+    m_refusedParts.clear();
+    const bool shown = !answerText().isEmpty();
+    m_loginAnswer.clear();
+    m_filterAnswer.clear();
+    if (shown)
+        emit answerChanged(QString(), true);
+}
+
+void ServerClient::takeAnswer(QByteArrayView line)
+{
+    const ServerAnswer answer = ReadServerAnswer(line);
+    if (answer.kind == ServerAnswer::Kind::None)
+        return; // the server's own notes: most comment lines
+    const QString text = QString::fromLatin1(answer.text);
+    switch (answer.kind) {
+    case ServerAnswer::Kind::None:
+        return;
+    case ServerAnswer::Kind::Verified:
+        setLasting(m_loginAnswer, QString());
+        emit answerChanged(QStringLiteral("Server: logged in as %1, verified").arg(text), false);
+        return;
+    case ServerAnswer::Kind::Unverified:
+        // Without a passcode the server cannot verify anyone: that is the receive-only login the
+        // link chose, not a mistake.
+        setLasting(m_loginAnswer, m_receiveOnly
+                                      ? QStringLiteral("Server: logged in as %1, receive-only").arg(text)
+                                      : QStringLiteral("Server: logged in as %1, unverified — check the "
+                                                       "passcode under Options → Set User Login Details")
+                                            .arg(text));
+        return;
+    case ServerAnswer::Kind::FilterActive:
+        // A filter the server took replaces the one it refused.
+        m_refusedParts.clear();
+        setLasting(m_filterAnswer, QString());
+        emit answerChanged(QStringLiteral("Server: filter %1 active").arg(text), false);
+        return;
+    case ServerAnswer::Kind::FilterRefused:
+        // A line for each part the server could not read; the status bar has room for a few.
+        if (m_refusedParts.isEmpty())
+            m_refusedParts = answer.text;
+        else if (m_refusedParts.size() + answer.text.size() < ServerAnswer::kFilterLimit)
+            m_refusedParts.append(' ').append(answer.text);
+        setLasting(m_filterAnswer,
+                   QStringLiteral("Server: the filter was refused (parse errors%1) — check Options → Set "
+                                  "OnConnect String")
+                       .arg(m_refusedParts.isEmpty()
+                                ? QString()
+                                : QStringLiteral(" in ") + QString::fromLatin1(m_refusedParts)));
+        return;
+    }
+}
+
+bool ServerClient::SendCommand(QByteArrayView line)
+{
+    if (!m_loginSent || m_socket.state() != QAbstractSocket::ConnectedState)
+        return false;
+    m_out.clear();
+    m_out.append(line).append(kLineEnd);
+    write(m_out);
+    return true;
 }
 
 void ServerClient::write(QByteArrayView bytes)

@@ -32,6 +32,10 @@ class LogFile;
 //   details the login is "user N0CALL pass -1": servers then send their traffic but take nothing
 //   from the connection, so nothing else is sent up on it.
 //
+// The server answers the login and a filter in comment lines of its own (wire/serveranswer.h):
+// what the user must act on (an unverified login, a refused filter) or what explains the
+// connection (receive-only) lasts until the next login; the rest is news.
+//
 // The check mark of `mnuServerConnect` is the switch; while it is on, the watchdog tick connects
 // again whenever the stream was lost. A server that stops reading (more than kSendCap waiting for
 // it) is dropped, and one that sends nothing for the silence limit is connected to again at once.
@@ -74,8 +78,14 @@ public:
     // The last thing worth telling the user: a failed connect, a dropped server, a receive-only
     // login. Empty while all is well.
     QString statusText() const { return m_status; }
+    // The server's lasting word on this connection (see answerChanged); empty when there is none.
+    QString answerText() const;
 
     void SendToServer(std::string_view line) override;
+    // A command for the server itself, such as a new "#filter": sent once the connection is logged
+    // in, receive-only or not, since servers take commands from every login. False when there is
+    // no such connection.
+    bool SendCommand(QByteArrayView line);
     // The keep-alive, while the switch is on.
     void SendKeepAlive();
     // One tick of the reconnect watchdog: a lost stream is opened again while the switch is on.
@@ -83,6 +93,10 @@ public:
 
 signals:
     void statusChanged(const QString &text);
+    // The server answered the login or a filter. A `lasting` text is the new answerText() (empty:
+    // the next login cleared it) and stays in view until the next login; any other is news that
+    // the next message may replace.
+    void answerChanged(const QString &text, bool lasting);
 
 private:
     void mnuServerConnect_Click(bool checked);
@@ -98,6 +112,9 @@ private:
     QString where() const;
     void takeLines();
     void sendLogin();
+    void takeAnswer(QByteArrayView line);
+    void setLasting(QString &slot, const QString &text);
+    void clearAnswers();
     void write(QByteArrayView bytes);
 
     LogFile &m_log;
@@ -116,6 +133,9 @@ private:
     QElapsedTimer m_heard; // since the last bytes from the server
     ConnectFailures m_failures;
     QString m_status;
+    QString m_loginAnswer;     // lasting: the login was not verified, or is receive-only
+    QString m_filterAnswer;    // lasting: the filter was refused
+    QByteArray m_refusedParts; // of the filter, as the server named them, bounded
     LineBuffer m_buffer;
     QByteArray m_line;
     QByteArray m_out;

@@ -54,6 +54,15 @@ public:
     virtual std::int32_t kepSetTrackColor(std::int32_t track, std::uint32_t color) = 0;
     virtual std::int32_t kepCreateTrackPoint(std::int32_t track, std::int32_t unused, double latitude,
                                              double longitude, double altitude, double dateTime) = 0;
+
+    // The area the map shows now, the mirror of kepZoomToArea: latitudes between -90 and 90,
+    // longitudes between -180 and 180, west greater than east where the view crosses the date
+    // line, and -180 to 180 where it shows the whole width of the earth. False from a map program
+    // that cannot tell.
+    virtual bool kepGetMapArea(double & /*north*/, double & /*west*/, double & /*south*/, double & /*east*/)
+    {
+        return false;
+    }
 };
 
 } // namespace kepaprs

@@ -314,4 +314,24 @@ std::int32_t KepExplorer::kepCreateTrackPoint(std::int32_t track, std::int32_t, 
     return done ? 1 : 0;
 }
 
+bool KepExplorer::kepGetMapArea(double &north, double &west, double &south, double &east)
+{
+    const QRectF world = m_view.visibleWorld();
+    // Stations beyond the square world's edge are drawn on it: a view that reaches the edge takes
+    // in the pole.
+    north = world.top() <= 0 ? 90 : MapView::fromWorld({0, world.top()}).latitude;
+    south = world.bottom() >= 1 ? -90 : MapView::fromWorld({0, world.bottom()}).latitude;
+    if (world.width() >= 1) {
+        west = -180;
+        east = 180;
+        return true;
+    }
+    // Measured from the west edge, so that an east edge on 180 stays there rather than wrapping.
+    west = MapView::fromWorld({world.left(), 0}).longitude;
+    east = west + world.width() * 360;
+    if (east > 180)
+        east -= 360;
+    return true;
+}
+
 } // namespace kepaprs

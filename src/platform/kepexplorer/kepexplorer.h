@@ -78,6 +78,7 @@ public:
     std::int32_t kepSetTrackColor(std::int32_t track, std::uint32_t color) override;
     std::int32_t kepCreateTrackPoint(std::int32_t track, std::int32_t unused, double latitude,
                                      double longitude, double altitude, double dateTime) override;
+    bool kepGetMapArea(double &north, double &west, double &south, double &east) override;
 
 signals:
     // What the map shows changed: its window paints again (Qt folds many into one paint).
