@@ -54,6 +54,13 @@ public:
     virtual std::int32_t kepSetTrackColor(std::int32_t track, std::uint32_t color) = 0;
     virtual std::int32_t kepCreateTrackPoint(std::int32_t track, std::int32_t unused, double latitude,
                                              double longitude, double altitude, double dateTime) = 0;
+
+    // Gives a waypoint the APRS symbol of its station (table and code characters as the packet
+    // has them). A map program that draws no symbols keeps its dots and answers 0.
+    virtual std::int32_t kepSetWPSymbol(std::int32_t /*waypoint*/, char /*table*/, char /*code*/)
+    {
+        return 0;
+    }
 };
 
 } // namespace kepaprs

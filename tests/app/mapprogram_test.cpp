@@ -68,6 +68,8 @@ TEST_F(MapProgramTest, AStationUploadedAppearsMovesFadesAndIsFollowed)
 {
     ASSERT_TRUE(core().mapInteraction().KepConnected());
     EXPECT_TRUE(mapWindow.isVisible());
+    // A station's own pixel is its colour when it is drawn as a dot; a symbol inks it.
+    map.mapSymbols()->setChecked(false);
 
     upload("VK2ABC-9>APRS:!3351.60S/15112.00E>045/032");
     const GeoPoint first{-33.86, 151.2};

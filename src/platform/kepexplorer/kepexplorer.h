@@ -8,6 +8,7 @@
 #include "platform/kepexplorer/tilesource.h"
 #include "stations/kepapi.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QObject>
 #include <QSettings>
@@ -18,8 +19,9 @@ namespace kepaprs {
 
 // The moving-map program the station list is drawn on, behind the calls the program makes into
 // it. It owns what the map shows and how it is viewed; its window (or a test) paints it.
-// Settings: "gps"/"port" and "gps"/"speed" name the receiver of the map's own position, and
-// "map"/"tileurl" an optional XYZ tile server.
+// Settings: "gps"/"port" and "gps"/"speed" name the receiver of the map's own position,
+// "map"/"tileurl" an optional XYZ tile server, and "map"/"symbols" (true by default) whether
+// stations show their APRS symbols or plain dots.
 class KepExplorer : public QObject, public KepApi {
     Q_OBJECT
 public:
@@ -44,6 +46,8 @@ public:
     // Where the last message for the user stands ("" when all is well).
     QString statusText() const { return m_status; }
     bool movingMapStarted() const { return m_movingMap; }
+    // "Symbols": checked, stations are drawn with their APRS symbols; unchecked, as plain dots.
+    QAction *mapSymbols() { return &m_symbols; }
 
     // What the window reports of the user's actions.
     void mapDoubleClicked(GeoPoint point);
@@ -76,6 +80,7 @@ public:
     std::int32_t kepSetTrackColor(std::int32_t track, std::uint32_t color) override;
     std::int32_t kepCreateTrackPoint(std::int32_t track, std::int32_t unused, double latitude,
                                      double longitude, double altitude, double dateTime) override;
+    std::int32_t kepSetWPSymbol(std::int32_t waypoint, char table, char code) override;
 
 signals:
     // What the map shows changed: its window paints again (Qt folds many into one paint).
@@ -105,6 +110,7 @@ private:
     QString m_status;
     std::optional<qint64> m_lastReportTime; // milliseconds since the epoch
     GeoPoint m_lastReport;
+    QAction m_symbols;
 };
 
 } // namespace kepaprs

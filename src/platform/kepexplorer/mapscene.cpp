@@ -31,6 +31,7 @@ std::int32_t MapScene::createWaypoint(std::string_view name, GeoPoint position, 
     waypoint.altitude = altitude;
     waypoint.colour = colour | 0xff000000u;
     waypoint.corner = corner;
+    waypoint.symbol = {};
     waypoint.labelWidth = -1;
     m_byName.emplace(waypoint.name, number);
     return number;
@@ -58,6 +59,14 @@ void MapScene::clearWaypoints()
     m_waypoints.clear();
     m_free = {};
     m_byName.clear();
+}
+
+bool MapScene::setWaypointSymbol(std::int32_t number, AprsSymbol symbol)
+{
+    if (waypoint(number) == nullptr)
+        return false;
+    m_waypoints[static_cast<std::size_t>(number - 1)].symbol = symbol;
+    return true;
 }
 
 const MapScene::Waypoint *MapScene::waypoint(std::int32_t number) const
