@@ -138,15 +138,15 @@ void Event(QPainter &painter)
 void Tower(QPainter &painter)
 {
     Outline(painter, 1.1);
-    painter.drawPolyline(QPolygonF({{5, 13.6}, {8, 4}, {11, 13.6}}));
-    painter.drawLine(QPointF(6.3, 9.6), QPointF(9.7, 9.6));
-    painter.drawLine(QPointF(6.3, 9.6), QPointF(10.4, 12));
-    painter.drawLine(QPointF(7.2, 6.8), QPointF(8.9, 6.8));
+    painter.drawPolyline(QPolygonF({{5, 13.6}, {8, 5}, {11, 13.6}}));
+    painter.drawLine(QPointF(6.3, 10.2), QPointF(9.7, 10.2));
+    painter.drawLine(QPointF(6.3, 10.2), QPointF(10.4, 12.4));
+    painter.drawLine(QPointF(7.1, 7.6), QPointF(8.9, 7.6));
     Outline(painter, 0.9);
-    painter.drawArc(QRectF(5, 1.2, 6, 6), 30 * 16, 120 * 16);
-    painter.drawArc(QRectF(3, -0.6, 10, 10), 45 * 16, 90 * 16);
+    painter.drawArc(QRectF(5.6, 2.6, 4.8, 4.8), 35 * 16, 110 * 16);
+    painter.drawArc(QRectF(4.4, 1.8, 7.2, 7.2), 45 * 16, 90 * 16);
     Solid(painter);
-    painter.drawEllipse(QPointF(8, 4), 1, 1);
+    painter.drawEllipse(QPointF(8, 5), 1, 1);
 }
 
 // A roof over a person: somewhere to go.
