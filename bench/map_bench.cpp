@@ -1,6 +1,7 @@
-// The moving map under load: a full frame with 1,000 stations and 75 tracks of 1,000 points
-// each, painted offscreen (with the background kept, with it painted again as while panning,
-// zoomed out so that the world repeats in the window, and with every station's trail), and waypoints replaced (deleted and made again, as
+// The moving map under load: a full frame with a full map of stations (with their symbols) and 75
+// tracks of 1,000 points each, painted offscreen (with the background kept, with it painted again
+// as while panning, zoomed out so that the world repeats in the window, and with every station's
+// trail), and waypoints replaced (deleted and made again, as
 // every station report does) while the map window is shown and repainting.
 #include "base/clock.h"
 #include "platform/kepexplorer/kepexplorer.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -27,6 +29,8 @@ namespace {
 constexpr int kStations = kepaprs::WaypointRoster::kLimit;
 constexpr int kTrackPoints = 1000;
 const QSize kFrame(1280, 800);
+constexpr std::string_view kSymbols[] = {"/>", "/-", "/#", "/_", "\\k", "/E",
+                                         "/[", "/k", "/j", "/v", "S#",  "/Q"};
 
 struct Map {
     Map()
@@ -42,8 +46,12 @@ struct Map {
         for (int i = 0; i < kStations; ++i) {
             names.push_back("STN" + std::to_string(i) + "-9");
             const std::uint32_t colour = kepaprs::RGB(255, static_cast<unsigned>(shade(random)) & 0xf0, 0);
-            explorer.kepCreateWP(names.back(), -1, latitude(random), longitude(random), -777, -1, -1, -1, -1,
-                                 -1, colour, -1, "A station with a comment", -1, -1, -1);
+            const std::int32_t number =
+                explorer.kepCreateWP(names.back(), -1, latitude(random), longitude(random), -777, -1, -1, -1,
+                                     -1, -1, colour, -1, "A station with a comment", -1, -1, -1);
+            // The symbols of a real feed, an overlaid one and one drawn as its character among them.
+            const std::string_view symbol = kSymbols[static_cast<std::size_t>(i) % std::size(kSymbols)];
+            explorer.kepSetWPSymbol(number, symbol[0], symbol[1]);
         }
         std::normal_distribution<double> step(0, 0.02);
         for (int track = 1; track <= kepaprs::MapScene::kTracks; ++track) {
@@ -84,10 +92,13 @@ void BM_RenderFrame(benchmark::State &state)
                 const double lat = old->position.latitude + step(random);
                 const double lon = old->position.longitude + step(random);
                 const QRgb colour = old->colour;
+                const kepaprs::AprsSymbol symbol = old->symbol;
                 map.explorer.kepDeleteWpByName(map.names[i]);
-                map.explorer.kepCreateWP(map.names[i], -1, lat, lon, -777, -1, -1, -1, -1, -1,
-                                         kepaprs::RGB(qRed(colour), qGreen(colour), qBlue(colour)), -1,
-                                         "A station with a comment", -1, -1, -1);
+                const std::int32_t number =
+                    map.explorer.kepCreateWP(map.names[i], -1, lat, lon, -777, -1, -1, -1, -1, -1,
+                                             kepaprs::RGB(qRed(colour), qGreen(colour), qBlue(colour)), -1,
+                                             "A station with a comment", -1, -1, -1);
+                map.explorer.kepSetWPSymbol(number, symbol.table, symbol.code);
             }
     }
     double direction = 1;

@@ -63,6 +63,13 @@ public:
     {
         return false;
     }
+
+    // Gives a waypoint the APRS symbol of its station (table and code characters as the packet
+    // has them). A map program that draws no symbols keeps its dots and answers 0.
+    virtual std::int32_t kepSetWPSymbol(std::int32_t /*waypoint*/, char /*table*/, char /*code*/)
+    {
+        return 0;
+    }
 };
 
 } // namespace kepaprs

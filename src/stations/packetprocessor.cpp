@@ -45,6 +45,27 @@ double Longitude(const DecodedPacket &packet)
     return CoordinateToDecimal(packet.LonDegrees, packet.LonMinutes, packet.LonSeconds);
 }
 
+struct Symbol {
+    char table = 0;
+    char code = 0;
+};
+
+// The station's APRS symbol. The decoder leaves a Mic-E packet's symbol where it found it, as
+// the eighth (code) and ninth (table) characters of the information field of `line`, the packet
+// it decoded.
+Symbol SymbolOf(const DecodedPacket &packet, std::string_view line)
+{
+    if (packet.SymbolTable.size() == 1 && packet.SymbolCode.size() == 1)
+        return {packet.SymbolTable.front(), packet.SymbolCode.front()};
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || line.size() < colon + 10)
+        return {};
+    const std::string_view payload = line.substr(colon + 1);
+    if (payload.front() != '`' && payload.front() != '\'')
+        return {};
+    return {payload[8], payload[7]};
+}
+
 } // namespace
 
 PacketProcessor::PacketProcessor(PacketDecoder &decoder, StationStore &store, LogFile &log,
@@ -102,6 +123,8 @@ void PacketProcessor::processSegment(std::string &segment, std::string_view raw,
     }
     m_text1.setText(packet.Source);
     m_store.table().PrefetchNamedRow(packet.Source);
+    // Read before the segment is folded for the description.
+    const Symbol symbol = SymbolOf(packet, segment);
 
     std::uint32_t color = kYellow;
     appendWeather(color);
@@ -129,7 +152,8 @@ void PacketProcessor::processSegment(std::string &segment, std::string_view raw,
     m_description += "\r\n";
 
     m_store.StoreStation(packet.Source, 0, Latitude(packet), Longitude(packet), packet.Altitude, packet.Speed,
-                         packet.Course, m_description, source, raw, color, stamp, zoneMinutes);
+                         packet.Course, m_description, source, raw, color, stamp, zoneMinutes, symbol.table,
+                         symbol.code);
 }
 
 void PacketProcessor::appendWeather(std::uint32_t &color)

@@ -47,6 +47,10 @@ struct StationRow {
     std::int32_t kepExplorerId = 0; // waypoint number in the map program, 0 when none
     bool monitor = false;
     bool track = false;
+    // The APRS symbol's table and code characters as the packet gave them, 0 when none. They sit
+    // in the padding before the name, so they cost a full feed nothing.
+    char symbolTable = 0;
+    char symbolCode = 0;
     std::string name; // the key, compared without regard to case
     std::int16_t symbolNumber = 0;
     bool hasSymbolNumber = false; // emptied each time the station is put on the map

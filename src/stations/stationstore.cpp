@@ -44,7 +44,7 @@ std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t 
                                         double longitude, double altitude, double speed, double course,
                                         std::string_view description, std::string_view source,
                                         std::string_view rawLine, std::uint32_t color, double stamp,
-                                        double zoneMinutes)
+                                        double zoneMinutes, char symbolTable, char symbolCode)
 {
     std::int32_t number = m_table.FindStationRow(callsign);
     if (number > 0) {
@@ -59,6 +59,8 @@ std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t 
     StationRow &row = m_table.row(number);
     row.symbolNumber = symbol;
     row.hasSymbolNumber = true;
+    row.symbolTable = symbolTable;
+    row.symbolCode = symbolCode;
     row.latitude = latitude;
     row.longitude = longitude;
     row.altitude = altitude;

@@ -32,11 +32,13 @@ public:
     // Finds or adds the station's row, writes the position into it, records it and puts it on the
     // map. `stamp` is a local date-time number of the zone `zoneMinutes` (UTC minus that zone).
     // Returns the row after a full update, -1 when the position equals the stored one exactly
-    // (nothing changes), 0 when the update stopped before recording and the map.
+    // (nothing changes), 0 when the update stopped before recording and the map. The APRS symbol
+    // (table and code characters) is kept with the row; 0 for none, as stations placed by hand have.
     std::int32_t StoreStation(std::string_view callsign, std::int16_t symbol, double latitude,
                               double longitude, double altitude, double speed, double course,
                               std::string_view description, std::string_view source, std::string_view rawLine,
-                              std::uint32_t color, double stamp, double zoneMinutes);
+                              std::uint32_t color, double stamp, double zoneMinutes, char symbolTable = 0,
+                              char symbolCode = 0);
 
     // A details window closed: the station no longer names it.
     void killdetails(std::string_view callsign);

@@ -298,6 +298,11 @@ QVariant StationTable::data(const QModelIndex &index, int role) const
             return {};
         return QColor(static_cast<int>(r.color & 0xFF), static_cast<int>((r.color >> 8) & 0xFF),
                       static_cast<int>((r.color >> 16) & 0xFF));
+    case SymbolRole:
+        if (column != ColName || r.symbolTable == 0)
+            return {};
+        return static_cast<int>(static_cast<unsigned char>(r.symbolTable)) * 256 +
+               static_cast<unsigned char>(r.symbolCode);
     case Qt::ToolTipRole:
         return column == ColDescription || column == ColLine ? QVariant(CellText(number, column))
                                                              : QVariant();

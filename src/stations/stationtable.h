@@ -20,6 +20,9 @@ class LocalTime;
 class StationTable : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // Beside the name: the APRS symbol as table character times 256 plus code character, 0 for none.
+    static constexpr int SymbolRole = Qt::UserRole + 1;
+
     // `decimalPoint` is the separator numbers are shown with.
     StationTable(const LocalTime &localTime, char decimalPoint, QObject *parent = nullptr);
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace kepaprs {
@@ -64,10 +65,28 @@ protected:
     std::unique_ptr<frmMain> window;
 };
 
+TEST_F(MapProgramTest, StationsHeardReachTheMapWithTheirSymbols)
+{
+    ASSERT_TRUE(core().mapInteraction().KepConnected());
+    for (std::string line : {std::string("VK2RHR>APRS,WIDE2-1:!3352.05S/15112.78E#PHG5630 digipeater"),
+                             std::string("VK2XYZ-9>APRS:!3348.13S/15103.22E>045/032 mobile"),
+                             std::string("VK2MIC-9>S32U6T:`dYgoXtj/Mic-E"),
+                             std::string("VK2OVL>APRS:!3350.00SS15110.00E#overlaid")})
+        core().Processline(line, "TNC");
+    std::map<std::string, std::string> symbols;
+    for (const MapScene::Waypoint &waypoint : map.scene().waypointSlots())
+        if (waypoint.number != 0)
+            symbols[waypoint.name] = std::string{waypoint.symbol.table, waypoint.symbol.code};
+    EXPECT_EQ(symbols, (std::map<std::string, std::string>{
+                           {"VK2RHR", "/#"}, {"VK2XYZ-9", "/>"}, {"VK2MIC-9", "/j"}, {"VK2OVL", "S#"}}));
+}
+
 TEST_F(MapProgramTest, AStationUploadedAppearsMovesFadesAndIsFollowed)
 {
     ASSERT_TRUE(core().mapInteraction().KepConnected());
     EXPECT_TRUE(mapWindow.isVisible());
+    // A station's own pixel is its colour when it is drawn as a dot; a symbol inks it.
+    map.mapSymbols()->setChecked(false);
 
     upload("VK2ABC-9>APRS:!3351.60S/15112.00E>045/032");
     const GeoPoint first{-33.86, 151.2};

@@ -103,6 +103,48 @@ QImage OnScreen(QWidget &widget)
     return screen->grabWindow(widget.window()->winId()).toImage();
 }
 
+TEST(frmMain, TheSwatchBesideTheNameIsTheStationsSymbolInItsColour)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    frmMain window(core, fixture.prompts);
+    window.resize(1200, 420);
+    window.show();
+    FeedStations(core);
+    // A station placed by hand has no symbol: its swatch stays a square of its colour.
+    core.store().StoreStation("VK2HAND", 0, -33.9, 151.0, -777, -1, -1, "placed", "KepAPRS", "VK2HAND",
+                              RGB(255, 255, 0), 45000, 0);
+    QAbstractItemModel &grid = *window.vaSpread1->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.rowCount() == core.table().rowCount(); }));
+    const QSize swatch =
+        window.vaSpread1->iconSize().isValid() ? window.vaSpread1->iconSize() : QSize(16, 16);
+    const auto inkAndColour = [&](const char *name) {
+        const QModelIndex cell = grid.index(core.table().FindStationRow(name) - 1, ColName - 1);
+        const QColor colour = cell.data(Qt::DecorationRole).value<QColor>();
+        const QRect rect = window.vaSpread1->visualRect(cell);
+        const QImage viewport = window.vaSpread1->viewport()->grab().toImage();
+        std::pair<int, int> found{0, 0};
+        // Only the decoration, not the name written after it.
+        for (int x = rect.left(); x < rect.left() + swatch.width() + 3; ++x)
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                const QColor pixel = viewport.pixelColor(x, y);
+                found.first += qGray(pixel.rgb()) < 70;
+                found.second += pixel == colour;
+            }
+        return found;
+    };
+    const auto [carInk, carColour] = inkAndColour("VK2XYZ-9");
+    const auto [digiInk, digiColour] = inkAndColour("VK2RHR");
+    const auto [plainInk, plainColour] = inkAndColour("VK2HAND");
+    EXPECT_GT(carInk, 15);
+    EXPECT_GT(digiInk, 15);
+    EXPECT_NE(carInk, digiInk);
+    EXPECT_GT(carColour, 0);
+    EXPECT_GT(digiColour, 0);
+    EXPECT_EQ(plainInk, 0);
+    EXPECT_GT(plainColour, carColour);
+}
+
 TEST(frmMain, ADecayTickRepaintsTheColoursOfTheShownTable)
 {
     AppFixture fixture;

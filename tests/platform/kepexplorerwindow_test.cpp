@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,27 @@ TEST_F(KepExplorerWindowTest, AGpsThatCannotBeReadIsSaidInTheWindow)
     EXPECT_FALSE(window.status()->isVisible());
 }
 
+TEST_F(KepExplorerWindowTest, TheSymbolsButtonSwitchesBetweenSymbolsAndDotsAtOnce)
+{
+    const GeoPoint at{-33.86, 151.2};
+    addStation("VK2ABC-9", at, "Mobile in Sydney");
+    explorer.kepSetWPSymbol(explorer.scene().waypointSlots().back().number, '/', '>');
+    auto *button = window.findChild<QToolButton *>(QStringLiteral("symbols"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->defaultAction(), explorer.mapSymbols());
+    EXPECT_TRUE(button->isCheckable());
+    EXPECT_TRUE(button->isChecked());
+    const auto stationPixel = [&] { return map->grab().toImage().pixel(screenOf(at)); };
+    EXPECT_NE(stationPixel(), qRgb(255, 0, 0)); // the car's ink over the station
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(explorer.mapSymbols()->isChecked());
+    EXPECT_FALSE(settings.value(QStringLiteral("map/symbols")).toBool());
+    EXPECT_EQ(stationPixel(), qRgb(255, 0, 0)); // a dot of the station's colour
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_NE(stationPixel(), qRgb(255, 0, 0));
+}
+
 TEST_F(KepExplorerWindowTest, TheWindowShowsStationsTracksAndTheCursor)
 {
     window.resize(900, 620);
@@ -231,6 +253,23 @@ TEST_F(KepExplorerWindowTest, TheWindowShowsStationsTracksAndTheCursor)
     for (const Station &station : stations)
         explorer.kepCreateWP(station.name, -1, station.at.latitude, station.at.longitude, -777, -1, -1, -1,
                              -1, -1, station.colour, -1, "", -1, -1, -1);
+    // Most stations carry their APRS symbols; two stay dots, as a station typed in does.
+    const std::pair<const char *, const char *> symbols[] = {
+        {"VK2ABC-9", "/>"}, {"VK2XYZ-7", "/k"}, {"VK2OLD", "/-"}, {"VK2DIG", "/#"},
+        {"VK2WXS", "/_"},   {"VK2SEA", "/Y"},   {"VK2LSB", "S#"}, {"VK2FLY", "/'"},
+    };
+    explorer.kepCreateWP("VK2WXS", -1, -33.75, 151.12, -777, -1, -1, -1, -1, -1, RGB(255, 128, 128), -1, "",
+                         -1, -1, -1);
+    explorer.kepCreateWP("VK2SEA", -1, -33.88, 151.33, -777, -1, -1, -1, -1, -1, RGB(128, 255, 128), -1, "",
+                         -1, -1, -1);
+    explorer.kepCreateWP("VK2LSB", -1, -34.00, 151.20, -777, -1, -1, -1, -1, -1, RGB(255, 255, 0), -1, "", -1,
+                         -1, -1);
+    explorer.kepCreateWP("VK2FLY", -1, -33.65, 151.15, -777, -1, -1, -1, -1, -1, RGB(128, 255, 128), -1, "",
+                         -1, -1, -1);
+    for (const MapScene::Waypoint &waypoint : explorer.scene().waypointSlots())
+        for (const auto &[name, symbol] : symbols)
+            if (waypoint.name == name)
+                explorer.kepSetWPSymbol(waypoint.number, symbol[0], symbol[1]);
     explorer.kepCreateWP("FILTER-1", -1, -33.50, 150.60, -777, -1, -1, -1, -1, -1, RGB(64, 64, 255), 0, "",
                          -1, -1, -1);
     explorer.kepCreateWP("FILTER-2", -1, -34.15, 151.45, -777, -1, -1, -1, -1, -1, RGB(64, 64, 255), 0, "",

@@ -185,7 +185,23 @@ std::int32_t MemoryKepApi::kepCreateWP(std::string_view name, std::int32_t symbo
     waypoint.color = color;
     waypoint.corner = corner;
     waypoint.description.assign(description);
+    waypoint.symbol.clear();
     return waypoint.number;
+}
+
+std::int32_t MemoryKepApi::kepSetWPSymbol(std::int32_t waypoint, char table, char code)
+{
+    const char symbol[] = {table, code};
+    if (logging())
+        log(CallText("kepSetWPSymbol", {double(waypoint), std::string_view(symbol, 2)}));
+    if (!m_keepWaypoints)
+        return 1;
+    for (auto &[name, kept] : m_waypoints)
+        if (kept.number == waypoint) {
+            kept.symbol.assign(symbol, 2);
+            return 1;
+        }
+    return 0;
 }
 
 std::int32_t MemoryKepApi::kepClearWPs()

@@ -25,6 +25,7 @@ public:
         std::uint32_t color = 0;
         std::int32_t corner = 0;
         std::string description;
+        std::string symbol; // table and code characters, empty for none
     };
 
     // Waypoint numbers are the lowest free number from 1; with a `numberLimit` they wrap within
@@ -77,6 +78,7 @@ public:
     std::int32_t kepSetTrackColor(std::int32_t track, std::uint32_t color) override;
     std::int32_t kepCreateTrackPoint(std::int32_t track, std::int32_t unused, double latitude,
                                      double longitude, double altitude, double dateTime) override;
+    std::int32_t kepSetWPSymbol(std::int32_t waypoint, char table, char code) override;
 
 private:
     void log(std::string text);

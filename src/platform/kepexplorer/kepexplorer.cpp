@@ -21,6 +21,7 @@ constexpr const char *kTileUrlKey = "map/tileurl";
 constexpr const char *kTrailMinutesKey = "map/trailminutes";
 constexpr const char *kGpsPortKey = "gps/port";
 constexpr const char *kGpsSpeedKey = "gps/speed";
+constexpr const char *kSymbolsKey = "map/symbols";
 constexpr int kDefaultGpsSpeed = 4800; // NMEA 0183's own speed
 // The cursor is brought back to the middle once it comes this close to an edge.
 constexpr double kCursorMarginFraction = 0.15;
@@ -47,8 +48,17 @@ std::int32_t VersionNumber(const char *text)
 } // namespace
 
 KepExplorer::KepExplorer(QSettings &settings, const Clock &clock, QObject *parent)
-    : QObject(parent), m_settings(settings), m_clock(clock), m_view(QSize(900, 650), {20, 0}, 1.5)
+    : QObject(parent), m_settings(settings), m_clock(clock), m_view(QSize(900, 650), {20, 0}, 1.5),
+      m_symbols(QStringLiteral("Symbols"))
 {
+    m_symbols.setObjectName(QStringLiteral("mapSymbols"));
+    m_symbols.setCheckable(true);
+    m_symbols.setChecked(m_settings.value(kSymbolsKey, true).toBool());
+    m_symbols.setToolTip(QStringLiteral("Show each station's APRS symbol; plain dots when off"));
+    connect(&m_symbols, &QAction::toggled, this, [this](bool on) {
+        m_settings.setValue(kSymbolsKey, on);
+        emit changed();
+    });
     m_tiles.setUrlTemplate(m_settings.value(kTileUrlKey).toString().trimmed());
     bool minutesRead = false;
     const int minutes = m_settings.value(kTrailMinutesKey).toString().trimmed().toInt(&minutesRead);
@@ -332,6 +342,15 @@ bool KepExplorer::kepGetMapArea(double &north, double &west, double &south, doub
     if (east > 180)
         east -= 360;
     return true;
+}
+
+std::int32_t KepExplorer::kepSetWPSymbol(std::int32_t waypoint, char table, char code)
+{
+    const AprsSymbol symbol{table, code};
+    if (!symbol.valid() || !m_scene.setWaypointSymbol(waypoint, symbol))
+        return 0;
+    emit changed();
+    return 1;
 }
 
 } // namespace kepaprs

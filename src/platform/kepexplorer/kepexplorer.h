@@ -8,6 +8,7 @@
 #include "platform/kepexplorer/tilesource.h"
 #include "stations/kepapi.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QObject>
 #include <QSettings>
@@ -19,7 +20,8 @@ namespace kepaprs {
 // The moving-map program the station list is drawn on, behind the calls the program makes into
 // it. It owns what the map shows and how it is viewed; its window (or a test) paints it.
 // Settings: "gps"/"port" and "gps"/"speed" name the receiver of the map's own position,
-// "map"/"tileurl" an optional XYZ tile server, and "map"/"trailminutes" how long the stations'
+// "map"/"tileurl" an optional XYZ tile server, "map"/"symbols" (true by default) whether
+// stations show their APRS symbols or plain dots, and "map"/"trailminutes" how long the stations'
 // trails reach back (0: no trails).
 class KepExplorer : public QObject, public KepApi {
     Q_OBJECT
@@ -46,6 +48,8 @@ public:
     // Where the last message for the user stands ("" when all is well).
     QString statusText() const { return m_status; }
     bool movingMapStarted() const { return m_movingMap; }
+    // "Symbols": checked, stations are drawn with their APRS symbols; unchecked, as plain dots.
+    QAction *mapSymbols() { return &m_symbols; }
 
     // What the window reports of the user's actions.
     void mapDoubleClicked(GeoPoint point);
@@ -79,6 +83,7 @@ public:
     std::int32_t kepCreateTrackPoint(std::int32_t track, std::int32_t unused, double latitude,
                                      double longitude, double altitude, double dateTime) override;
     bool kepGetMapArea(double &north, double &west, double &south, double &east) override;
+    std::int32_t kepSetWPSymbol(std::int32_t waypoint, char table, char code) override;
 
 signals:
     // What the map shows changed: its window paints again (Qt folds many into one paint).
@@ -109,6 +114,7 @@ private:
     std::optional<qint64> m_lastReportTime; // milliseconds since the epoch
     GeoPoint m_lastReport;
     std::int32_t m_lastCreated = 0; // the waypoint made last, which the cursor may stand for
+    QAction m_symbols;
 };
 
 } // namespace kepaprs

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kepaprs {
@@ -30,6 +31,11 @@ KepExplorerWindow::KepExplorerWindow(KepExplorer &explorer, QWidget *parent)
                               QStringLiteral("Frame every station (Home)"));
     QPushButton *in = button(QStringLiteral("zoomIn"), QStringLiteral("+"), QStringLiteral("Zoom in (+)"));
     QPushButton *out = button(QStringLiteral("zoomOut"), QStringLiteral("-"), QStringLiteral("Zoom out (-)"));
+    auto *symbols = new QToolButton(this);
+    symbols->setObjectName(QStringLiteral("symbols"));
+    symbols->setDefaultAction(explorer.mapSymbols());
+    symbols->setFocusPolicy(Qt::NoFocus);
+    buttons->addWidget(symbols);
     buttons->addStretch();
     connect(all, &QPushButton::clicked, &explorer, &KepExplorer::zoomToAllStations);
     const auto zoomBy = [this](double levels) {

@@ -382,9 +382,10 @@ void MapRenderer::paintWaypoints(QPainter &painter, const MapView &view)
     m_cellColumns = size.width() / kLabelCell + 1;
     m_cellRows = size.height() / kLabelCell + 1;
     m_labelCells.assign(static_cast<std::size_t>(m_cellColumns * m_cellRows), 0);
-    constexpr double margin = 8;
+    constexpr double margin = kAprsSymbolSize;
     const double scale = view.worldSize();
-    const int half = static_cast<int>(kSymbolRadius) + 1;
+    const int dotHalf = static_cast<int>(kSymbolRadius) + 1;
+    const int symbolHalf = kAprsSymbolSize / 2;
     const QFontMetrics metrics(m_labelFont);
     painter.setFont(m_labelFont);
 
@@ -398,10 +399,14 @@ void MapRenderer::paintWaypoints(QPainter &painter, const MapView &view)
             continue;
         // Usually one copy of the world holds the station; zoomed far out, several do.
         const MapView::Shifts shifts = view.shiftsFor(waypoint.world.x(), waypoint.world.x(), margin);
+        const bool aprs = m_symbolsShown && waypoint.symbol.valid();
+        const int half = aprs ? symbolHalf : dotHalf;
+        const QImage &image = aprs ? m_aprsSymbols.image(waypoint.symbol, waypoint.colour, kAprsSymbolSize)
+                                   : symbol(waypoint.colour);
         for (int shift = shifts.first; shift <= shifts.last; ++shift) {
             const QPoint at(static_cast<int>(std::lround(p.x() + shift * scale)),
                             static_cast<int>(std::lround(p.y())));
-            painter.drawImage(at - QPoint(half, half), symbol(waypoint.colour));
+            painter.drawImage(at - QPoint(half, half), image);
             shown.emplace_back(at, &waypoint);
             claimLabel(QRect(at - QPoint(2, 2), QSize(4, 4)));
         }
@@ -410,6 +415,7 @@ void MapRenderer::paintWaypoints(QPainter &painter, const MapView &view)
         const MapScene::Waypoint &waypoint = *it->second;
         if (waypoint.labelWidth < 0)
             waypoint.labelWidth = metrics.horizontalAdvance(Latin1(waypoint.name));
+        const int half = m_symbolsShown && waypoint.symbol.valid() ? symbolHalf : dotHalf;
         const QRect box(it->first + QPoint(half + 2, -m_labelHeight / 2),
                         QSize(waypoint.labelWidth + 4, m_labelHeight));
         if (!claimLabel(box))

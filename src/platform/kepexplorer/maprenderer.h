@@ -2,6 +2,7 @@
 
 #include "platform/kepexplorer/mapscene.h"
 #include "platform/kepexplorer/mapview.h"
+#include "symbols/symbolcache.h"
 
 #include <QFont>
 #include <QHash>
@@ -43,6 +44,12 @@ public:
     static std::pair<double, QString> scaleBarLength(double metresPerPixel, double maxPixels);
 
     static constexpr double kSymbolRadius = 5;
+    // Stations with an APRS symbol are drawn as that symbol in a disc this many pixels across.
+    static constexpr int kAprsSymbolSize = 18;
+
+    // Off: every station is a plain dot of its colour, symbol or not.
+    void setSymbolsShown(bool shown) { m_symbolsShown = shown; }
+    bool symbolsShown() const { return m_symbolsShown; }
 
 private:
     void paintBackground(QPainter &painter, const MapView &view);
@@ -74,6 +81,8 @@ private:
     int m_backgroundMargin = 0;
 
     QHash<QRgb, QImage> m_symbols;
+    SymbolCache m_aprsSymbols;
+    bool m_symbolsShown = true;
     QFont m_labelFont;
     int m_labelHeight = 0;
     int m_labelAscent = 0;

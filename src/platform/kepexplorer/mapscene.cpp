@@ -31,6 +31,7 @@ std::int32_t MapScene::createWaypoint(std::string_view name, GeoPoint position, 
     waypoint.altitude = altitude;
     waypoint.colour = colour | 0xff000000u;
     waypoint.corner = corner;
+    waypoint.symbol = {};
     waypoint.labelWidth = -1;
     waypoint.trail.clear();
     if (!m_parkedName.empty() && EqualFolded(m_parkedName, waypoint.name))
@@ -105,6 +106,14 @@ void MapScene::extendTrail(std::int32_t number, qint64 now)
     if (trail.size() >= kTrailPointLimit)
         trail.erase(trail.begin());
     trail.push_back({world, now});
+}
+
+bool MapScene::setWaypointSymbol(std::int32_t number, AprsSymbol symbol)
+{
+    if (waypoint(number) == nullptr)
+        return false;
+    m_waypoints[static_cast<std::size_t>(number - 1)].symbol = symbol;
+    return true;
 }
 
 const MapScene::Waypoint *MapScene::waypoint(std::int32_t number) const

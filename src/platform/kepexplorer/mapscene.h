@@ -2,6 +2,7 @@
 
 #include "platform/kepexplorer/mapview.h"
 #include "stations/namefold.h"
+#include "symbols/aprssymbol.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -37,6 +38,7 @@ public:
         double altitude = -777;      // feet; -777 for none
         QRgb colour = 0;             // as Qt has it, opaque
         bool corner = false;         // a corner of the geographic filter, not a station
+        AprsSymbol symbol;           // none until the program gives one
         mutable int labelWidth = -1; // pixels, measured when first drawn
         // Where the station has been lately, oldest first; the last point is where it is now.
         std::vector<TrailPoint> trail;
@@ -79,6 +81,8 @@ public:
     // cut to kNameLimit and without regard to letter case, so one station is one waypoint.
     int deleteWaypoints(std::string_view name);
     void clearWaypoints();
+    // False when there is no such waypoint.
+    bool setWaypointSymbol(std::int32_t number, AprsSymbol symbol);
     const Waypoint *waypoint(std::int32_t number) const;
     // Every slot, free ones included (number 0), in number order.
     const std::vector<Waypoint> &waypointSlots() const { return m_waypoints; }

@@ -54,6 +54,7 @@ MapWidget::MapWidget(KepExplorer &explorer, QWidget *parent)
 void MapWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    m_renderer.setSymbolsShown(m_explorer.mapSymbols()->isChecked());
     m_renderer.paint(painter, m_explorer.view(), m_pointer);
 }
 
