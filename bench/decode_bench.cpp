@@ -49,7 +49,7 @@ void BM_DecodeMixedCorpus(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeMixedCorpus);
 
-// The same traffic with Options -> Decode Compressed Positions on.
+// The same traffic with Options -> Decode Compressed Positions (Base-91) on.
 void BM_DecodeMixedCorpusWithCompressed(benchmark::State &state)
 {
     decodeCorpus(state, true);

@@ -33,7 +33,7 @@ and backslash are written \t \r \n \\ and other bytes outside printable ASCII as
 one row per frame, empty frames skipped.
 
 --compressed also decodes compressed positions and items, as the program does with Options ->
-Decode Compressed Positions; without it they are rows with ok 0, as the program's default.
+Decode Compressed Positions (Base-91); without it they are rows with ok 0, as by default there.
 
 A line that does not decode is a row with ok 0, and so is a line longer than 2048 bytes, which
 is not decoded (standard error names it). The exit status is 0, or 1 when a file cannot

@@ -14,10 +14,12 @@
 // rest of the payload holds the weather groups (temperature "t" and three characters).
 #include "packetdecoder.h"
 
-#include "textfields.h"
-
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace kepaprs {
 namespace {

@@ -29,7 +29,7 @@ constexpr const char *kOff = "false";
 
 StationCore::StationCore(const Clock &clock, LogFile &log, Prompts &prompts, const StationSwitches &switches,
                          char decimalPoint)
-    : m_localTime(clock), m_decodeCompressed(QStringLiteral("Decode Compressed Positions")),
+    : m_localTime(clock), m_decodeCompressed(QStringLiteral("Decode Compressed Positions (&Base-91)")),
       m_table(m_localTime, decimalPoint), m_output(m_table, log, switches.mnuInterfacesMapPoint),
       m_store(m_table, m_output, m_localTime, switches.mnuDatabaseConnect, switches.mnuInterfacesMapPoint,
               switches.mnuInterfacesMappointDelay),

@@ -146,7 +146,7 @@ TEST(StationCore, TheCompressedSwitchIsAnItemOfItsOwnAndIsSavedAsTheMarkIs)
     BareCore b;
     QAction *item = b.core.mnuDecodeCompressed();
     EXPECT_EQ(item->objectName(), QStringLiteral("mnuDecodeCompressed"));
-    EXPECT_EQ(item->text(), QStringLiteral("Decode Compressed Positions"));
+    EXPECT_EQ(item->text(), QStringLiteral("Decode Compressed Positions (&Base-91)"));
     EXPECT_TRUE(item->isCheckable());
     EXPECT_FALSE(item->isChecked());
     EXPECT_FALSE(b.core.decoder().compressedPositions());
