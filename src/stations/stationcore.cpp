@@ -29,13 +29,14 @@ constexpr const char *kOff = "false";
 
 StationCore::StationCore(const Clock &clock, LogFile &log, Prompts &prompts, const StationSwitches &switches,
                          char decimalPoint)
-    : m_localTime(clock), m_decodeCompressed(QStringLiteral("Decode Compressed Positions (&Base-91)")),
-      m_table(m_localTime, decimalPoint), m_output(m_table, log, switches.mnuInterfacesMapPoint),
+    : m_localTime(clock), m_table(m_localTime, decimalPoint),
+      m_output(m_table, log, switches.mnuInterfacesMapPoint),
       m_store(m_table, m_output, m_localTime, switches.mnuDatabaseConnect, switches.mnuInterfacesMapPoint,
               switches.mnuInterfacesMappointDelay),
       m_processor(m_decoder, m_store, log, m_localTime, m_text1, m_text2, decimalPoint),
       m_interaction(m_store, m_output, m_localTime, prompts, m_text1, decimalPoint)
 {
+    m_decodeCompressed.setText(QStringLiteral("Decode Compressed Positions (&Base-91)"));
     m_decodeCompressed.setObjectName(QStringLiteral("mnuDecodeCompressed"));
     m_decodeCompressed.setCheckable(true);
     QObject::connect(&m_decodeCompressed, &QAction::toggled, &m_decodeCompressed,
