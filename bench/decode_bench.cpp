@@ -1,5 +1,6 @@
-// Lines per second through the decoder on mixed traffic, and bytes per second through the KISS
-// deframer. Heap allocations inside the timed loops are counted and reported per line.
+// Lines per second through the decoder on mixed traffic (with compressed positions decoded and
+// without), and bytes per second through the KISS deframer. Heap allocations inside the timed
+// loops are counted and reported per line.
 #include "allocationcounter.h"
 #include "aprscorpus.h"
 #include "decode/kiss.h"
@@ -15,10 +16,11 @@ const std::vector<std::string> &corpus()
     return lines;
 }
 
-void BM_DecodeMixedCorpus(benchmark::State &state)
+void decodeCorpus(benchmark::State &state, bool compressed)
 {
     const auto &lines = corpus();
     kepaprs::PacketDecoder decoder;
+    decoder.setCompressedPositions(compressed);
     for (const auto &line : lines) // grow the working texts once
         decoder.DecodePacketLine(std::string_view(line));
     std::size_t next = 0;
@@ -40,7 +42,19 @@ void BM_DecodeMixedCorpus(benchmark::State &state)
     state.counters["position_share"] =
         static_cast<double>(positions) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
 }
+
+void BM_DecodeMixedCorpus(benchmark::State &state)
+{
+    decodeCorpus(state, false);
+}
 BENCHMARK(BM_DecodeMixedCorpus);
+
+// The same traffic with Options -> Decode Compressed Positions (Base-91) on.
+void BM_DecodeMixedCorpusWithCompressed(benchmark::State &state)
+{
+    decodeCorpus(state, true);
+}
+BENCHMARK(BM_DecodeMixedCorpusWithCompressed);
 
 void BM_KissDeframer(benchmark::State &state)
 {

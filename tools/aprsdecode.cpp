@@ -13,8 +13,8 @@
 namespace {
 
 constexpr const char *kHelp =
-    R"(Usage: aprsdecode [FILE...]
-       aprsdecode --kiss FILE
+    R"(Usage: aprsdecode [--compressed] [FILE...]
+       aprsdecode [--compressed] --kiss FILE
 
 Decodes APRS monitor lines ("SOURCE>DEST,PATH:payload"), one per line, from the files named or
 from standard input, with one decoder in order, and writes a header row and one tab-separated
@@ -31,6 +31,9 @@ and backslash are written \t \r \n \\ and other bytes outside printable ASCII as
 
 --kiss FILE reads FILE (- for standard input) as a raw KISS byte stream from a TNC and writes
 one row per frame, empty frames skipped.
+
+--compressed also decodes compressed positions and items, as the program does with Options ->
+Decode Compressed Positions (Base-91); without it they are rows with ok 0, as by default there.
 
 A line that does not decode is a row with ok 0, and so is a line longer than 2048 bytes, which
 is not decoded (standard error names it). The exit status is 0, or 1 when a file cannot
@@ -205,6 +208,7 @@ int main(int argc, char **argv)
 {
     std::vector<const char *> files;
     const char *kissFile = nullptr;
+    bool compressed = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -217,6 +221,8 @@ int main(int argc, char **argv)
                 return 2;
             }
             kissFile = argv[++i];
+        } else if (arg == "--compressed") {
+            compressed = true;
         } else if (arg.size() > 1 && arg.front() == '-') {
             std::fprintf(stderr, "aprsdecode: unknown option %s (see --help)\n", argv[i]);
             return 2;
@@ -229,6 +235,7 @@ int main(int argc, char **argv)
         return 2;
     }
     Decoding decoding;
+    decoding.decoder.setCompressedPositions(compressed);
     decoding.out.append(kepaprs::PacketRowHeader());
     decoding.out.append("\n");
     bool allRead = true;

@@ -62,6 +62,8 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
     m_core.interaction().setStationId([this] { return m_mycall.toLatin1().toStdString(); });
     connect(&m_core.interaction(), &MapInteraction::filterChanged, this,
             [this] { m_core.saveFilter(m_settings); });
+    connect(m_core.mnuDecodeCompressed(), &QAction::triggered, this,
+            [this] { m_core.saveDecodeCompressed(m_settings); });
     // Lines from the other sources go up to the internet server through the hub's ForwardLine.
     m_hub.setUplink(&m_server);
     setForwarder(&m_hub);

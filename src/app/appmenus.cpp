@@ -63,6 +63,8 @@ void AppCore::buildMenus()
                  item(make("mnuDialup", "D&ial Into GPS Modem", true)),
                  separator(),
                  item(t.adopt(m_core.store().mnuDecay())),
+                 separator(),
+                 item(t.adopt(m_core.mnuDecodeCompressed())),
              }),
         menu(make("mnuTest", "&Tools"),
              {

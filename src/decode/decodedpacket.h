@@ -26,6 +26,8 @@ struct DecodedPacket {
     double Speed = 0;    // knots
     double Course = 0;   // degrees
     double Altitude = 0; // feet
+    // Miles; only a compressed position sends it.
+    double RadioRange = 0;
     std::string WindSpeed;
     std::string WindDirection;
     std::string Temperature;

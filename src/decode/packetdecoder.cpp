@@ -27,6 +27,10 @@ constexpr PacketType kPacketTypes[] = {
     {'$', "NMEA"},
 };
 
+// Not in the table: items are accepted only while compressed positions are decoded.
+constexpr char kItemIdentifier = ')';
+constexpr const char *kItemTypeName = "Item";
+
 unsigned char foldCase(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
@@ -70,11 +74,13 @@ void PacketDecoder::ClearDecodedPacket()
     p.SymbolCode.assign(1, '0');
     p.LonDegrees = p.LonMinutes = p.LonSeconds = 0;
     p.LatDegrees = p.LatMinutes = p.LatSeconds = 0;
-    p.Speed = p.Course = p.Altitude = 0;
+    p.Speed = p.Course = p.Altitude = p.RadioRange = 0;
 }
 
 const char *PacketDecoder::PacketTypeName(char identifier) const
 {
+    if (identifier == kItemIdentifier && m_compressedPositions)
+        return kItemTypeName;
     return m_typeTable[foldCase(identifier)];
 }
 
@@ -157,6 +163,8 @@ bool PacketDecoder::dispatch(std::string_view payload)
         return true;
     case ';':
         return DecodeObject(payload);
+    case kItemIdentifier:
+        return DecodeItem(payload);
     case '$':
         return DecodeNmea(payload);
     case '\'':

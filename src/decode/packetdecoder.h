@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,11 @@ public:
     // The type name of a data-type identifier, or nullptr when the identifier is not accepted.
     const char *PacketTypeName(char identifier) const;
 
+    // Compressed positions, and items (")"), are decoded only while this is on; off, they are
+    // rejected as they always were. InitPacketDecoder leaves it as it is.
+    void setCompressedPositions(bool on) { m_compressedPositions = on; }
+    bool compressedPositions() const { return m_compressedPositions; }
+
     // Reads DDMM.hhN / DDDMM.hhW (any width of degrees) into the record's triple of the axis that
     // the last character names, and returns the signed degrees stored (0 for any other last
     // character). A text without a "." where minutes could stand is a fault: see lastFault().
@@ -60,13 +66,23 @@ private:
     // position.cpp
     bool DecodePosition(std::string_view payload);
     bool DecodeObject(std::string_view payload);
+    bool DecodeItem(std::string_view payload);
     void DecodeWeather(std::string_view tail);
     bool readPosition(std::string_view payload);
     bool readObject(std::string_view payload);
+    bool readItem(std::string_view payload);
     bool bothPositive(std::string_view lat, std::string_view lon);
     bool storePosition(std::string_view lat, std::string_view table, std::string_view lon,
                        std::string_view code);
     bool positionFault(bool result);
+
+    // compressed.cpp
+    struct CompressedFix;
+    bool startsCompressed(std::string_view position) const;
+    // Stores the compressed position that `block` starts with, the name (an object's or an
+    // item's) becoming the source; false, with nothing written, when it is not one.
+    bool readCompressed(std::string_view block, std::optional<std::string_view> name = std::nullopt);
+    void storeCompressed(const CompressedFix &fix, std::string_view tail);
 
     // mice.cpp
     struct MicEFlags;
@@ -87,6 +103,7 @@ private:
     DecodedPacket m_packet;
     Fault m_fault;
     std::array<const char *, 256> m_typeTable{};
+    bool m_compressedPositions = false;
     TraceSink m_traceSink;
     // Working texts kept between lines so that steady decoding allocates nothing.
     std::string m_work;

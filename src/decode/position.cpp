@@ -5,6 +5,10 @@
 //   | 21-27 CCC/SSS course and speed (when column 24 is "/") | 28-36 /A=nnnnnn altitude in feet
 // Object payload: 1 ";" | 2-10 name | 11 "*" live or "_" killed | 12-18 timestamp
 //   | 19-26 latitude | 27 symbol table | 28-36 longitude | 37 symbol code
+// Item payload (only while compressed positions are decoded): 1 ")" | name of 3-9 characters
+//   | "!" live or "_" killed | latitude (8) | symbol table | longitude (9) | symbol code
+// While compressed positions are decoded, a position, object or item whose latitude column holds
+// a symbol table character instead of a digit is compressed (compressed.cpp).
 // Weather tail, from the symbol code "_" on: _DDD/SSS ... tTTT (direction, speed, temperature).
 #include "packetdecoder.h"
 
@@ -13,6 +17,16 @@
 #include <algorithm>
 
 namespace kepaprs {
+namespace {
+
+std::string_view withoutBlanks(std::string_view name)
+{
+    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+    name.remove_suffix(name.size() - (name.find_last_not_of(' ') + 1));
+    return name;
+}
+
+} // namespace
 
 bool PacketDecoder::DecodePosition(std::string_view payload)
 {
@@ -24,6 +38,12 @@ bool PacketDecoder::DecodeObject(std::string_view payload)
 {
     m_packet.PositionValid = false;
     return positionFault(readObject(payload));
+}
+
+bool PacketDecoder::DecodeItem(std::string_view payload)
+{
+    m_packet.PositionValid = false;
+    return positionFault(readItem(payload));
 }
 
 // Faults end a position here rather than in the caller, with their own diagnostic.
@@ -44,6 +64,8 @@ bool PacketDecoder::readPosition(std::string_view payload)
         m_work.append(From(payload, 9));
         payload = m_work;
     }
+    if (startsCompressed(From(payload, 2)))
+        return readCompressed(From(payload, 2));
     const auto lat = Columns(payload, 2, 8);
     const auto table = Columns(payload, 10, 1);
     const auto lon = Columns(payload, 11, 9);
@@ -79,15 +101,36 @@ bool PacketDecoder::readObject(std::string_view payload)
     const auto marker = Columns(payload, 11, 1);
     if (marker != "*" && marker != "_")
         return false;
+    const auto name = withoutBlanks(Columns(payload, 2, 9));
+    if (startsCompressed(From(payload, 19)))
+        return readCompressed(From(payload, 19), name);
     const auto lat = Columns(payload, 19, 8);
     const auto lon = Columns(payload, 28, 9);
     if (!bothPositive(lat, lon))
         return false;
-    auto name = Columns(payload, 2, 9);
-    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
-    name.remove_suffix(name.size() - (name.find_last_not_of(' ') + 1));
     m_packet.Source.assign(name);
     return storePosition(lat, Columns(payload, 27, 1), lon, Columns(payload, 37, 1));
+}
+
+// Read as an object's position once the name and its marker are cut off.
+bool PacketDecoder::readItem(std::string_view payload)
+{
+    constexpr std::size_t kShortestName = 3;
+    constexpr std::size_t kLongestName = 9;
+    // The marker is the first "!" or "_": a name may hold neither.
+    const auto marker = payload.find_first_of("!_", 1);
+    if (marker == std::string_view::npos || marker < 1 + kShortestName || marker > 1 + kLongestName)
+        return false;
+    const auto name = withoutBlanks(payload.substr(1, marker - 1));
+    const auto position = payload.substr(marker + 1);
+    if (startsCompressed(position))
+        return readCompressed(position, name);
+    const auto lat = Columns(position, 1, 8);
+    const auto lon = Columns(position, 10, 9);
+    if (!bothPositive(lat, lon))
+        return false;
+    m_packet.Source.assign(name);
+    return storePosition(lat, Columns(position, 9, 1), lon, Columns(position, 19, 1));
 }
 
 // A zero or negative coordinate rejects the packet. Both are read before either is compared, as

@@ -19,6 +19,12 @@ constexpr FilterEdge kFilterEdges[] = {{"FilterLa1", &GeoFilter::FilterLa1, -90}
                                        {"FilterLa0", &GeoFilter::FilterLa0, 90},
                                        {"FilterLo0", &GeoFilter::FilterLo0, -180}};
 
+// Off unless saved on: lines a user has always seen rejected stay rejected until they choose.
+constexpr const char *kDecodeSection = "decode";
+constexpr const char *kCompressedKey = "compressed";
+constexpr const char *kOn = "true";
+constexpr const char *kOff = "false";
+
 } // namespace
 
 StationCore::StationCore(const Clock &clock, LogFile &log, Prompts &prompts, const StationSwitches &switches,
@@ -30,6 +36,11 @@ StationCore::StationCore(const Clock &clock, LogFile &log, Prompts &prompts, con
       m_processor(m_decoder, m_store, log, m_localTime, m_text1, m_text2, decimalPoint),
       m_interaction(m_store, m_output, m_localTime, prompts, m_text1, decimalPoint)
 {
+    m_decodeCompressed.setText(QStringLiteral("Decode Compressed Positions (&Base-91)"));
+    m_decodeCompressed.setObjectName(QStringLiteral("mnuDecodeCompressed"));
+    m_decodeCompressed.setCheckable(true);
+    QObject::connect(&m_decodeCompressed, &QAction::toggled, &m_decodeCompressed,
+                     [this](bool on) { m_decoder.setCompressedPositions(on); });
     setDetailWindows(&m_interaction);
 }
 
@@ -45,6 +56,16 @@ void StationCore::readSettings(const Settings &settings)
     GeoFilter &filter = m_output.filter();
     for (const FilterEdge &edge : kFilterEdges)
         filter.*edge.edge = settings.readNumber(section, QString::fromLatin1(edge.key), edge.defaultValue);
+    const QString compressed = settings.read(QString::fromLatin1(kDecodeSection),
+                                             QString::fromLatin1(kCompressedKey), QString::fromLatin1(kOff));
+    m_decodeCompressed.setChecked(compressed.compare(QLatin1String(kOn), Qt::CaseInsensitive) == 0 ||
+                                  compressed == QLatin1String("1"));
+}
+
+void StationCore::saveDecodeCompressed(Settings &settings) const
+{
+    settings.write(QString::fromLatin1(kDecodeSection), QString::fromLatin1(kCompressedKey),
+                   QString::fromLatin1(m_decodeCompressed.isChecked() ? kOn : kOff));
 }
 
 void StationCore::saveFilter(Settings &settings)

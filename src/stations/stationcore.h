@@ -54,9 +54,14 @@ public:
         return m_processor.Processline(line, source, stamp, zoneMinutes);
     }
 
-    // The filter box as it was saved (section "Filter"), and saving it as it is now.
+    // The filter box as it was saved (section "Filter") and whether compressed positions are
+    // decoded (section "decode"), and saving each as it is now.
     void readSettings(const Settings &settings);
     void saveFilter(Settings &settings);
+    void saveDecodeCompressed(Settings &settings) const;
+
+    // Its check mark is the decoder's switch for compressed positions and items.
+    QAction *mnuDecodeCompressed() { return &m_decodeCompressed; }
 
     LocalTime &localTime() { return m_localTime; }
     PacketDecoder &decoder() { return m_decoder; }
@@ -71,6 +76,7 @@ public:
 private:
     LocalTime m_localTime;
     PacketDecoder m_decoder;
+    QAction m_decodeCompressed;
     StationTable m_table;
     MapOutput m_output;
     StationStore m_store;

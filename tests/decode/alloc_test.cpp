@@ -37,6 +37,29 @@ TEST(DecoderAllocations, NoneInSteadyState)
     EXPECT_EQ(kepaprs::testing::AllocationCount() - before, 0);
 }
 
+TEST(DecoderAllocations, NoneInSteadyStateWithCompressedPositions)
+{
+    const std::vector<std::string> lines = {
+        "K1ABC-9>APRS,WIDE1-1,WIDE2-2:!/5L!!<*e7>7P[Test with a longer comment text",
+        "K1ABC>APRS:@092345z/5L!!<*e7OS]S",
+        "OH2KKU-1>APRS,TCPIP*,qAC,FIRST:;SRAL HQ  *100927zS0%E/Th4_a  AKaupinmaenpolku9",
+        "OH2KKU-1>APRS:)MOBIL!\\5L!!<*e79 sT",
+        "OH2KKU-1>APRS:)AID #2!4903.50N/07201.75WA",
+        "SV4IKL-2>APU25N:@011444z/:JF!T/W-_e!bg001t054r000p010P010h65b10073",
+        "K1ABC>APRS:!/5L!~<*e7>7P[",
+        "N0CALL>APRS:!4903.50N/07201.75W-",
+    };
+    kepaprs::PacketDecoder decoder;
+    decoder.setCompressedPositions(true);
+    for (const auto &line : lines)
+        decoder.DecodePacketLine(std::string_view(line));
+    const long before = kepaprs::testing::AllocationCount();
+    for (int round = 0; round < 100; ++round)
+        for (const auto &line : lines)
+            decoder.DecodePacketLine(std::string_view(line));
+    EXPECT_EQ(kepaprs::testing::AllocationCount() - before, 0);
+}
+
 TEST(DecoderAllocations, KissDeframerNoneInSteadyState)
 {
     std::string frame = "\xC0";

@@ -111,5 +111,70 @@ TEST(StationCore, AFilterEdgeThatIsNoNumberWithinSixteenBitsIsItsDefault)
     }
 }
 
+TEST(StationCore, TheCompressedSwitchIsReadFromTheSettingsAndItsMarkDrivesTheDecoder)
+{
+    const struct {
+        std::optional<QString> stored; // nothing stored when empty
+        bool on;
+    } cases[] = {
+        {std::nullopt, false},
+        {QStringLiteral("true"), true},
+        {QStringLiteral("True"), true},
+        {QStringLiteral("1"), true},
+        {QStringLiteral("false"), false},
+        {QStringLiteral("0"), false},
+        {QStringLiteral("yes"), false},
+        {QString(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored->toStdString() : "(missing)");
+        BareCore b;
+        QSettings store(b.dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        if (c.stored)
+            store.setValue(QStringLiteral("decode/compressed"), *c.stored);
+        b.core.readSettings(Settings(store));
+        EXPECT_EQ(b.core.mnuDecodeCompressed()->isChecked(), c.on);
+        EXPECT_EQ(b.core.decoder().compressedPositions(), c.on);
+        std::string line = "K1AAA>APRS:!/5L!!<*e7>7P[";
+        b.core.Processline(line, "TNC");
+        EXPECT_EQ(b.core.table().count(), c.on ? 1 : 0);
+    }
+}
+
+TEST(StationCore, TheCompressedSwitchIsAnItemOfItsOwnAndIsSavedAsTheMarkIs)
+{
+    BareCore b;
+    QAction *item = b.core.mnuDecodeCompressed();
+    EXPECT_EQ(item->objectName(), QStringLiteral("mnuDecodeCompressed"));
+    EXPECT_EQ(item->text(), QStringLiteral("Decode Compressed Positions (&Base-91)"));
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(b.core.decoder().compressedPositions());
+
+    item->trigger();
+    EXPECT_TRUE(b.core.decoder().compressedPositions());
+    std::string line = "K1AAA>APRS:=/5L!!<*e7>7P[";
+    b.core.Processline(line, "TNC");
+    ASSERT_EQ(b.core.table().count(), 1);
+    EXPECT_NEAR(b.core.table().row(1).latitude, 49.5, 1e-9);
+    EXPECT_NEAR(b.core.table().row(1).longitude, -72.75, 0.00005);
+
+    QSettings store(b.dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    Settings settings(store);
+    b.core.saveDecodeCompressed(settings);
+    EXPECT_EQ(store.value(QStringLiteral("decode/compressed")).toString(), QStringLiteral("true"));
+    BareCore next;
+    next.core.readSettings(settings);
+    EXPECT_TRUE(next.core.decoder().compressedPositions());
+
+    item->trigger();
+    EXPECT_FALSE(b.core.decoder().compressedPositions());
+    b.core.saveDecodeCompressed(settings);
+    EXPECT_EQ(store.value(QStringLiteral("decode/compressed")).toString(), QStringLiteral("false"));
+    std::string again = "K1BBB>APRS:=/5L!!<*e7>7P[";
+    b.core.Processline(again, "TNC");
+    EXPECT_EQ(b.core.table().count(), 1);
+}
+
 } // namespace
 } // namespace kepaprs::testing

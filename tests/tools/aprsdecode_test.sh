@@ -66,4 +66,22 @@ tail -n +3 "$out/long.tsv" | cut -f2- >"$out/long.rest"
 tail -n +2 "$fixtures/lines.expected.tsv" | cut -f2- >"$out/expected.rest"
 check "lines after a 10 MB line" "$out/expected.rest" "$out/long.rest"
 
+# --compressed: compressed positions and items decode; without it they are rows with ok 0, and
+# with it every other line of lines.txt gives the row it always gave.
+"$tool" --compressed "$fixtures/compressed.txt" >"$out/compressed.tsv"
+check "rows of compressed.txt with --compressed" "$fixtures/compressed.expected.tsv" "$out/compressed.tsv"
+"$tool" --compressed --kiss "$decode_fixtures/tnc-capture.kiss" >"$out/kiss-compressed.tsv"
+check "a KISS capture with --compressed" "$fixtures/kiss.expected.tsv" "$out/kiss-compressed.tsv"
+"$tool" "$fixtures/compressed.txt" >"$out/uncompressed.tsv"
+[[ "$(ok_column "$out/uncompressed.tsv")" == "0,0,0,0,0,0,0,0,0,0,0,1" ]] ||
+  { echo "FAIL: without --compressed: ok column $(ok_column "$out/uncompressed.tsv")"; fail=1; }
+"$tool" --compressed "$fixtures/lines.txt" >"$out/lines-compressed.tsv"
+row=$(($(grep -n -F '/5L!!<*e7>7P[' "$fixtures/lines.txt" | cut -d: -f1) + 1))
+sed "${row}d" "$fixtures/lines.expected.tsv" >"$out/lines-others.expected"
+sed "${row}d" "$out/lines-compressed.tsv" >"$out/lines-others.tsv"
+check "other lines of lines.txt with --compressed" "$out/lines-others.expected" "$out/lines-others.tsv"
+[[ "$(sed -n "${row}p" "$out/lines-compressed.tsv" | cut -f2,3)" == "$(printf '1\t1')" ]] ||
+  { echo "FAIL: the compressed line of lines.txt is not decoded with --compressed"; fail=1; }
+"$tool" --help | grep -q -- "--compressed" || { echo "FAIL: --help lacks --compressed"; fail=1; }
+
 exit $fail
