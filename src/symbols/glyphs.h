@@ -2,14 +2,22 @@
 
 #include "symbols/aprssymbol.h"
 
+#include <span>
+
 class QPainter;
 
 namespace kepaprs::glyphs {
 
-// Each family draws its glyphs in a box of 16 by 16 units around (8, 8), within the disc of
-// radius 8, with the painter's pen already in ink. Returns false for a glyph not its own.
-bool DrawVehicle(QPainter &painter, Glyph glyph);
-bool DrawPlace(QPainter &painter, Glyph glyph);
+// A glyph and the function that draws it in a box of 16 by 16 units around (8, 8), within the disc
+// of radius 8, with the painter's pen already in ink.
+struct Drawing {
+    Glyph glyph;
+    void (*draw)(QPainter &painter);
+};
+
+// The drawings of each family (vehicleglyphs.cpp, placeglyphs.cpp).
+extern const std::span<const Drawing> kVehicles;
+extern const std::span<const Drawing> kPlaces;
 
 // The pens and brushes the drawings share.
 void Outline(QPainter &painter, double width = 1.3);

@@ -216,62 +216,17 @@ void Dot(QPainter &painter)
     painter.drawEllipse(QPointF(8, 8), 2.6, 2.6);
 }
 
+const Drawing kPlacesTable[] = {
+    {Glyph::House, House},       {Glyph::School, School},   {Glyph::Phone, Phone},
+    {Glyph::Hospital, Hospital}, {Glyph::Police, Police},   {Glyph::Digipeater, Digipeater},
+    {Glyph::Gateway, Gateway},   {Glyph::Weather, Weather}, {Glyph::Event, Event},
+    {Glyph::Tower, Tower},       {Glyph::Shelter, Shelter}, {Glyph::Fire, Fire},
+    {Glyph::Tent, Tent},         {Glyph::Dish, Dish},       {Glyph::Triangle, Triangle},
+    {Glyph::Dot, Dot},
+};
+
 } // namespace
 
-bool DrawPlace(QPainter &painter, Glyph glyph)
-{
-    switch (glyph) {
-    case Glyph::House:
-        House(painter);
-        return true;
-    case Glyph::School:
-        School(painter);
-        return true;
-    case Glyph::Phone:
-        Phone(painter);
-        return true;
-    case Glyph::Hospital:
-        Hospital(painter);
-        return true;
-    case Glyph::Police:
-        Police(painter);
-        return true;
-    case Glyph::Digipeater:
-        Digipeater(painter);
-        return true;
-    case Glyph::Gateway:
-        Gateway(painter);
-        return true;
-    case Glyph::Weather:
-        Weather(painter);
-        return true;
-    case Glyph::Event:
-        Event(painter);
-        return true;
-    case Glyph::Tower:
-        Tower(painter);
-        return true;
-    case Glyph::Shelter:
-        Shelter(painter);
-        return true;
-    case Glyph::Fire:
-        Fire(painter);
-        return true;
-    case Glyph::Tent:
-        Tent(painter);
-        return true;
-    case Glyph::Dish:
-        Dish(painter);
-        return true;
-    case Glyph::Triangle:
-        Triangle(painter);
-        return true;
-    case Glyph::Dot:
-        Dot(painter);
-        return true;
-    default:
-        return false;
-    }
-}
+const std::span<const Drawing> kPlaces(kPlacesTable);
 
 } // namespace kepaprs::glyphs

@@ -90,8 +90,10 @@ void PaintSymbol(QPainter &painter, const QRectF &box, AprsSymbol symbol, const 
             // The symbol's own character; over the alternate table the overlay is what users read.
             PaintCharacter(painter, overlay != 0 ? overlay : symbol.code, 9, QPointF(8, 8));
         } else {
-            if (!glyphs::DrawVehicle(painter, glyph))
-                glyphs::DrawPlace(painter, glyph);
+            for (const std::span<const glyphs::Drawing> family : {glyphs::kVehicles, glyphs::kPlaces})
+                for (const glyphs::Drawing &drawing : family)
+                    if (drawing.glyph == glyph)
+                        drawing.draw(painter);
             if (overlay != 0)
                 PaintCharacter(painter, overlay, 7.5, QPointF(8, 8.5));
         }

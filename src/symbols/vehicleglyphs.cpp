@@ -215,65 +215,28 @@ void Person(QPainter &painter)
     painter.drawLine(QPointF(8, 9.8), QPointF(10.2, 13.2));
 }
 
+const Drawing kVehiclesTable[] = {
+    {Glyph::Car, Car},
+    {Glyph::Jeep, Jeep},
+    {Glyph::Van, Van},
+    {Glyph::Truck, Truck},
+    {Glyph::Bus, Bus},
+    {Glyph::Rv, Rv},
+    {Glyph::Motorcycle, Motorcycle},
+    {Glyph::Bicycle, Bicycle},
+    {Glyph::Ambulance, Ambulance},
+    {Glyph::FireTruck, FireTruck},
+    {Glyph::Aircraft, Aircraft},
+    {Glyph::Helicopter, Helicopter},
+    {Glyph::Balloon, Balloon},
+    {Glyph::Boat, Boat},
+    {Glyph::Yacht, Yacht},
+    {Glyph::Train, Train},
+    {Glyph::Person, Person},
+};
+
 } // namespace
 
-bool DrawVehicle(QPainter &painter, Glyph glyph)
-{
-    switch (glyph) {
-    case Glyph::Car:
-        Car(painter);
-        return true;
-    case Glyph::Jeep:
-        Jeep(painter);
-        return true;
-    case Glyph::Van:
-        Van(painter);
-        return true;
-    case Glyph::Truck:
-        Truck(painter);
-        return true;
-    case Glyph::Bus:
-        Bus(painter);
-        return true;
-    case Glyph::Rv:
-        Rv(painter);
-        return true;
-    case Glyph::Motorcycle:
-        Motorcycle(painter);
-        return true;
-    case Glyph::Bicycle:
-        Bicycle(painter);
-        return true;
-    case Glyph::Ambulance:
-        Ambulance(painter);
-        return true;
-    case Glyph::FireTruck:
-        FireTruck(painter);
-        return true;
-    case Glyph::Aircraft:
-        Aircraft(painter);
-        return true;
-    case Glyph::Helicopter:
-        Helicopter(painter);
-        return true;
-    case Glyph::Balloon:
-        Balloon(painter);
-        return true;
-    case Glyph::Boat:
-        Boat(painter);
-        return true;
-    case Glyph::Yacht:
-        Yacht(painter);
-        return true;
-    case Glyph::Train:
-        Train(painter);
-        return true;
-    case Glyph::Person:
-        Person(painter);
-        return true;
-    default:
-        return false;
-    }
-}
+const std::span<const Drawing> kVehicles(kVehiclesTable);
 
 } // namespace kepaprs::glyphs
