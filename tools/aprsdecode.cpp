@@ -13,13 +13,24 @@
 namespace {
 
 constexpr const char *kHelp =
-    R"(Usage: aprsdecode [--compressed] [FILE...]
-       aprsdecode [--compressed] --kiss FILE
+    R"(Usage: aprsdecode [OPTION]... [FILE]...
+  or:  aprsdecode [OPTION]... --kiss FILE
+Decode APRS monitor lines into tab-separated rows.
 
 Decodes APRS monitor lines ("SOURCE>DEST,PATH:payload"), one per line, from the files named or
 from standard input, with one decoder in order, and writes a header row and one tab-separated
-row per line:
+row per line.
 
+Options:
+  --compressed   also decode compressed positions and items, as the program does with Options
+                 -> Decode Compressed Positions (Base-91); without it they are rows with ok 0,
+                 as by default there
+  --kiss FILE    read FILE (- for standard input) as a raw KISS byte stream from a TNC and
+                 write one row per frame, empty frames skipped
+  -h, --help     display this help and exit
+  --version      output version information and exit
+
+Rows:
   line_no ok position_valid source dest_path type_name symbol_table symbol_code lat lon speed
   course altitude wind_direction wind_speed temperature
 
@@ -29,15 +40,13 @@ empty without a position; speed is in knots, course in degrees, altitude in feet
 fields are the texts as sent. A CR before the LF is not part of a line. In texts, tab, CR, LF
 and backslash are written \t \r \n \\ and other bytes outside printable ASCII as \xHH.
 
---kiss FILE reads FILE (- for standard input) as a raw KISS byte stream from a TNC and writes
-one row per frame, empty frames skipped.
-
---compressed also decodes compressed positions and items, as the program does with Options ->
-Decode Compressed Positions (Base-91); without it they are rows with ok 0, as by default there.
-
 A line that does not decode is a row with ok 0, and so is a line longer than 2048 bytes, which
-is not decoded (standard error names it). The exit status is 0, or 1 when a file cannot
-be read (the others are still decoded).
+is not decoded (standard error names it).
+
+Exit status:
+  0   every input was read
+  1   a file cannot be read (the others are still decoded)
+  2   an unknown option or arguments that do not fit together
 )";
 
 // The longest line decoded. An internet server sends at most 512 bytes a line and a radio frame
@@ -213,6 +222,10 @@ int main(int argc, char **argv)
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::fputs("aprsdecode " KEPAPRS_VERSION "\n", stdout);
             return 0;
         }
         if (arg == "--kiss") {

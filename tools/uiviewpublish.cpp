@@ -25,22 +25,35 @@ namespace {
 using kepaprs::FrameStatus;
 using kepaprs::LineBuffer;
 
-constexpr const char *kDescription =
-    R"(Publishes item texts to the UI-View link of KepAPRS.
+constexpr const char *kHelp =
+    R"(Usage: uiview-publish [OPTION]...
+Publish item texts to the UI-View link of KepAPRS.
 
 Reads item texts from standard input, each ended by a NUL byte, and sends each one to every
 program connected to the local socket NAME (default UIView32-UIVData, the name KepAPRS looks for
 unless its setting uiview/name says otherwise). A NAME without a folder is a socket in the user's
 runtime folder ($XDG_RUNTIME_DIR), where KepAPRS looks for it too. An item text is one leading
-character, the header, CR LF, the payload and CR LF, for example:
-
-  printf ' 1:fm N0CALL-3 to APRS via WIDE2-2 UI pid=F0\r\n!4903.50N/07201.75W-\r\n\0' | uiview-publish
+character, the header, CR LF, the payload and CR LF.
 
 Texts that arrive while no program is connected wait for the first one to connect (the newest
 1000 are kept). At the end of the input the program exits once every waiting text has been
 handed over; with --stay it keeps serving until it is stopped. A text longer than 65536 bytes
-is dropped. The exit status is 1 when the socket cannot be served (another publisher holds the
-name, say), else 0.)";
+is dropped.
+
+Options:
+  --name NAME   the local socket to serve (default UIView32-UIVData)
+  --stay        keep serving after the end of the input
+  -h, --help    display this help and exit
+  --version     output version information and exit
+
+Examples:
+  printf ' 1:fm N0CALL-3 to APRS via WIDE2-2 UI pid=F0\r\n!4903.50N/07201.75W-\r\n\0' | uiview-publish
+
+Exit status:
+  0   every text was handed over, or the program was stopped
+  1   the socket cannot be served (another publisher holds the name, say)
+  2   an unknown option
+)";
 
 // The texts kept while nobody listens: enough for a burst, not a day of traffic.
 constexpr std::size_t kMaxWaiting = 1000;
@@ -236,17 +249,25 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("uiview-publish"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(kDescription));
-    parser.addHelpOption();
-    const QCommandLineOption name(QStringLiteral("name"),
-                                  QStringLiteral("The local socket to serve (default %1).")
-                                      .arg(QString::fromLatin1(kepaprs::kUiViewDefaultName)),
-                                  QStringLiteral("NAME"), QString::fromLatin1(kepaprs::kUiViewDefaultName));
-    const QCommandLineOption stay(QStringLiteral("stay"),
-                                  QStringLiteral("Keep serving after the end of the input."));
-    parser.addOption(name);
-    parser.addOption(stay);
-    parser.process(app);
+    // What each option does is said in kHelp alone.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version(QStringLiteral("version"), QString());
+    const QCommandLineOption name(QStringLiteral("name"), QString(), QStringLiteral("NAME"),
+                                  QString::fromLatin1(kepaprs::kUiViewDefaultName));
+    const QCommandLineOption stay(QStringLiteral("stay"), QString());
+    parser.addOptions({help, version, name, stay});
+    if (!parser.parse(QCoreApplication::arguments())) {
+        Say(parser.errorText() + QStringLiteral("\nTry 'uiview-publish --help' for more information."));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::fputs("uiview-publish " KEPAPRS_VERSION "\n", stdout);
+        return 0;
+    }
 
     Publisher publisher(parser.isSet(stay));
     if (!publisher.serve(parser.value(name)))

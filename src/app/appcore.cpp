@@ -1,5 +1,6 @@
 #include "app/appcore.h"
 
+#include "app/keywords.h"
 #include "base/clock.h"
 #include "base/prompts.h"
 #include "base/serialport.h"
@@ -14,6 +15,8 @@
 #include <string>
 
 namespace kepaprs {
+
+const char *const AppCore::kVersion = KEPAPRS_VERSION;
 
 namespace {
 
@@ -215,38 +218,6 @@ void AppCore::click(QAction *item)
 
 void AppCore::ProcessCommandLine(const QString &commandLine)
 {
-    enum class Kind { Language, Switch, On, PositionDelay, Connect };
-    struct Keyword {
-        const char *word;
-        bool hasNoForm;
-        Kind kind;
-        const char *target; // an item, or the language name
-    };
-    static constexpr Keyword kKeywords[] = {
-        {"FRENCH", false, Kind::Language, "French"},
-        {"ENGLISH", false, Kind::Language, "ENGLISH"},
-        {"DATABASE", true, Kind::Switch, "mnuDatabaseConnect"},
-        {"AGWPE", true, Kind::Switch, "mnuServerAGWPE"},
-        {"CONNECT", true, Kind::Switch, "mnuServerConnect"},
-        {"HUB", true, Kind::Switch, "mnuHubListening"},
-        {"GPRS", true, Kind::Switch, "mnuGPRSlistening"},
-        {"ZERERO", true, Kind::Switch, "mnuZerERO"},
-        {"DUMP", true, Kind::Switch, "mnuHubHistory"},
-        {"LOG", false, Kind::On, "mnuLogOpen"},
-        {"GEOFILTER", true, Kind::Switch, "mnuMonitorFilter"},
-        {"LOG", false, Kind::On, "mnuMonitorUpload"},
-        {"TNC", true, Kind::Switch, "mnuTncConnect"},
-        {"KISS", true, Kind::Switch, "mnuTNCKiss"},
-        {"DECAY", true, Kind::Switch, "mnuDecay"},
-        {"STATELOAD", false, Kind::On, "mnuStateLoad"},
-        {"AUTOSAVE", true, Kind::Switch, "mnuStateAutoSave"},
-        {"KEPEXPLORER", false, Kind::Connect, "mnuKep"},
-        {"MAPPOINT", false, Kind::On, "mnuInterfacesMapPoint"},
-        {"POSDELAY", true, Kind::PositionDelay, "mnuInterfacesMappointDelay"},
-        {"MAPPOINT", false, Kind::On, "mnuRinoDownload"},
-        {"NMEA", false, Kind::On, "mnuNMEAOpen"},
-    };
-
     for (const Keyword &keyword : kKeywords) {
         const QString word = QString::fromLatin1(keyword.word);
         // The "NO" form is tested first, so "NOHUB" does not also count as "HUB".
@@ -254,19 +225,19 @@ void AppCore::ProcessCommandLine(const QString &commandLine)
         const bool on = !off && commandLine.contains(word);
         if (!off && !on)
             continue;
-        if (keyword.kind == Kind::Language) {
+        if (keyword.kind == KeywordKind::Language) {
             SetLanguage(QString::fromLatin1(keyword.target));
             continue;
         }
         QAction *item = action(QString::fromLatin1(keyword.target));
         // The item toggles the connection, which start-up has already tried: a plain click would
         // drop a working one.
-        if (keyword.kind == Kind::Connect) {
+        if (keyword.kind == KeywordKind::Connect) {
             if (!m_core.interaction().KepConnected())
                 click(item);
             continue;
         }
-        if (keyword.kind == Kind::PositionDelay && on) {
+        if (keyword.kind == KeywordKind::PositionDelay && on) {
             item->setEnabled(false);
             click(item);
             continue;

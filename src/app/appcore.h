@@ -36,7 +36,8 @@ class AppCore : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *kTitle = "KepAPRS";
-    static constexpr const char *kVersion = "1.0.109";
+    // The build's version, as the login to the internet server and the About box give it.
+    static const char *const kVersion;
 
     // `store` is the settings store (the user's, or a test's own).
     AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject *parent = nullptr);

@@ -1,5 +1,7 @@
 #include "app/appcore.h"
+#include "app/commandline.h"
 #include "app/frmmain.h"
+#include "app/headless.h"
 #include "app/quitsignals.h"
 #include "app/widgetprompts.h"
 #include "base/clock.h"
@@ -11,9 +13,40 @@
 #include <QSettings>
 
 #include <csignal>
+#include <cstdio>
+
+namespace {
+
+void Print(std::FILE *out, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), out);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // Answered before any application object exists: no window, no display and no settings.
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    const kepaprs::CommandLine request = kepaprs::ParseCommandLine(given);
+    switch (request.request) {
+    case kepaprs::CommandLine::Request::UnknownOption:
+        Print(stderr, kepaprs::UnknownOptionText(request.unknownOption));
+        return kepaprs::kExitUsage;
+    case kepaprs::CommandLine::Request::Help:
+        Print(stdout, kepaprs::HelpText());
+        return kepaprs::kExitOk;
+    case kepaprs::CommandLine::Request::Version:
+        Print(stdout, kepaprs::VersionText());
+        return kepaprs::kExitOk;
+    case kepaprs::CommandLine::Request::Run:
+        break;
+    }
+    if (request.headless)
+        return kepaprs::RunHeadless(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KepAPRS"));
     QApplication::setApplicationName(QStringLiteral("KepAPRS"));
@@ -41,9 +74,11 @@ int main(int argc, char **argv)
             QApplication::quit();
     });
 
+    // The words Qt left after taking its own options (-style, say).
     QStringList words = QApplication::arguments();
     words.removeFirst();
-    core.Start(words.join(QLatin1Char(' ')), QFileInfo(QApplication::applicationFilePath()).fileName());
+    core.Start(kepaprs::ParseCommandLine(words).keywords.join(QLatin1Char(' ')),
+               QFileInfo(QApplication::applicationFilePath()).fileName());
     window.show();
     return QApplication::exec();
 }

@@ -153,10 +153,39 @@ int Fail(const QString &message)
     return 2;
 }
 
+constexpr const char *kHelp =
+    R"(Usage: trakbox download [OPTION]...
+  or:  trakbox upload [OPTION]... FILE
+Move waypoints to and from a GPS receiver on a serial port.
+
+Searches the ports it is allowed, tries a Garmin unit at 9600 baud and then a Magellan unit at
+4800 baud on each, and moves the waypoints in the direction asked: download prints the
+receiver's waypoints, one a line, or writes them as GPX; upload sends the waypoints of a GPX
+file or of a text file, one a line. A waypoint text is latitude,longitude,altitude in
+feet,name,comment. What it does on the way goes to standard error.
+
+Options:
+  --mask M             ports to search, bit 0 = COM1 (default 15: COM1 to COM4)
+  --port COMn=DEVICE   name the device of a port, e.g. COM1=/dev/ttyUSB0 (repeatable)
+  --gpx FILE           download: write the waypoints to FILE as GPX
+  -h, --help           display this help and exit
+  --version            output version information and exit
+
+Examples:
+  trakbox download --port COM1=/dev/ttyUSB0 --mask 1
+  trakbox download --gpx waypoints.gpx
+  trakbox upload waypoints.gpx
+
+Exit status:
+  0   success
+  1   the transfer failed, or the file holds more waypoints than the list takes
+  2   arguments or a file that cannot be used
+)";
+
 // Arguments the program cannot follow: what is wrong, then how to call it.
-int Usage(const QCommandLineParser &parser, const QString &message)
+int Usage(const QString &message)
 {
-    std::fprintf(stderr, "trakbox: %s\n\n%s", qPrintable(message), qPrintable(parser.helpText()));
+    std::fprintf(stderr, "trakbox: %s\n\n%s", qPrintable(message), kHelp);
     return 2;
 }
 
@@ -167,46 +196,38 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trakbox"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Moves waypoints to and from a GPS receiver on a serial port.\n\n"
-        "  trakbox download [--gpx FILE]   print the receiver's waypoints, or write them as GPX\n"
-        "  trakbox upload FILE             send waypoints from a GPX file or a text file\n\n"
-        "A waypoint text is latitude,longitude,altitude in feet,name,comment.\n"
-        "Status goes to standard error. Exit status: 0 on success, 1 when the transfer failed\n"
-        "or the file holds more waypoints than the list takes, 2 for arguments or a file\n"
-        "that cannot be used."));
-    const QCommandLineOption help = parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("download or upload"));
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("for upload: the waypoints to send"));
-    const QCommandLineOption mask(QStringLiteral("mask"),
-                                  QStringLiteral("ports to search, bit 0 = COM1 (default 15: COM1 to COM4)"),
-                                  QStringLiteral("M"));
-    const QCommandLineOption gpx(QStringLiteral("gpx"),
-                                 QStringLiteral("write downloaded waypoints to FILE as GPX"),
-                                 QStringLiteral("FILE"));
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("name the device of a port, e.g. COM1=/dev/ttyUSB0"),
-                                  QStringLiteral("COMn=DEVICE"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version(QStringLiteral("version"), QString());
+    parser.addOptions({help, version});
+    // What each option does is said in kHelp alone.
+    const QCommandLineOption mask(QStringLiteral("mask"), QString(), QStringLiteral("M"));
+    const QCommandLineOption gpx(QStringLiteral("gpx"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("COMn=DEVICE"));
     parser.addOptions({mask, gpx, port});
     // parse() rather than process(): an unknown option is a usage error like any other here.
     if (!parser.parse(QCoreApplication::arguments()))
-        return Usage(parser, parser.errorText());
-    if (parser.isSet(help))
-        parser.showHelp(0);
+        return Usage(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::fputs("trakbox " KEPAPRS_VERSION "\n", stdout);
+        return 0;
+    }
 
     const QStringList arguments = parser.positionalArguments();
     const QString command = arguments.value(0);
     if (command != QLatin1String("download") && command != QLatin1String("upload"))
-        return Usage(parser, command.isEmpty() ? QStringLiteral("say download or upload")
-                                               : QStringLiteral("unknown command \"%1\"").arg(command));
+        return Usage(command.isEmpty() ? QStringLiteral("say download or upload")
+                                       : QStringLiteral("unknown command \"%1\"").arg(command));
     const bool upload = command == QLatin1String("upload");
     if (upload && arguments.size() < 2)
-        return Usage(parser, QStringLiteral("upload needs a file of waypoints"));
+        return Usage(QStringLiteral("upload needs a file of waypoints"));
     if (arguments.size() > (upload ? 2 : 1))
-        return Usage(parser, QStringLiteral("unexpected argument \"%1\"").arg(arguments.at(upload ? 2 : 1)));
+        return Usage(QStringLiteral("unexpected argument \"%1\"").arg(arguments.at(upload ? 2 : 1)));
     if (upload && parser.isSet(gpx))
-        return Usage(parser,
-                     QStringLiteral("--gpx is for download; upload reads its file's kind from its name"));
+        return Usage(QStringLiteral("--gpx is for download; upload reads its file's kind from its name"));
 
     // The file is checked before any port is searched: a search takes seconds per port.
     QStringList texts;
