@@ -237,7 +237,7 @@ int main(int argc, char **argv)
         } else if (arg == "--compressed") {
             compressed = true;
         } else if (arg.size() > 1 && arg.front() == '-') {
-            std::fprintf(stderr, "aprsdecode: unknown option %s (see --help)\n", argv[i]);
+            std::fprintf(stderr, "aprsdecode: unknown option %s (see aprsdecode --help)\n", argv[i]);
             return 2;
         } else {
             files.push_back(argv[i]);

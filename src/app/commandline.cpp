@@ -20,16 +20,17 @@ constexpr qsizetype kTextColumn = 26;
 
 constexpr const char *kHead =
     R"(Usage: kepaprs [OPTION]... [KEYWORD]...
-Track APRS stations from the internet, a radio or a hub, in a table and on a map.
+Track APRS stations in a table and on a map.
 
-KepAPRS takes APRS lines from the internet server, a packet engine (AGWPE), a TNC, trackers and
-clients of its own hub, decodes them, shows each station in a table and on the map, and can log
-them, record their positions in a database, save them as a state file and show them in a map
-viewer as KML. The settings are kept in ~/.config/KepAPRS/KepAPRS.conf.
+KepAPRS takes APRS lines from the internet server, a packet engine (AGWPE), a
+TNC, trackers and clients of its own hub, decodes them, shows each station in a
+table and on the map, and can log them, record their positions in a database,
+save them as a state file and show them in a map viewer as KML. The settings
+are kept in ~/.config/KepAPRS/KepAPRS.conf.
 
-Each KEYWORD switches a feature at start-up as a click on its menu item would. Keywords are found
-anywhere in the command line, in any letter case; a NO form switches the feature off and wins
-over the plain one.
+Each KEYWORD switches a feature at start-up as a click on its menu item would.
+Keywords are found anywhere in the command line, in any letter case; a NO form
+switches the feature off and wins over the plain one.
 
 Options:
 )";
@@ -48,23 +49,25 @@ constexpr Option kOptions[] = {
 constexpr const char *kTail =
     R"(
 Without windows:
-  With --headless the links, the hub, the recorder, the log, the state file and the KML work as
-  with windows; the map and the dialogs are left out. Messages and what the window shows in its
-  status bar go to standard error, each line with its syslog level ("<3>" error, "<4>" warning,
-  "<6>" information) when that is the journal, else as "kepaprs: error: ...". A start that would
-  need an answer from a person (a database or log file that cannot be opened, say) ends with
-  status 1. SIGTERM or SIGINT end the program as closing the window does: the positions waiting
-  for the database are written and the state file is saved if AUTOSAVE is on.
+  With --headless the links, the hub, the recorder, the log, the state file and
+  the KML work as with windows; the map and the dialogs are left out. Messages
+  and what the window shows in its status bar go to standard error, each line
+  with its syslog level ("<3>" error, "<4>" warning, "<6>" information) when
+  that is the journal, else as "kepaprs: error: ...". A start that would need
+  an answer from a person (a database or log file that cannot be opened, say)
+  ends with status 1. SIGTERM or SIGINT end the program as closing the window
+  does: the positions waiting for the database are written and the state file
+  is saved if AUTOSAVE is on.
 
 Examples:
   kepaprs connect hub database log
-      with windows: the internet server link, the hub, the database and the log on
+      with windows: the internet server link, the hub, the database, the log
   kepaprs --headless hub database autosave stateload
       as a service: the hub and the database, the stations kept over restarts
 
 Exit status:
   0   the program ended as asked
-  1   a headless start needed an answer no one could give (the message says which)
+  1   a headless start needed an answer from a person (the message says which)
   2   an unknown option
 )";
 

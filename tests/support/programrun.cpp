@@ -54,8 +54,10 @@ bool ProgramRun::start(const Settings &settings, const QStringList &keywords)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (const auto &[name, value] : m_environment)
         environment.insert(name, value);
+    for (const QString &name : m_unset)
+        environment.remove(name);
     m_process.setProcessEnvironment(environment);
-    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.setProcessChannelMode(m_captured ? QProcess::SeparateChannels : QProcess::ForwardedChannels);
     if (m_unprivileged && ::geteuid() == 0) {
         constexpr uid_t kNobody = 65534;
         QDirIterator files(m_home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,

@@ -36,6 +36,13 @@ public:
         m_environment.emplace_back(name, value);
     }
 
+    // An environment variable the program does not get (DISPLAY, say), dropped after all others.
+    void unsetEnvironment(const QString &name) { m_unset << name; }
+
+    // The program's standard output and error kept for the test to read (process()) instead of
+    // going to the test's. Call before start.
+    void setOutputCaptured(bool captured) { m_captured = captured; }
+
     // Writes the settings file and starts the program with these command-line keywords. False
     // when the settings could not be written or the program did not start.
     bool start(const Settings &settings, const QStringList &keywords);
@@ -49,6 +56,8 @@ public:
 private:
     QString m_program;
     std::vector<std::pair<QString, QString>> m_environment;
+    QStringList m_unset;
+    bool m_captured = false;
     QTemporaryDir m_home;
     QProcess m_process;
     bool m_unprivileged = false;

@@ -185,7 +185,8 @@ Exit status:
 // Arguments the program cannot follow: what is wrong, then how to call it.
 int Usage(const QString &message)
 {
-    std::fprintf(stderr, "trakbox: %s\n\n%s", qPrintable(message), kHelp);
+    std::fprintf(stderr, "trakbox: %s\nTry 'trakbox --help' for more information.\n\n%s", qPrintable(message),
+                 kHelp);
     return 2;
 }
 
