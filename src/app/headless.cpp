@@ -133,7 +133,8 @@ int RunHeadless(int argc, char **argv)
     core.pushpins().setOpener([](const QUrl &) { return false; });
     StatusReport status(log, core);
 
-    QObject::connect(&quitSignals, &QuitSignals::received, &core, [&core] {
+    QObject::connect(&quitSignals, &QuitSignals::received, &core, [&core, &log](int signalNumber) {
+        log.write(Level::Info, QStringLiteral("stopping on signal %1").arg(signalNumber));
         core.Shutdown();
         QCoreApplication::quit();
     });

@@ -4,6 +4,7 @@
 #include "hubclient.h"
 #include "programrun.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -66,11 +67,13 @@ TEST(Headless, RelaysBetweenHubClientsRecordsAndEndsOnSigterm)
     testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
     AsAService(program, false);
     const QString database = program.homeFile(QStringLiteral("positions.sqlite"));
-    ASSERT_TRUE(
-        program.start({{QStringLiteral("server/databasefilename"), database},
-                       {QStringLiteral("hub/port"), hubPort},
-                       {QStringLiteral("hub/address"), QStringLiteral("127.0.0.1")}},
-                      {QStringLiteral("--headless"), QStringLiteral("hub"), QStringLiteral("database")}));
+    const QString state = program.homeFile(QStringLiteral("state.txt"));
+    ASSERT_TRUE(program.start({{QStringLiteral("server/databasefilename"), database},
+                               {QStringLiteral("server/savestatefilename"), state},
+                               {QStringLiteral("hub/port"), hubPort},
+                               {QStringLiteral("hub/address"), QStringLiteral("127.0.0.1")}},
+                              {QStringLiteral("--headless"), QStringLiteral("hub"),
+                               QStringLiteral("database"), QStringLiteral("autosave")}));
     // The hub takes its clients in the order they connected, so the receiver is among them before
     // the sender's line is read.
     const auto receiver = testing::ConnectWhenListening(hubPort);
@@ -92,6 +95,11 @@ TEST(Headless, RelaysBetweenHubClientsRecordsAndEndsOnSigterm)
     EXPECT_EQ(program.process().exitCode(), 0) << err.toStdString();
     // What the window shows in its status bar: the hub's port, once.
     EXPECT_EQ(err.count("kepaprs: Hub: port " + QByteArray::number(hubPort) + "\n"), 1) << err.toStdString();
+
+    // The minute's automatic save comes at the end instead, as closing the window makes it.
+    QFile saved(state);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\"" + QByteArray::fromStdString(line)));
 
     const std::vector<Position> positions = PositionsIn(database);
     ASSERT_EQ(positions.size(), 1u);
