@@ -112,9 +112,9 @@ int RunHeadless(int argc, char **argv)
     // QT_QPA_PLATFORM. Qt takes both words out of the arguments again.
     char platformOption[] = "-platform";
     char platformName[] = "offscreen";
+    // Right after the program's name, where no option of the user's can take it for its value.
     std::vector<char *> arguments(argv, argv + argc);
-    arguments.push_back(platformOption);
-    arguments.push_back(platformName);
+    arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), {platformOption, platformName});
     arguments.push_back(nullptr);
     int count = argc + 2;
     QGuiApplication app(count, arguments.data());
