@@ -19,8 +19,8 @@ id=org.kepaprs.KepAPRS
 
 faults=0
 fault() {
-  echo "FAULT: $*"
-  faults=$((faults + 1))
+    echo "FAULT: $*"
+    faults=$((faults + 1))
 }
 expect_file() { [[ -f "$1" ]] || fault "missing ${1#"$root"}"; }
 
@@ -30,8 +30,8 @@ libraries=$({ find "$libdir" -mindepth 1 -maxdepth 1 ! -type d -printf '%f\n' 2>
 [[ "$libraries" == "libtrakbox.so libtrakbox.so.1 libtrakbox.so.1.0.0 " ]] || fault "$libdir holds: $libraries"
 
 for binary in "$prefix"/bin/* "$libdir"/libtrakbox.so.1.0.0; do
-  [[ -f "$binary" ]] || continue
-  readelf -d "$binary" | grep -qE 'RPATH|RUNPATH' && fault "${binary#"$root"} keeps a run path: $(readelf -d "$binary" | grep -E 'RPATH|RUNPATH')"
+    [[ -f "$binary" ]] || continue
+    readelf -d "$binary" | grep -qE 'RPATH|RUNPATH' && fault "${binary#"$root"} keeps a run path: $(readelf -d "$binary" | grep -E 'RPATH|RUNPATH')"
 done
 soname=$(readelf -d "$libdir/libtrakbox.so.1.0.0" 2>/dev/null | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p' || true)
 [[ "$soname" == libtrakbox.so.1 ]] || fault "libtrakbox's SONAME is '$soname'"
@@ -48,26 +48,26 @@ gzip -t "$prefix/share/doc/kepaprs/changelog.Debian.gz" 2>/dev/null || fault "no
 desktop=$prefix/share/applications/$id.desktop
 expect_file "$desktop"
 if [[ -f "$desktop" ]]; then
-  exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
-  [[ -x "$prefix/bin/$exec" ]] || fault "the menu entry runs '$exec', which is not installed"
-  icon=$(sed -n 's/^Icon=//p' "$desktop")
-  [[ "$icon" == "$id" ]] || fault "the menu entry shows icon '$icon'"
-  grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$prefix/share/metainfo/$id.metainfo.xml" ||
-    fault "the AppStream record does not launch $id.desktop"
+    exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+    [[ -x "$prefix/bin/$exec" ]] || fault "the menu entry runs '$exec', which is not installed"
+    icon=$(sed -n 's/^Icon=//p' "$desktop")
+    [[ "$icon" == "$id" ]] || fault "the menu entry shows icon '$icon'"
+    grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$prefix/share/metainfo/$id.metainfo.xml" ||
+        fault "the AppStream record does not launch $id.desktop"
 fi
 
 # Both units run the installed program without windows with the keywords of their environment.
 units=$(find "$root" -path '*/systemd/*/kepaprs.service' | sort)
 [[ $(wc -l <<<"$units") -eq 2 ]] || fault "units: $units"
 for unit in $units; do
-  grep -qxF "ExecStart=${prefix#"$root"}/bin/kepaprs --headless \$KEPAPRS_KEYWORDS" "$unit" ||
-    fault "${unit#"$root"} runs: $(grep ExecStart "$unit")"
+    grep -qxF "ExecStart=${prefix#"$root"}/bin/kepaprs --headless \$KEPAPRS_KEYWORDS" "$unit" ||
+        fault "${unit#"$root"} runs: $(grep ExecStart "$unit")"
 done
 default=$(find "$root" -path '*/etc/default/kepaprs')
 [[ -n "$default" ]] || fault "no etc/default/kepaprs"
 system_unit=$(grep '/system/' <<<"$units" || true)
 [[ -n "$system_unit" && -n "$default" ]] && ! grep -qxF "EnvironmentFile=-${default#"$root"}" "$system_unit" &&
-  fault "the system unit does not read ${default#"$root"}"
+    fault "the system unit does not read ${default#"$root"}"
 
 [[ $faults -eq 0 ]] || exit 1
 echo "installed layout as expected under ${prefix#"$root"}"
