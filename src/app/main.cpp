@@ -50,6 +50,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KepAPRS"));
     QApplication::setApplicationName(QStringLiteral("KepAPRS"));
+    // Lets the desktop match the windows to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kepaprs.KepAPRS"));
     // Made before everything else, so a signal that arrives while the program starts already waits
     // for the event loop.
     kepaprs::QuitSignals quitSignals({SIGTERM, SIGINT, SIGHUP});
