@@ -1,3 +1,4 @@
+#include "inkpixels.h"
 #include "kepexplorerfixture.h"
 #include "stations/stationrow.h"
 
@@ -44,19 +45,6 @@ protected:
     }
 };
 
-int Count(const std::vector<bool> &pixels)
-{
-    return static_cast<int>(std::count(pixels.begin(), pixels.end(), true));
-}
-
-int Differing(const std::vector<bool> &a, const std::vector<bool> &b)
-{
-    int differing = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        differing += a[i] != b[i];
-    return differing;
-}
-
 struct Shown {
     const char *name;
     GeoPoint at;
@@ -82,11 +70,12 @@ TEST_F(MapSymbolsTest, StationsShowTheirSymbolsInDiscsOfTheirColours)
         int disc = 0;
         drawings.push_back(inkAround(image, s.at, &disc, MapScene::fromKepColour(s.colour) | 0xff000000u));
         EXPECT_GT(disc, 15) << s.name << ": the station's colour around its symbol";
-        EXPECT_GT(Count(drawings.back()), 15) << s.name << ": the symbol's dark strokes";
+        EXPECT_GT(testing::InkCount(drawings.back()), 15) << s.name << ": the symbol's dark strokes";
     }
     for (std::size_t a = 0; a < drawings.size(); ++a)
         for (std::size_t b = a + 1; b < drawings.size(); ++b)
-            EXPECT_GT(Differing(drawings[a], drawings[b]), 10) << kShown[a].name << " and " << kShown[b].name;
+            EXPECT_GT(testing::InkDiffering(drawings[a], drawings[b]), 10)
+                << kShown[a].name << " and " << kShown[b].name;
 }
 
 TEST_F(MapSymbolsTest, WithSymbolsOffEveryStationIsADotOfItsColour)

@@ -1,3 +1,4 @@
+#include "inkpixels.h"
 #include "symbols/symbolcache.h"
 #include "symbols/symbolpainter.h"
 
@@ -42,19 +43,6 @@ std::vector<bool> InkInside(const QImage &image)
     return ink;
 }
 
-int Count(const std::vector<bool> &pixels)
-{
-    return static_cast<int>(std::count(pixels.begin(), pixels.end(), true));
-}
-
-int Differing(const std::vector<bool> &a, const std::vector<bool> &b)
-{
-    int differing = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        differing += a[i] != b[i];
-    return differing;
-}
-
 TEST(SymbolPainter, EveryDrawingIsInkInADiscOfTheStationsColourAndNoTwoAlike)
 {
     // One symbol per drawing, and the neutral mark with two characters.
@@ -69,9 +57,10 @@ TEST(SymbolPainter, EveryDrawingIsInkInADiscOfTheStationsColourAndNoTwoAlike)
         for (const QPoint p : {QPoint(3, 16), QPoint(28, 16), QPoint(16, 3), QPoint(16, 28)})
             EXPECT_EQ(image.pixel(p), disc.rgba()) << text << " at " << p.x() << "," << p.y();
         drawings.push_back(InkInside(image));
-        EXPECT_GT(Count(drawings.back()), 12) << text;
+        EXPECT_GT(testing::InkCount(drawings.back()), 12) << text;
         for (std::size_t other = 0; other + 1 < drawings.size(); ++other)
-            EXPECT_GT(Differing(drawings.back(), drawings[other]), 12) << text << " and " << symbols[other];
+            EXPECT_GT(testing::InkDiffering(drawings.back(), drawings[other]), 12)
+                << text << " and " << symbols[other];
     }
 }
 
@@ -81,8 +70,8 @@ TEST(SymbolPainter, AnOverlayIsDrawnOverItsSymbol)
     const std::vector<bool> plain = InkInside(Painted({'\\', '#'}, disc));
     const std::vector<bool> three = InkInside(Painted({'3', '#'}, disc));
     const std::vector<bool> five = InkInside(Painted({'5', '#'}, disc));
-    EXPECT_GT(Differing(plain, three), 12);
-    EXPECT_GT(Differing(three, five), 6);
+    EXPECT_GT(testing::InkDiffering(plain, three), 12);
+    EXPECT_GT(testing::InkDiffering(three, five), 6);
     // The overlay is written in white edged with ink, so white shows in the middle of the star.
     const QImage image = Painted({'3', '#'}, disc);
     int white = 0;
@@ -95,7 +84,7 @@ TEST(SymbolPainter, AnOverlayIsDrawnOverItsSymbol)
 TEST(SymbolPainter, NoSymbolIsTheBareDisc)
 {
     const QImage image = Painted({}, QColor(128, 255, 128));
-    EXPECT_EQ(Count(InkInside(image)), 0);
+    EXPECT_EQ(testing::InkCount(InkInside(image)), 0);
     EXPECT_EQ(image.pixel(16, 16), qRgb(128, 255, 128));
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
 }
