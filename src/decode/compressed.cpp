@@ -159,9 +159,7 @@ void PacketDecoder::storeCompressed(const CompressedFix &fix, std::string_view t
             assignThreeDigits(p.WindDirection, fix.course == 360 ? 0 : fix.course);
             assignThreeDigits(p.WindSpeed, std::lround(fix.speed));
         }
-        const auto t = tail.find('t');
-        if (t != std::string_view::npos)
-            p.Temperature.assign(tail.substr(t + 1, 3));
+        readTemperature(tail);
     }
     p.PositionValid = true;
 }

@@ -68,6 +68,8 @@ private:
     bool DecodeObject(std::string_view payload);
     bool DecodeItem(std::string_view payload);
     void DecodeWeather(std::string_view tail);
+    // The weather's temperature: the three characters after the first "t" of `tail`, if any.
+    void readTemperature(std::string_view tail);
     bool readPosition(std::string_view payload);
     bool readObject(std::string_view payload);
     bool readItem(std::string_view payload);

@@ -168,9 +168,14 @@ void PacketDecoder::DecodeWeather(std::string_view tail)
     auto &p = m_packet;
     p.WindDirection.assign(Columns(tail, 2, 3));
     p.WindSpeed.assign(Columns(tail, 6, 3));
+    readTemperature(tail);
+}
+
+void PacketDecoder::readTemperature(std::string_view tail)
+{
     const auto t = tail.find('t');
     if (t != std::string_view::npos)
-        p.Temperature.assign(tail.substr(t + 1, 3));
+        m_packet.Temperature.assign(tail.substr(t + 1, 3));
 }
 
 } // namespace kepaprs
