@@ -22,7 +22,7 @@ void Check(bool condition)
 void CheckLine(std::string_view id, std::string_view text)
 {
     const std::string line = kepaprs::TrackerAprsLine(id, text);
-    Check(line.empty() == (id.empty() || text.substr(0, 1) == "#"));
+    Check(line.empty() == (id.empty() || text.substr(0, 1) != "$"));
     if (line.empty())
         return;
     Check(std::string_view(line).substr(0, id.size() + 6) == std::string(id) + ">APRS:");

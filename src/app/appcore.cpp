@@ -12,7 +12,9 @@
 #include <QLocale>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 namespace kepaprs {
 
@@ -23,11 +25,18 @@ namespace {
 constexpr int kDecayIntervalMs = 30000;
 constexpr int kWatchdogIntervalMs = 30000;
 constexpr int kCleanupIntervalMs = 15000;
+constexpr qint64 kMegabyte = 1024 * 1024;
 
 char LocaleDecimalPoint()
 {
     const QString point = QLocale().decimalPoint();
     return point.size() == 1 && point.at(0).unicode() < 0x80 ? point.at(0).toLatin1() : '.';
+}
+
+bool HoldsControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
 }
 
 // Files the program keeps by default live in the user's application data folder.
@@ -154,18 +163,33 @@ void AppCore::readSettings()
     m_hub.readSettings(m_settings, refused);
     m_zerero.readSettings(m_settings, refused);
     m_agwpe.readSettings(m_settings, refused);
-    // Said at once: a listener on another port than the user meant would otherwise be a puzzle.
-    if (!refused.isEmpty())
-        m_prompts.MsgBox(refused.join(QLatin1Char('\n')), MessageKind::Warning);
     m_uiview.readSettings(m_settings);
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
     m_log.setFileName(
         m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));
+    // Megabytes, so that a hand-edited value reads as it is meant.
+    m_log.setSizeLimit(m_settings.readWhole(server, QStringLiteral("logmaxmb"),
+                                            LogFile::kDefaultSizeLimit / kMegabyte, 1, 1024 * 1024, refused) *
+                       kMegabyte);
     m_database.setFileName(m_settings.read(server, QStringLiteral("databasefilename"),
                                            DataFile(QStringLiteral("kepaprs.sqlite"))));
     m_serverOnConnect = m_settings.read(server, QStringLiteral("serveronconnect"), QString());
+    // Each is sent as one line to the server: a line break in a hand-edited settings file would
+    // send a second line of anyone's choosing.
+    for (const auto &[key, value] :
+         {std::pair{"serveruser", &m_serverUser}, std::pair{"serveronconnect", &m_serverOnConnect}})
+        if (HoldsControlCharacter(*value)) {
+            refused << QStringLiteral(
+                           "The setting \"%1\" of the section \"server\" holds a control character "
+                           "and is not used; set it again from the Options menu.")
+                           .arg(QLatin1String(key));
+            value->clear();
+        }
     m_server.setUser(m_serverUser);
     m_server.setOnConnect(m_serverOnConnect);
+    // Said at once: a listener on another port than the user meant would otherwise be a puzzle.
+    if (!refused.isEmpty())
+        m_prompts.MsgBox(refused.join(QLatin1Char('\n')), MessageKind::Warning);
     m_stateFile.setStateFilename(m_settings.read(server, QStringLiteral("savestatefilename"),
                                                  DataFile(QStringLiteral("kepstate.txt"))));
     m_core.readSettings(m_settings);
@@ -269,6 +293,13 @@ bool AppCore::askSetting(const QString &prompt, const QString &title, const QStr
     const auto answer = m_prompts.InputBox(prompt, title, value);
     if (!answer || answer->isEmpty())
         return false; // cancelled or left empty: nothing changes
+    // These go out on a line of their own: a line break in one would send a second line.
+    if (HoldsControlCharacter(*answer)) {
+        m_prompts.MsgBox(QStringLiteral("That holds a control character (a line break or a tab, say) and was "
+                                        "not saved; type it again on one line."),
+                         MessageKind::Warning);
+        return false;
+    }
     value = *answer;
     m_settings.write(section, key, value);
     return true;

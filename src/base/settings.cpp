@@ -50,4 +50,22 @@ quint16 Settings::readPort(const QString &section, const QString &key, quint16 d
     return defaultValue;
 }
 
+qint64 Settings::readWhole(const QString &section, const QString &key, qint64 defaultValue, qint64 minimum,
+                           qint64 maximum, QStringList &refused) const
+{
+    const QString text = read(section, key, QString::number(defaultValue));
+    bool ok = false;
+    const qint64 number = text.trimmed().toLongLong(&ok);
+    if (ok && number >= minimum && number <= maximum)
+        return number;
+    refused.append(
+        QStringLiteral("The setting %1/%2 is \"%3\", which is not a whole number from %4 to %5; %6 "
+                       "is used instead.")
+            .arg(section, key, text)
+            .arg(minimum)
+            .arg(maximum)
+            .arg(defaultValue));
+    return defaultValue;
+}
+
 } // namespace kepaprs

@@ -26,6 +26,11 @@ public:
     quint16 readPort(const QString &section, const QString &key, quint16 defaultValue, bool zeroChooses,
                      QStringList &refused) const;
 
+    // A whole number from `minimum` to `maximum` as stored (a limit, a size). Anything else gives
+    // the default, and `refused` gets a sentence naming the setting, its value and what is used.
+    qint64 readWhole(const QString &section, const QString &key, qint64 defaultValue, qint64 minimum,
+                     qint64 maximum, QStringList &refused) const;
+
     // The store itself, for the units that keep settings of their own (the serial links').
     QSettings &store() const { return m_store; }
 

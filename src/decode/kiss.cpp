@@ -9,6 +9,18 @@ namespace {
 
 constexpr std::size_t kAddressSize = 7;
 constexpr unsigned char kLowestInfoByte = 28; // the lowest code Mic-E data uses
+constexpr unsigned char kRepeatedBit = 0x80;  // of a digipeater's SSID byte: it has repeated the frame
+constexpr std::size_t kMaxDigipeaters = 8;
+
+// The six callsign characters of an address, each shifted left one bit: letters and digits, blank
+// padded.
+bool IsAddressText(std::string_view shifted)
+{
+    return std::all_of(shifted.begin(), shifted.end(), [](char byte) {
+        const auto c = static_cast<char>(static_cast<unsigned char>(byte) >> 1);
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
+    });
+}
 
 } // namespace
 
@@ -123,11 +135,43 @@ void Kiss::Ax25ToMonitorLine(std::string_view body, std::string &line)
             frame += static_cast<char>(FESC);
     }
     const std::string_view view(frame);
+    // The address field ends at the first byte with its lowest bit set. A gateway decides by the
+    // path whether a packet may leave the air, so a field that is not whole addresses, or names
+    // more digipeaters than AX.25 allows, makes no line rather than a line with a path cut short.
+    const std::size_t end = AddressFieldEnd(view);
+    if (end == 0)
+        return;
+    // A callsign of other characters could hold ">", "," or ":" and reshape the header it is put in.
+    for (std::size_t at = 0; at < end; at += kAddressSize)
+        if (!IsAddressText(view.substr(at, kAddressSize - 1)))
+            return;
     Ax25AddressToCallsign(Columns(view, kAddressSize + 1, kAddressSize), line);
     line += '>';
     Ax25AddressToCallsign(Columns(view, 1, kAddressSize), line);
+    // The digipeaters in order; the one that repeated the frame last carries the "*" of the
+    // monitor form (its has-been-repeated bit is set, and no later one's is).
+    std::size_t repeatedLast = 0;
+    for (std::size_t at = 2 * kAddressSize; at < end; at += kAddressSize)
+        if ((static_cast<unsigned char>(view[at + kAddressSize - 1]) & kRepeatedBit) != 0)
+            repeatedLast = at;
+    for (std::size_t at = 2 * kAddressSize; at < end; at += kAddressSize) {
+        line += ',';
+        Ax25AddressToCallsign(view.substr(at, kAddressSize), line);
+        if (at == repeatedLast)
+            line += '*';
+    }
     line += ':';
     Ax25InfoField(view, line);
+}
+
+std::size_t Kiss::AddressFieldEnd(std::string_view frame)
+{
+    const auto last = std::find_if(frame.begin(), frame.end(), [](char c) { return (c & 1) != 0; });
+    const auto end = static_cast<std::size_t>(last - frame.begin()) + 1;
+    if (last == frame.end() || end % kAddressSize != 0 || end < 2 * kAddressSize ||
+        end > (2 + kMaxDigipeaters) * kAddressSize)
+        return 0;
+    return end;
 }
 
 void Kiss::Ax25InfoField(std::string_view frame, std::string &out)

@@ -7,13 +7,15 @@
 namespace kepaprs {
 
 // Cuts KISS frames out of the bytes a TNC sends and turns each AX.25 UI frame into a monitor line
-// "SOURCE>DEST:info". One instance per port: it keeps the bytes of a frame not yet complete.
+// "SOURCE>DEST,DIGI1*,DIGI2:info", the "*" after the last digipeater that has repeated the frame.
+// One instance per port: it keeps the bytes of a frame not yet complete.
 //
 // Wire format: FEND (C0) frame FEND, with FEND and FESC (DB) inside a frame sent as FESC TFEND
 // (DB DC) and FESC TFESC (DB DD). A frame is a command byte (0 for data on port 0) and an AX.25
 // frame: 7-byte destination and source addresses (callsign characters shifted left one bit, then
-// an SSID byte whose lowest bit marks the last address), digipeater addresses, control, protocol
-// identifier, information field.
+// an SSID byte whose lowest bit marks the last address), up to 8 digipeater addresses (whose SSID
+// byte's top bit says the digipeater has repeated the frame), control, protocol identifier,
+// information field.
 class Kiss {
 public:
     static constexpr unsigned char FEND = 0xC0;
@@ -33,8 +35,12 @@ public:
 
     std::size_t bufferedBytes() const { return m_buffer.size() - m_head; }
 
-    // A frame body (command byte, escaped AX.25 frame) as a monitor line; digipeaters are left out.
+    // A frame body (command byte, escaped AX.25 frame) as a monitor line with its path; empty when
+    // the address field is not whole addresses, holds more than 8 digipeaters, or a callsign of
+    // other characters than letters and digits.
     void Ax25ToMonitorLine(std::string_view body, std::string &line);
+    // The size of an unescaped frame's address field, 0 when it is not 2 to 10 whole addresses.
+    static std::size_t AddressFieldEnd(std::string_view frame);
     // Appends the information field of an unescaped frame, without bytes below 28.
     static void Ax25InfoField(std::string_view frame, std::string &out);
     // Appends the callsign of a 7-byte address, with "-SSID" when the SSID is not 0.

@@ -11,7 +11,7 @@
 namespace kepaprs {
 
 AgwpeClient::AgwpeClient(LogFile &log, LineSink &sink, QObject *parent)
-    : QObject(parent), m_log(log), m_path(sink)
+    : QObject(parent), m_log(log), m_path(sink, log)
 {
     m_connectAction.setObjectName(QStringLiteral("mnuServerAGWPE"));
     m_connectAction.setText(QStringLiteral("Connect to &AGWPE"));

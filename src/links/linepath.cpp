@@ -1,5 +1,6 @@
 #include "links/linepath.h"
 
+#include "recording/logfile.h"
 #include "stations/lineforwarder.h"
 #include "stations/linesink.h"
 
@@ -7,6 +8,10 @@ namespace kepaprs {
 
 bool LinePath::Take(std::string_view line, std::string_view source, Sender sender, PassOn when, int skipIndex)
 {
+    if (const LineFault fault = FaultOf(line); fault != LineFault::None) {
+        refuse(fault, source);
+        return false;
+    }
     m_work.assign(line);
     const bool accepted = m_sink.Processline(m_work, source);
     bool goesOn = true;
@@ -23,10 +28,32 @@ bool LinePath::Take(std::string_view line, std::string_view source, Sender sende
     case PassOn::IfPosition:
         goesOn = m_sink.GavePosition();
         break;
+    case PassOn::Never:
+        goesOn = false;
+        break;
     }
     if (goesOn && m_forwarder != nullptr)
         m_forwarder->ForwardLine(line, ModeFor(line, sender), skipIndex);
     return goesOn;
+}
+
+void LinePath::refuse(LineFault fault, std::string_view source)
+{
+    ++(fault == LineFault::TooLong ? m_tooLong : m_controlBytes);
+    if (!m_log.isOpen() || (m_told.isValid() && m_told.elapsed() < kRefusalLogMs))
+        return;
+    m_told.start();
+    m_log.text(source)
+        .text(" refused")
+        .number(static_cast<double>(m_tooLong - m_toldTooLong))
+        .text("lines longer than")
+        .number(static_cast<double>(kMaxLine))
+        .text("bytes and")
+        .number(static_cast<double>(m_controlBytes - m_toldControlBytes))
+        .text("holding control bytes")
+        .endLine();
+    m_toldTooLong = m_tooLong;
+    m_toldControlBytes = m_controlBytes;
 }
 
 } // namespace kepaprs

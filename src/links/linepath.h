@@ -2,6 +2,9 @@
 
 #include "wire/uplinkrules.h"
 
+#include <QElapsedTimer>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,6 +12,7 @@ namespace kepaprs {
 
 class LineForwarder;
 class LineSink;
+class LogFile;
 
 // When a line goes on to the other programs after it was processed.
 enum class PassOn {
@@ -16,15 +20,24 @@ enum class PassOn {
     IfAccepted, // only when Processline took it
     IfPacket,   // only when Processline took it and it is a packet (uplinkrules.h)
     IfPosition, // only when it gave a position
+    Never,      // processed here, passed on to nobody
 };
 
 // The way every link brings a line in: a copy of it goes to Processline, which may rewrite what it
 // is given, and the line itself, as it came, goes on to the forwarder where `sender`'s rule sends
 // it. Each link states its rule in the call; the copy is kept here, so steady traffic allocates
 // nothing.
+//
+// A line longer than an internet server takes (kMaxLine) or holding a control byte (FaultOf) is
+// refused before anything sees it: not shown, not logged as BAD, not passed on. Refusals are
+// counted, and told in the log at most once a minute per link, so a stranger's flood of them
+// cannot make the log grow faster than the traffic.
 class LinePath {
 public:
-    explicit LinePath(LineSink &sink) : m_sink(sink) {}
+    // How often the log hears of refused lines.
+    static constexpr qint64 kRefusalLogMs = 60 * 1000;
+
+    LinePath(LineSink &sink, LogFile &log) : m_sink(sink), m_log(log) {}
 
     // Where lines go on to (the hub); none by default.
     void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
@@ -33,10 +46,23 @@ public:
     // a hub client to leave out.
     bool Take(std::string_view line, std::string_view source, Sender sender, PassOn when, int skipIndex = -1);
 
+    // Lines refused since the start, for each reason.
+    std::int64_t refusedTooLong() const { return m_tooLong; }
+    std::int64_t refusedControlBytes() const { return m_controlBytes; }
+
 private:
+    void refuse(LineFault fault, std::string_view source);
+
     LineSink &m_sink;
+    LogFile &m_log;
     LineForwarder *m_forwarder = nullptr;
     std::string m_work;
+    std::int64_t m_tooLong = 0;
+    std::int64_t m_controlBytes = 0;
+    // What the log was last told, and when.
+    std::int64_t m_toldTooLong = 0;
+    std::int64_t m_toldControlBytes = 0;
+    QElapsedTimer m_told;
 };
 
 } // namespace kepaprs

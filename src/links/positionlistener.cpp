@@ -37,7 +37,7 @@ const QByteArray kFailure = Response("<html>GPSERROR:</html>\r\n");
 
 PositionListener::PositionListener(LogFile &log, const Clock &clock, LineSink &sink, Report report,
                                    QObject *parent)
-    : QObject(parent), m_log(log), m_clock(clock), m_path(sink), m_report(std::move(report)),
+    : QObject(parent), m_log(log), m_clock(clock), m_path(sink, log), m_report(std::move(report)),
       m_action(QStringLiteral("&ZerERO Listening"))
 {
     m_action.setObjectName(QStringLiteral("mnuZerERO"));

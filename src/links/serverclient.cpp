@@ -30,7 +30,7 @@ bool IsReceiveOnly(const QByteArray &details)
 } // namespace
 
 ServerClient::ServerClient(LogFile &log, LineSink &sink, QByteArray version, QObject *parent)
-    : QObject(parent), m_log(log), m_path(sink), m_version(std::move(version))
+    : QObject(parent), m_log(log), m_path(sink, log), m_version(std::move(version))
 {
     m_connectAction.setObjectName(QStringLiteral("mnuServerConnect"));
     m_connectAction.setText(QStringLiteral("&Connect to APRS Server"));
@@ -94,6 +94,7 @@ void ServerClient::connectToServer()
     m_failed = false;
     m_failures.attempting();
     m_loginSent = false;
+    m_loginAnswered = false;
     m_receiveOnly = IsReceiveOnly(LoginDetails(m_user));
     // A line the last stream left half-sent would otherwise be glued to the first line of this one.
     m_buffer.clear();
@@ -270,6 +271,12 @@ void ServerClient::takeAnswer(QByteArrayView line)
     const ServerAnswer answer = ReadServerAnswer(line);
     if (answer.kind == ServerAnswer::Kind::None)
         return; // the server's own notes: most comment lines
+    // The login is answered once per connection; a later "logresp" is somebody's packet text
+    // relayed as a comment, not the server speaking.
+    const bool aboutLogin =
+        answer.kind == ServerAnswer::Kind::Verified || answer.kind == ServerAnswer::Kind::Unverified;
+    if (aboutLogin && std::exchange(m_loginAnswered, true))
+        return;
     const QString text = QString::fromLatin1(answer.text);
     switch (answer.kind) {
     case ServerAnswer::Kind::None:

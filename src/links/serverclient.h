@@ -125,9 +125,10 @@ private:
     ServerAddress m_address;
     QAction m_connectAction;
     QTcpSocket m_socket;
-    bool m_failed = false;     // the last connection ended in a socket error
-    bool m_loginSent = false;  // on the current connection
-    bool m_receiveOnly = true; // no login details yet
+    bool m_failed = false;        // the last connection ended in a socket error
+    bool m_loginSent = false;     // on the current connection
+    bool m_loginAnswered = false; // the server said verified or not on the current connection
+    bool m_receiveOnly = true;    // no login details yet
     int m_silenceMs = kDefaultSilenceMs;
     QTimer m_silence;
     QElapsedTimer m_heard; // since the last bytes from the server

@@ -18,7 +18,7 @@ constexpr QLatin1StringView kTcpPrefix("tcp:");
 } // namespace
 
 TncLink::TncLink(LogFile &log, LineSink &sink, PortSource port, Report report, QObject *parent)
-    : QObject(parent), m_log(log), m_path(sink), m_port(std::move(port)), m_report(std::move(report))
+    : QObject(parent), m_log(log), m_path(sink, log), m_port(std::move(port)), m_report(std::move(report))
 {
     m_connectAction.setObjectName(QStringLiteral("mnuTncConnect"));
     m_connectAction.setText(QStringLiteral("Connect &to TNC"));

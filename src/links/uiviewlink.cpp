@@ -18,7 +18,7 @@ std::string_view View(QByteArrayView bytes)
 } // namespace
 
 UiViewLink::UiViewLink(LogFile &log, LineSink &sink, QObject *parent)
-    : QObject(parent), m_log(log), m_path(sink)
+    : QObject(parent), m_log(log), m_path(sink, log)
 {
     // Qt keeps no more than one text's worth; the rest waits in the system's buffer.
     m_socket.setReadBufferSize(kUiViewMaxText);

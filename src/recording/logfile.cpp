@@ -42,7 +42,11 @@ void LogFile::flush()
 {
     if (isOpen() && m_file.isOpen() && !m_line.empty()) {
         const auto size = static_cast<qint64>(m_line.size());
-        const qint64 written = m_file.write(m_line.data(), size);
+        if (m_size > 0 && m_size + size > m_sizeLimit)
+            rotate();
+        const qint64 written = m_file.isOpen() ? m_file.write(m_line.data(), size) : -1;
+        if (written > 0)
+            m_size += written;
         if (written == size)
             m_writeFailing = false;
         else
@@ -65,6 +69,30 @@ void LogFile::writeFailed(const QString &reason)
         this, [this, text] { m_prompts.MsgBox(text, MessageKind::Critical); }, Qt::QueuedConnection);
 }
 
+bool LogFile::open()
+{
+    // Unbuffered: a line that cannot be written (a full disk) is dropped, not kept piling up in
+    // memory, and each line is on disk as soon as it ends.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return false;
+    m_size = m_file.size();
+    return true;
+}
+
+void LogFile::rotate()
+{
+    const QString name = m_file.fileName();
+    const QString previous = name + QStringLiteral(".1");
+    m_file.close();
+    QFile::remove(previous);
+    // Should the move fail, the file is started afresh all the same: the limit holds either way.
+    if (!QFile::rename(name, previous))
+        QFile::resize(name, 0);
+    if (!open())
+        writeFailed(m_file.errorString());
+    m_size = 0;
+}
+
 void LogFile::chooseFileName()
 {
     const QString name =
@@ -84,9 +112,7 @@ void LogFile::switchLog(bool on)
     }
     m_writeFailing = false;
     m_file.setFileName(m_fileName);
-    // Unbuffered: a line that cannot be written (a full disk) is dropped, not kept piling up in
-    // memory, and each line is on disk as soon as it ends.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    if (!open()) {
         // Logging stays off rather than pretending to record into nowhere.
         m_openAction.setChecked(false);
         m_prompts.MsgBox(

@@ -9,6 +9,7 @@
 #include "stations/stationstore.h"
 #include "stations/stationtable.h"
 #include "stations/textbox.h"
+#include "wire/uplinkrules.h"
 
 #include <cmath>
 
@@ -20,13 +21,6 @@ constexpr std::uint32_t kYellow = RGB(255, 255, 0);
 constexpr std::uint32_t kWeatherColor = RGB(255, 128, 128);
 constexpr std::uint32_t kMovingColor = RGB(128, 255, 128);
 constexpr std::size_t kFoldLength = 40;
-
-// Control characters and 8-bit characters end a line; 28 to 31 occur inside Mic-E payloads.
-bool EndsLine(char c)
-{
-    const auto code = static_cast<unsigned char>(c);
-    return code < 28 || code > 127;
-}
 
 // Half of a length, halves rounded to even: 41 -> 20, 43 -> 22.
 std::size_t HalfToEven(std::size_t length)
@@ -77,30 +71,18 @@ PacketProcessor::PacketProcessor(PacketDecoder &decoder, StationStore &store, Lo
 
 bool PacketProcessor::Processline(std::string &line, std::string_view source, double stamp, int zoneMinutes)
 {
-    // A line "A<CR>B<CR>C" is handled as C, then B, then A: each tail is taken before the text in
-    // front of it, as the tail was always split off first. Working from the right keeps that order
-    // without nesting calls, however many control characters a line holds. Each segment's raw line
-    // is the text from the segment to the end; tails are stamped "now".
-    std::size_t end = line.size();
-    std::size_t split = end;
-    while (split > 0 && !EndsLine(line[split - 1]))
-        --split;
-    // The monitor box shows the last tail, as the innermost split left it.
-    m_text2.setText(std::string_view(line).substr(split));
-    while (split > 0) {
-        const std::size_t start = split;
-        m_segment.assign(line, start, end - start);
-        const std::string_view raw = std::string_view(line).substr(start);
-        processSegment(m_segment, raw, source, 0, 0);
-        end = split - 1;
-        split = end;
-        while (split > 0 && !EndsLine(line[split - 1]))
-            --split;
+    // One line is one packet: what follows a line end was never part of it, and a byte no packet
+    // holds makes the whole line unusable. Cutting it into pieces would let one received line
+    // make stations (and hub lines) of text that nobody sent as a packet.
+    CutAtLineBreak(line);
+    m_text2.setText(line);
+    if (HoldsControlByte(line)) {
+        m_decoder.DecodePacketLine(std::string_view());
+        logBad(line, source);
+        return true;
     }
-
     m_raw.assign(line);
-    line.resize(end);
-    processSegment(line, m_raw, source, stamp, zoneMinutes);
+    processLine(line, m_raw, source, stamp, zoneMinutes);
     return true;
 }
 
@@ -109,8 +91,8 @@ bool PacketProcessor::GavePosition() const
     return m_decoder.packet().PositionValid;
 }
 
-void PacketProcessor::processSegment(std::string &segment, std::string_view raw, std::string_view source,
-                                     double stamp, int zoneMinutes)
+void PacketProcessor::processLine(std::string &segment, std::string_view raw, std::string_view source,
+                                  double stamp, int zoneMinutes)
 {
     // Most stations are named by the text before ">"; starting the index lookup now lets it
     // arrive while the line is decoded.

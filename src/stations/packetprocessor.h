@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kepaprs {
 
@@ -15,26 +14,25 @@ class PacketDecoder;
 class StationStore;
 class TextBox;
 
-// The one road every received or replayed line takes: shown in the monitor box, split at control
-// characters, decoded, and with a position turned into a description and colour and stored;
-// without one, only a "BAD " log line.
+// The one road every received or replayed line takes: cut at its first line end, shown in the
+// monitor box, decoded, and with a position turned into a description and colour and stored;
+// without one, or holding a control byte no packet holds, only a "BAD " log line.
 class PacketProcessor : public LineSink {
 public:
     // `decimalPoint` is the separator of the numbers in descriptions (the locale's).
     PacketProcessor(PacketDecoder &decoder, StationStore &store, LogFile &log, LocalTime &localTime,
                     TextBox &text1, TextBox &text2, char decimalPoint);
 
-    // The caller's `line` ends up as the first segment as decoded, folded and with the motion
-    // text. True whenever the procedure runs to its end, decoded or not.
+    // The caller's `line` ends up as decoded, folded and with the motion text. True whenever the
+    // procedure runs to its end, decoded or not.
     bool Processline(std::string &line, std::string_view source, double stamp = 0,
                      int zoneMinutes = 0) override;
-    // The decoder still holds the line's first segment, which is decoded last.
     bool GavePosition() const override;
 
 private:
-    // Steps 4 to 16 for one segment, `raw` being the text from the segment to the end.
-    void processSegment(std::string &segment, std::string_view raw, std::string_view source, double stamp,
-                        int zoneMinutes);
+    // Decodes the line and stores its station; `raw` is the line as it came, kept in the row.
+    void processLine(std::string &segment, std::string_view raw, std::string_view source, double stamp,
+                     int zoneMinutes);
     void logBad(const std::string &line, std::string_view source);
     void appendWeather(std::uint32_t &color);
     void appendMotion(std::string &line, std::uint32_t &color);
@@ -47,9 +45,7 @@ private:
     TextBox &m_text2;
     char m_decimalPoint;
     // Working texts kept between lines so that steady traffic allocates nothing here.
-    std::vector<std::size_t> m_splits;
     std::string m_raw;
-    std::string m_segment;
     std::string m_weather;
     std::string m_description;
     std::string m_folded;

@@ -36,6 +36,17 @@ std::string_view Parameter(std::string_view path, std::string_view name, bool ne
     return path.substr(start, end - start);
 }
 
+// A callsign as trackers send it: 1 to 9 letters (of either case), digits and "-".
+bool IsCallAnyCase(std::string_view call)
+{
+    if (call.empty() || call.size() > 9)
+        return false;
+    return std::all_of(call.begin(), call.end(), [](char c) {
+        const char upper = Upper(c);
+        return (upper >= 'A' && upper <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    });
+}
+
 } // namespace
 
 RequestLine FrameRequestLine(std::string_view buffer, std::size_t limit)
@@ -71,8 +82,9 @@ std::string PositionLine(std::string_view path)
     const std::string_view call = Parameter(path, "UN=", true);
     std::string_view payload = Parameter(path, "CDS=", false);
     payload = payload.substr(0, LineBreakAt(payload));
-    // A callsign cut short by a line end or a NUL would be somebody else's.
-    if (call.empty() || payload.empty() || LineBreakAt(call) != call.size())
+    // The callsign becomes the packet's source: anything more (a header of its own, a path, a
+    // line end) would put words in somebody else's mouth.
+    if (!IsCallAnyCase(call) || payload.empty())
         return {};
     std::string line;
     line.reserve(call.size() + 6 + payload.size());

@@ -17,7 +17,7 @@ namespace kepaprs {
 // (or the line end); a leading "/" is dropped. Headers and any body after the line are not read.
 // A path holding "GPS" (any case) is a report. Its parameters are found by name in any case, and
 // their values are taken exactly as received (no percent or plus decoding, the case kept):
-//   UN=   the callsign, up to the next "&" (one must follow)
+//   UN=   the callsign, up to the next "&" (one must follow): 1 to 9 letters, digits and "-"
 //   PW=   the passcode of the callsign (without its SSID); a report without the right one is
 //         shown here but not sent up to the internet server
 //   CDS=  the APRS payload, up to the next "&" or the end of the path
@@ -34,8 +34,8 @@ struct RequestLine {
 // Frames the request line at the head of `buffer`, looking no further than `limit` bytes.
 RequestLine FrameRequestLine(std::string_view buffer, std::size_t limit);
 
-// The monitor line a request path reports, or empty when it reports none (a callsign holding a
-// line end or a NUL reports none). It ends at the payload's first line end or NUL.
+// The monitor line a request path reports, or empty when it reports none (a UN= that is no
+// callsign reports none). It ends at the payload's first line end or NUL.
 std::string PositionLine(std::string_view path);
 // True when the path's PW= is the passcode of its UN=.
 bool ReportIsVerified(std::string_view path);

@@ -38,7 +38,9 @@ TrackerLine ReadTrackerLine(std::string_view line)
 
 std::string TrackerAprsLine(std::string_view id, std::string_view text)
 {
-    if (id.empty() || StartsWith(text, "#"))
+    // Only what a tracker sends goes under its ID: a sentence, not a packet, message or login that
+    // would go up in the user's name wrapped in the ID's header.
+    if (id.empty() || !StartsWith(text, "$"))
         return {};
     std::string line;
     line.reserve(id.size() + 6 + text.size());

@@ -12,8 +12,8 @@ namespace kepaprs {
 //                        send one) is not read; a later announcement replaces the ID
 //   $GPRMC,...           an NMEA sentence, which becomes the APRS line ID>APRS:$GPRMC,...
 // Trackers whose firmware cannot send "$" write "#GP..." for "$GP..." and "##..." for "$...": both
-// are restored before anything else looks at the line, on the hub port too. Any other line
-// starting with "#" is a comment and makes no APRS line; a line before any announcement makes none.
+// are restored before anything else looks at the line, on the hub port too. Any other line makes
+// no APRS line (one starting with "#" is a comment), nor does a line before any announcement.
 struct TrackerLine {
     std::string text; // the line, its "$" restored
     bool announces = false;
@@ -25,7 +25,8 @@ void RestoreSentence(std::string &line);
 
 TrackerLine ReadTrackerLine(std::string_view line);
 
-// The APRS line a tracker's line makes under its ID; empty without an ID or for a "#" line.
+// The APRS line a tracker's line makes under its ID; empty without an ID or for anything but an
+// NMEA sentence ("$...", after RestoreSentence).
 std::string TrackerAprsLine(std::string_view id, std::string_view text);
 
 } // namespace kepaprs

@@ -10,13 +10,15 @@ namespace kepaprs {
 namespace {
 
 constexpr QByteArrayView kMonitorMark("fm ");
+constexpr QByteArrayView kViaMark("via ");
 
 void Append(std::string &to, QByteArrayView bytes)
 {
     to.append(bytes.data(), static_cast<std::size_t>(bytes.size()));
 }
 
-// Form A: " 1:fm SRC to DEST via ..." keeps only SRC>DEST:, the path is not wanted.
+// Form A: " 1:fm SRC to DEST via PATH ..." becomes SRC>DEST,PATH: with the path as it was heard,
+// so the gate rules can see a NOGATE or TCPIP in it.
 bool MonitorHeader(QByteArrayView header, std::string &line)
 {
     const qsizetype sourceEnd = header.indexOf(' ', 5);
@@ -27,14 +29,24 @@ bool MonitorHeader(QByteArrayView header, std::string &line)
     const QByteArrayView source = header.sliced(5, sourceEnd - 5);
     // " to " is skipped by its length, not read.
     QByteArrayView destination = header.sliced(toSpace + 4);
-    const qsizetype destinationEnd = destination.indexOf(' ');
-    if (destinationEnd >= 0)
+    QByteArrayView path;
+    if (const qsizetype destinationEnd = destination.indexOf(' '); destinationEnd >= 0) {
+        if (const QByteArrayView rest = destination.sliced(destinationEnd + 1); rest.startsWith(kViaMark)) {
+            path = rest.sliced(kViaMark.size());
+            if (const qsizetype pathEnd = path.indexOf(' '); pathEnd >= 0)
+                path.truncate(pathEnd);
+        }
         destination.truncate(destinationEnd);
+    }
     if (source.isEmpty() || destination.isEmpty())
         return false;
     Append(line, source);
     line += '>';
     Append(line, destination);
+    if (!path.isEmpty()) {
+        line += ',';
+        Append(line, path);
+    }
     line += ':';
     return true;
 }

@@ -20,7 +20,8 @@ namespace kepaprs {
 //   A  " 1:fm SRC to DEST via PATH UI pid=F0"          (characters 3 to 5 of the header are "fm ")
 //   B  "SRC>DEST,PATH:" or "SRC>DEST,PATH word...", optionally after a 10-character prefix whose
 //      third character is ":"
-// Form A keeps source and destination only; form B keeps the address up to its first space.
+// Form A keeps source, destination and the path after "via"; form B keeps the address up to its
+// first space.
 // Texts shorter than 10 characters and texts beginning with "#" are not packets. A published
 // packet is a few hundred bytes; a text longer than kUiViewMaxText is not one and is dropped whole.
 

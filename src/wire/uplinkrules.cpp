@@ -13,16 +13,6 @@ bool IsCallChar(char c)
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
 
-bool IsCall(std::string_view text)
-{
-    if (text.empty() || text.size() > kMaxCall)
-        return false;
-    for (const char c : text)
-        if (!IsCallChar(c))
-            return false;
-    return true;
-}
-
 // A path element: a digipeater or a server's mark ("qAR", "T2TEST"), perhaps with its "*".
 bool IsPathElement(std::string_view text)
 {
@@ -86,6 +76,16 @@ bool NamesNoGate(std::string_view header)
 
 } // namespace
 
+bool IsCall(std::string_view text)
+{
+    if (text.empty() || text.size() > kMaxCall)
+        return false;
+    for (const char c : text)
+        if (!IsCallChar(c))
+            return false;
+    return true;
+}
+
 std::size_t LineBreakAt(std::string_view line)
 {
     const std::size_t at = line.find_first_of(std::string_view("\r\n\0", 3));
@@ -95,6 +95,21 @@ std::size_t LineBreakAt(std::string_view line)
 void CutAtLineBreak(std::string &line)
 {
     line.resize(LineBreakAt(line));
+}
+
+bool HoldsControlByte(std::string_view line)
+{
+    for (const char c : line)
+        if (static_cast<unsigned char>(c) < 28)
+            return true;
+    return false;
+}
+
+LineFault FaultOf(std::string_view line)
+{
+    if (line.size() > kMaxLine)
+        return LineFault::TooLong;
+    return HoldsControlByte(line) ? LineFault::ControlByte : LineFault::None;
 }
 
 bool IsPacket(std::string_view line)

@@ -36,12 +36,29 @@ enum class Sender {
 
 // The longest packet the internet servers take.
 inline constexpr std::size_t kMaxPacket = 512;
+// The longest line an internet server takes from a client, without its end: every link refuses a
+// longer one before anything looks at it.
+inline constexpr std::size_t kMaxLine = 510;
 
 // Where a line ends: its first CR, LF or NUL, or its size.
 std::size_t LineBreakAt(std::string_view line);
 // Cuts `line` at its first CR, LF or NUL.
 void CutAtLineBreak(std::string &line);
 
+// True when the line holds a byte below 28 that no packet holds (28 to 31 occur in Mic-E data;
+// CR, LF and NUL end a line before this is asked).
+bool HoldsControlByte(std::string_view line);
+
+// Why a link refuses a received line before it is processed, if it does.
+enum class LineFault {
+    None,
+    TooLong,     // longer than kMaxLine
+    ControlByte, // HoldsControlByte
+};
+LineFault FaultOf(std::string_view line);
+
+// A source or destination as above: 1 to 9 of A-Z, 0-9 and "-".
+bool IsCall(std::string_view text);
 // SRC>DEST[,PATH...]:payload, as above.
 bool IsPacket(std::string_view line);
 // "user CALL pass ..." in any case: a login, as internet servers take it.

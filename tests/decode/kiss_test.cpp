@@ -23,11 +23,22 @@ std::string address(const std::string &call, int ssid, bool last)
     return out;
 }
 
-std::string uiFrame(const std::string &info, const std::vector<std::string> &digis = {}, int sourceSsid = 9)
+// A digipeater of the path; `repeated` sets its has-been-repeated bit.
+struct Digi {
+    std::string call;
+    int ssid = 0;
+    bool repeated = false;
+};
+
+std::string uiFrame(const std::string &info, const std::vector<Digi> &digis = {}, int sourceSsid = 9)
 {
     std::string frame = address("APRS", 0, false) + address("N0CALL", sourceSsid, digis.empty());
-    for (std::size_t i = 0; i < digis.size(); ++i)
-        frame += address(digis[i], 1, i + 1 == digis.size());
+    for (std::size_t i = 0; i < digis.size(); ++i) {
+        std::string digi = address(digis[i].call, digis[i].ssid, i + 1 == digis.size());
+        if (digis[i].repeated)
+            digi.back() = static_cast<char>(digi.back() | 0x80);
+        frame += digi;
+    }
     return frame + "\x03\xF0" + info;
 }
 
@@ -60,12 +71,48 @@ std::vector<std::string> drain(Kiss &kiss)
 
 const std::string kInfo = "!4903.50N/07201.75W-Test";
 
-TEST(Kiss, UiFrameBecomesAMonitorLineWithoutThePath)
+TEST(Kiss, UiFrameBecomesAMonitorLineWithItsPath)
 {
-    for (const auto &digis : {std::vector<std::string>{}, std::vector<std::string>{"WIDE1", "WIDE2"}}) {
+    // The gate rules read the path: every digipeater is kept, the "*" after the last one that
+    // repeated the frame (an earlier one's bit says nothing more).
+    const struct {
+        std::vector<Digi> digis;
+        std::string header;
+    } cases[] = {
+        {{}, "N0CALL-9>APRS"},
+        {{{"WIDE1", 1}, {"WIDE2", 2}}, "N0CALL-9>APRS,WIDE1-1,WIDE2-2"},
+        {{{"WIDE1", 0, true}, {"WIDE2", 1}}, "N0CALL-9>APRS,WIDE1*,WIDE2-1"},
+        {{{"K1ABC", 3, true}, {"WIDE2", 0, true}, {"NOGATE", 0}}, "N0CALL-9>APRS,K1ABC-3,WIDE2*,NOGATE"},
+        {{{"TCPIP", 0, true}}, "N0CALL-9>APRS,TCPIP*"},
+        {{{"D1"}, {"D2"}, {"D3"}, {"D4"}, {"D5"}, {"D6"}, {"D7"}, {"D8"}},
+         "N0CALL-9>APRS,D1,D2,D3,D4,D5,D6,D7,D8"},
+    };
+    for (const auto &c : cases) {
         Kiss kiss;
-        kiss.KissAppend(kissFrame(uiFrame(kInfo, digis)));
-        EXPECT_EQ(drain(kiss), std::vector<std::string>{"N0CALL-9>APRS:" + kInfo});
+        kiss.KissAppend(kissFrame(uiFrame(kInfo, c.digis)));
+        EXPECT_EQ(drain(kiss), std::vector<std::string>{c.header + ":" + kInfo});
+    }
+}
+
+TEST(Kiss, AnAddressFieldThatIsNoPathMakesNoLine)
+{
+    // Nine digipeaters, an address field ending inside an address (an odd byte in a callsign) or
+    // at the destination, a callsign that is not letters and digits: no line at all, so no packet
+    // goes on with part of its path missing.
+    std::string odd = uiFrame(kInfo, {{"WIDE1", 1}});
+    odd[15] = static_cast<char>(odd[15] | 1);
+    std::string destinationOnly = uiFrame(kInfo);
+    destinationOnly[6] = static_cast<char>(destinationOnly[6] | 1);
+    // A source "N0>X:" would read as a packet from N0 to X with no path at all.
+    std::string reshaped = uiFrame(kInfo, {{"NOGATE"}});
+    reshaped[9] = '>' << 1;
+    reshaped[11] = ':' << 1;
+    for (const std::string &frame :
+         {uiFrame(kInfo, {{"D1"}, {"D2"}, {"D3"}, {"D4"}, {"D5"}, {"D6"}, {"D7"}, {"D8"}, {"D9"}}), odd,
+          destinationOnly, reshaped}) {
+        Kiss kiss;
+        kiss.KissAppend(kissFrame(frame));
+        EXPECT_EQ(drain(kiss), std::vector<std::string>{""});
     }
 }
 
@@ -75,9 +122,9 @@ TEST(Kiss, SsidsInDecimalAndNoneForZero)
          std::vector<std::pair<int, std::string>>{{0, "N0CALL"}, {1, "N0CALL-1"}, {15, "N0CALL-15"}}) {
         for (bool viaDigi : {false, true}) { // the source is the last address, or not
             Kiss kiss;
-            kiss.KissAppend(kissFrame(uiFrame(
-                ">hi", viaDigi ? std::vector<std::string>{"WIDE1"} : std::vector<std::string>{}, ssid)));
-            EXPECT_EQ(kiss.KissNextFrame(), call + ">APRS:>hi");
+            kiss.KissAppend(kissFrame(
+                uiFrame(">hi", viaDigi ? std::vector<Digi>{{"WIDE1"}} : std::vector<Digi>{}, ssid)));
+            EXPECT_EQ(kiss.KissNextFrame(), call + (viaDigi ? ">APRS,WIDE1:>hi" : ">APRS:>hi"));
         }
     }
 }

@@ -126,10 +126,13 @@ TEST_F(HubServerTest, TrackerLinesBecomeAprsLinesUnderTheTrackersId)
          "TRK-1",
          {"TRK-1>APRS:" + std::string(kRmc)}},
         {"## becomes $", {"#NID,TRK-2", "##" + rmcTail}, "TRK-2", {"TRK-2>APRS:" + std::string(kRmc)}},
-        {"before an ID only the plain path, and a plain sentence is no packet",
-         {kRmc, "#NID,TRK-3", "TRK-3>APRS:>a packet"},
-         "",
-         {"TRK-3>APRS:TRK-3>APRS:>a packet", "TRK-3>APRS:>a packet"}},
+        // A tracker sends sentences: a packet, a message or a login from it is shown here only,
+        // neither wrapped under the ID nor passed on as it is.
+        {"before an ID nothing, and after it only sentences",
+         {kRmc, "#NID,TRK-3", "TRK-3>APRS:>a packet", "EVIL>APRS,qAX::N0CALL   :hi{1", "user W1AW pass 25988",
+          kRmc},
+         "TRK-3",
+         {"TRK-3>APRS:" + std::string(kRmc)}},
     };
     for (const auto &c : cases) {
         // The stations of the cases before come first, in the dump.
@@ -261,9 +264,10 @@ TEST_F(HubServerTest, AnAnnouncementWithoutAnIdClosesNoHubClient)
     auto a = connect();
     auto tracker = connect(true);
     tracker->sendLine("#NID,");
-    tracker->sendLine("K1XYZ>APRS:>after");
+    tracker->sendLine("#NID,TRK-9");
+    tracker->sendLine(kRmc);
     ASSERT_TRUE(a->waitLines(1));
-    EXPECT_EQ(a->lines, std::vector<std::string>{"K1XYZ>APRS:>after"});
+    EXPECT_EQ(a->lines, std::vector<std::string>{"TRK-9>APRS:" + std::string(kRmc)});
     EXPECT_EQ(a->socket.state(), QAbstractSocket::ConnectedState);
 }
 

@@ -1,7 +1,12 @@
 #include "links/linepath.h"
 
+#include "recording/logfile.h"
 #include "recordingforwarder.h"
 #include "recordingsink.h"
+#include "scriptedprompts.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +19,7 @@ namespace {
 using testing::Forwarded;
 using testing::RecordingForwarder;
 using testing::RecordingSink;
+using testing::ScriptedPrompts;
 
 constexpr const char *kPacket = "N0CALL>APRS:!4903.50N/07201.75W-";
 constexpr const char *kGated = "N0CALL>APRS,TCPIP*:!4903.50N/07201.75W-";
@@ -116,7 +122,9 @@ TEST(LinePath, EachRuleForwardsTheLineAsItCameWhereItsSenderMaySend)
         sink.givesPosition = c.position;
         sink.rewrite = "rewritten by Processline";
         RecordingForwarder forwarder;
-        LinePath path(sink);
+        ScriptedPrompts prompts;
+        LogFile log(prompts, '.');
+        LinePath path(sink, log);
         path.setForwarder(&forwarder);
         EXPECT_EQ(path.Take(c.line, "Source", c.sender, c.when, c.skip), !c.forwarded.empty());
         EXPECT_EQ(sink.lines, std::vector<std::string>{c.line});
@@ -128,9 +136,61 @@ TEST(LinePath, EachRuleForwardsTheLineAsItCameWhereItsSenderMaySend)
 TEST(LinePath, WithoutAForwarderTheLineIsStillProcessed)
 {
     RecordingSink sink;
-    LinePath path(sink);
+    ScriptedPrompts prompts;
+    LogFile log(prompts, '.');
+    LinePath path(sink, log);
     EXPECT_TRUE(path.Take(kPacket, "Source", Sender::Radio, PassOn::IfAccepted));
     EXPECT_EQ(sink.lines, std::vector<std::string>{kPacket});
+}
+
+// One line is one packet, and no longer than a server takes: anything else is refused before it is
+// shown, processed or passed on, and a flood of such lines is one log line, not one each.
+TEST(LinePath, OverlongLinesAndControlBytesAreRefusedAndToldOnce)
+{
+    QTemporaryDir dir;
+    RecordingSink sink;
+    ScriptedPrompts prompts;
+    LogFile log(prompts, '.');
+    log.setFileName(dir.filePath(QStringLiteral("log.txt")));
+    log.mnuLogOpen()->trigger();
+    RecordingForwarder forwarder;
+    LinePath path(sink, log);
+    path.setForwarder(&forwarder);
+
+    const std::string head = "N0CALL>APRS:>";
+    const std::string longest = head + std::string(kMaxLine - head.size(), 'x');
+    EXPECT_TRUE(path.Take(longest, "Source", Sender::Radio, PassOn::Always));
+    const std::string refused[] = {
+        longest + "x",
+        "N1MMM>APRS:!4903.50N/07201.75W-ctl\x1aN1NNN>APRS,TCPIP*:!4903.50N/07201.75W-",
+        std::string(1000, '\x01'),
+        "N0CALL>APRS:>bell\x07",
+    };
+    for (int round = 0; round < 100; ++round)
+        for (const std::string &line : refused)
+            EXPECT_FALSE(path.Take(line, "Source", Sender::Verified, PassOn::Always));
+    EXPECT_EQ(sink.lines, std::vector<std::string>{longest});
+    EXPECT_EQ(forwarder.lines.size(), 1u);
+    EXPECT_EQ(path.refusedTooLong(), 200);
+    EXPECT_EQ(path.refusedControlBytes(), 200);
+    log.mnuLogOpen()->trigger();
+    QFile file(dir.filePath(QStringLiteral("log.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "Source refused 1 lines longer than 510 bytes and 0 holding control bytes\r\n");
+}
+
+// Mic-E data holds bytes 28 to 31, and comments 8-bit text: both are lines like any other.
+TEST(LinePath, MicEAndEightBitBytesAreNoControlBytes)
+{
+    RecordingSink sink;
+    ScriptedPrompts prompts;
+    LogFile log(prompts, '.');
+    LinePath path(sink, log);
+    for (const std::string &line : {std::string("K1ABC-9>S32U6T:`dYg\x1c\x49\x1ct>/\x1f"),
+                                    std::string("K1ABC>APRS:>caf\xc3\xa9 \x7f")}) {
+        EXPECT_TRUE(path.Take(line, "Source", Sender::Radio, PassOn::Always));
+        EXPECT_EQ(sink.lines.back(), line);
+    }
 }
 
 } // namespace

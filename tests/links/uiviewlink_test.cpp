@@ -43,12 +43,16 @@ struct TextCase {
 };
 
 const QByteArray kFormA = " 1:fm N0CALL-3 to APRS via WIDE2-2 UI pid=F0\r\n!4903.50N/07201.75W-\r\n";
-const std::string kFormALine = "N0CALL-3>APRS:!4903.50N/07201.75W-";
+const std::string kFormALine = "N0CALL-3>APRS,WIDE2-2:!4903.50N/07201.75W-";
 
 const std::vector<TextCase> &TextCases()
 {
     static const std::vector<TextCase> cases = {
-        {"form A loses its path", kFormA, kFormALine},
+        {"form A keeps its path", kFormA, kFormALine},
+        {"form A heard via NOGATE stays off the internet",
+         " 1:fm N9CCC to APRS via WIDE1-1,NOGATE UI pid=F0\r\n>stay\r\n", "N9CCC>APRS,WIDE1-1,NOGATE:>stay",
+         ForwardMode::ClientsOnly},
+        {"form A without a path", " 1:fm N9DDD to APRS UI pid=F0\r\n>direct\r\n", "N9DDD>APRS:>direct"},
         {"form B after a time prefix gets its colon",
          " 12:34:56> K1ABC-7>APDR15,WIDE1-1,WIDE2-1 <UI pid=F0 Len=28>\r\n=4903.50N/07202.75W>second\r\n",
          "K1ABC-7>APDR15,WIDE1-1,WIDE2-1:=4903.50N/07202.75W>second"},
@@ -57,10 +61,10 @@ const std::vector<TextCase> &TextCases()
          "W1AW-9>APRS,TCPIP*:!4104.50N/07244.00W>colon", ForwardMode::ClientsOnly},
         {"a CR inside the payload ends the line", " N0CALL>APRS:\r\nx\rEVIL>APRS:>forged\r\n",
          "N0CALL>APRS:x"},
-        // Processline cuts the line at the control character; what goes on is the whole line.
-        {"a payload with a control character goes on whole",
-         " 1:fm KB2XYZ to APRS via WIDE1-1 UI pid=F0\r\n!4102.00N/07300.00W-seen\x01tail\r\n",
-         "KB2XYZ>APRS:!4102.00N/07300.00W-seen\x01tail"},
+        // One line is one packet, 8-bit bytes and all.
+        {"a payload with 8-bit bytes goes on whole",
+         " 1:fm KB2XYZ to APRS via WIDE1-1 UI pid=F0\r\n!4102.00N/07300.00W-seen\xb0tail\r\n",
+         "KB2XYZ>APRS,WIDE1-1:!4102.00N/07300.00W-seen\xb0tail"},
         {"10 characters are a packet", " A>B:\r\nx\r\n", "A>B:x"},
         {"9 characters are not", " A>B\r\nx\r\n", std::nullopt},
         {"a comment", "# W1AW>APRS:\r\n!4104.50N/07244.00W>\r\n", std::nullopt},

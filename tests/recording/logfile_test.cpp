@@ -3,6 +3,7 @@
 #include "scriptedprompts.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -195,6 +196,38 @@ TEST(LogFile, ALineWrittenAfterAFailureMakesTheNextFailureNewsAgain)
     QTest::qWait(0);
     EXPECT_EQ(l.prompts.messages.size(), 2U);
     EXPECT_EQ(Contents(l.path), "first\r\nwritten again\r\n");
+}
+
+// Past its limit the log moves to NAME.1 and starts afresh: whatever arrives, it holds at most
+// twice the limit on disk, and the newest lines are always there, whole.
+TEST(LogFile, PastItsLimitTheLogMovesToOneOlderFile)
+{
+    Log l;
+    QFile(l.path + QStringLiteral(".1")).open(QIODevice::WriteOnly); // an old one is replaced
+    l.log.setSizeLimit(1);                                           // raised to the smallest limit
+    ASSERT_EQ(l.log.sizeLimit(), LogFile::kMinimumSizeLimit);
+    l.toggle();
+    const std::string line(99, 'x'); // 101 bytes with its end
+    const int lines = 3 * LogFile::kMinimumSizeLimit / 101;
+    for (int i = 0; i < lines; ++i)
+        l.log.text(line).endLine();
+    l.log.text("last").endLine();
+    l.toggle();
+    const QByteArray current = Contents(l.path);
+    const QByteArray older = Contents(l.path + QStringLiteral(".1"));
+    EXPECT_LE(current.size(), LogFile::kMinimumSizeLimit);
+    EXPECT_GT(older.size(), LogFile::kMinimumSizeLimit - 101);
+    EXPECT_LE(older.size(), LogFile::kMinimumSizeLimit);
+    EXPECT_TRUE(current.endsWith("x\r\nlast\r\n"));
+    EXPECT_EQ((current.size() + older.size() - 6) % 101, 0) << "only whole lines";
+    EXPECT_TRUE(older.startsWith(QByteArray(line.c_str()) + "\r\n"));
+
+    // Opened again, it counts what the file already holds.
+    l.toggle();
+    for (int i = 0; i < lines; ++i)
+        l.log.text(line).endLine();
+    EXPECT_LE(QFileInfo(l.path).size(), LogFile::kMinimumSizeLimit);
+    EXPECT_TRUE(l.prompts.messages.empty());
 }
 
 } // namespace

@@ -16,62 +16,53 @@ std::string LastHeard(Stations &s)
     return "\r\nLast Heard: " + s.localTime.GeneralDate(Stations::LocalNow()).toStdString() + "\r\n";
 }
 
-TEST(Processline, TailsAreProcessedFirstEachWithTheTextToTheEndAsItsLine)
-{
-    Stations s;
-    std::string line = kA + "\r" + kB + "\n" + kC;
-    EXPECT_TRUE(s.processor.Processline(line, "TNC"));
-
-    ASSERT_EQ(s.table.count(), 3);
-    EXPECT_EQ(s.table.row(1).name, "K1CCC");
-    EXPECT_EQ(s.table.row(2).name, "K1BBB");
-    EXPECT_EQ(s.table.row(3).name, "K1AAA");
-    EXPECT_EQ(s.table.row(1).line(), kC);
-    EXPECT_EQ(s.table.row(2).line(), kB + "\n" + kC);
-    EXPECT_EQ(s.table.row(3).line(), kA + "\r" + kB + "\n" + kC);
-    EXPECT_EQ(line, kA);
-    EXPECT_EQ(s.text2.text(), kC);
-    EXPECT_EQ(s.text1.text(), "K1AAA");
-}
-
-TEST(Processline, EmptySegmentsAreProcessedAndFailToDecode)
+TEST(Processline, ALineEndsAtItsFirstLineEndAndWhatFollowsIsNoPacket)
 {
     Stations s;
     s.openLog();
-    EXPECT_TRUE(s.process("\r" + kA + "\r"));
+    std::string line = kA + "\r" + kB + "\n" + kC;
+    EXPECT_TRUE(s.processor.Processline(line, "TNC"));
     ASSERT_EQ(s.table.count(), 1);
-    EXPECT_EQ(s.row("K1AAA").line(), kA + "\r");
-    const std::string bad = "BAD TNC,, 0 , 0 , 0 ,,TNC\r\n";
-    const std::string plotted = "TNC,K1AAA, 49.0583333333333 ,-72.0291666666667 ," + kA +
-                                "Last Heard: " + s.localTime.GeneralDate(Stations::LocalNow()).toStdString() +
-                                "\r\n";
-    EXPECT_EQ(s.logText().toStdString(), bad + plotted + bad);
+    EXPECT_EQ(s.table.row(1).name, "K1AAA");
+    EXPECT_EQ(s.table.row(1).line(), kA);
+    EXPECT_EQ(line, kA);
+    EXPECT_EQ(s.text2.text(), kA);
+    EXPECT_EQ(s.text1.text(), "K1AAA");
+
+    // A line that starts with its end is empty: one BAD line, no station.
+    EXPECT_TRUE(s.process("\r" + kB + "\r"));
+    EXPECT_EQ(s.table.count(), 1);
+    EXPECT_TRUE(s.logText().endsWith("BAD TNC,, 0 , 0 , 0 ,,TNC\r\n"));
     EXPECT_EQ(s.text2.text(), "");
 }
 
-TEST(Processline, OnlyControlAndEightBitCharactersSplit)
+// A byte no packet holds makes the whole line one BAD line: no piece of it becomes a station, so a
+// second packet hidden behind it reaches neither the table nor the hub's history. Bytes of 28 and
+// up, 8-bit text included, are part of the line.
+TEST(Processline, ControlBytesMakeOneBadLineAndOtherBytesStayInTheLine)
 {
-    const std::string tail = "K1TAIL>APRS:!4904.50N/07201.75W-";
+    const std::string tail = "K1TAIL>APRS,TCPIP*:!4904.50N/07201.75W-";
     struct Case {
         int code;
-        bool splits;
+        bool bad;
     };
-    for (const auto &c : {Case{0, true}, Case{9, true}, Case{10, true}, Case{13, true}, Case{27, true},
-                          Case{28, false}, Case{29, false}, Case{30, false}, Case{31, false}, Case{32, false},
-                          Case{127, false}, Case{128, true}, Case{176, true}, Case{255, true}}) {
+    for (const auto &c :
+         {Case{1, true}, Case{9, true}, Case{26, true}, Case{27, true}, Case{28, false}, Case{31, false},
+          Case{32, false}, Case{127, false}, Case{128, false}, Case{176, false}, Case{255, false}}) {
+        SCOPED_TRACE(c.code);
         Stations s;
+        s.openLog();
         const std::string line = kA + static_cast<char>(c.code) + tail;
         s.process(line);
-        SCOPED_TRACE(c.code);
-        if (c.splits) {
-            EXPECT_EQ(s.table.count(), 2);
-            EXPECT_EQ(s.row("K1TAIL").line(), tail);
-            EXPECT_EQ(s.row("K1AAA").line(), line);
-            EXPECT_EQ(s.text2.text(), tail);
+        EXPECT_EQ(s.table.FindStationRow("K1TAIL"), 0) << "no station of the tail";
+        EXPECT_EQ(s.text2.text(), line);
+        if (c.bad) {
+            EXPECT_EQ(s.table.count(), 0);
+            EXPECT_EQ(s.logText().toStdString(), "BAD TNC,, 0 , 0 , 0 ," + line + ",TNC\r\n");
+            EXPECT_FALSE(s.processor.GavePosition());
         } else {
-            EXPECT_EQ(s.table.count(), 1);
+            ASSERT_EQ(s.table.count(), 1);
             EXPECT_EQ(s.row("K1AAA").line(), line);
-            EXPECT_EQ(s.text2.text(), line);
         }
     }
 }
@@ -240,12 +231,13 @@ TEST(Processline, ARowHoldsTheDecodedPosition)
     EXPECT_EQ(s.text1.text(), "K1ABC");
 }
 
-TEST(Processline, ReplayedLinesKeepTheirStampAndTailsAreStampedNow)
+TEST(Processline, ReplayedLinesKeepTheirStampAndLiveOnesAreStampedNow)
 {
     Stations s;
     s.mnuDatabaseConnect.setChecked(true);
     const double stamp = ToDateNumber(QDateTime(QDate(2023, 12, 24), QTime(18, 0), Qt::UTC));
-    s.process(kA + "\r" + kB, "Database", stamp, -60);
+    s.process(kA, "Database", stamp, -60);
+    s.process(kB, "TNC");
 
     const double utcNow = ToDateNumber(QDateTime(QDate(2024, 7, 14), QTime(12, 34, 56), Qt::UTC));
     EXPECT_DOUBLE_EQ(s.row("K1BBB").dateSerial, utcNow);
@@ -254,8 +246,8 @@ TEST(Processline, ReplayedLinesKeepTheirStampAndTailsAreStampedNow)
     EXPECT_DOUBLE_EQ(s.row("K1AAA").dateSerial, replayedUtc);
     // Shown with the offset of its own day, winter time, though it is summer now.
     EXPECT_DOUBLE_EQ(s.row("K1AAA").lastUpdated, replayedUtc + 1.0 / 24);
-    // Replays are never recorded again, their tails neither.
-    EXPECT_TRUE(s.recorder.recorded.empty());
+    // Replays are never recorded again; the live line is.
+    EXPECT_EQ(s.recorder.recorded.size(), 1u);
     EXPECT_EQ(s.calls("kepCreateWP").size(), 2u);
 }
 

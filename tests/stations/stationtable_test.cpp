@@ -30,7 +30,8 @@ TEST(StationTable, StaysAConsistentModelThroughEveryChange)
     g_previousHandler = qInstallMessageHandler(CollectWarnings);
     {
         QAbstractItemModelTester tester(&s.table, QAbstractItemModelTester::FailureReportingMode::Warning);
-        s.process("K1AAA>APRS:!4903.50N/07201.75W>088/036\rK1BBB>APRS:!4904.50N/07201.75W-");
+        s.process("K1AAA>APRS:!4903.50N/07201.75W>088/036");
+        s.process("K1BBB>APRS:!4904.50N/07201.75W-");
         s.storeAt("k1aaa", 1, 2);
         s.storeAt("K1CCC", -1, -2, RGB(128, 255, 128));
         s.table.setData(s.table.index(2, ColTrack - 1), Qt::Checked, Qt::CheckStateRole);

@@ -81,6 +81,13 @@ TEST(PositionLine, TakesTheCallsignAndThePayloadAsSent)
         {"/GPS?UN=&CDS=x", ""},
         {"/GPS?UN=N0CALL&CDS=", ""},
         {"/GPS?UN=N0CALL&", ""},
+        // The callsign becomes the source and nothing more: no header, path or line end of its own.
+        {"/GPS?UN=W1AW-9>APRS,TCPIP*,qAC,FAKE:!4903.50N/07201.75W-&PW=25988&CDS=>x", ""},
+        {"/GPS?UN=W1AW,FAKE&CDS=>x", ""},
+        {"/GPS?UN=W1AW%0D&CDS=>x", ""},
+        {"/GPS?UN=W1AW\r&CDS=>x", ""},
+        {"/GPS?UN=N0CALL-1234&CDS=>x", ""},
+        {"/GPS?UN=N0CALL-12&CDS=>x", "N0CALL-12>APRS:>x"},
         // A name opening the path does not count.
         {"/UN=N0CALL&GPS&CDS=x", ""},
         {"/CDS=x&GPS&UN=N0CALL&", ""},
