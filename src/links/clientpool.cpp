@@ -2,8 +2,13 @@
 
 #include "recording/logfile.h"
 #include "stations/stationtable.h"
+#include "wire/uplinkrules.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 #include <utility>
 
@@ -45,19 +50,28 @@ int ClientPool::FindFreeHubSocket()
 
 int ClientPool::accept(QTcpSocket *socket)
 {
-    const int index = FindFreeHubSocket();
+    const QHostAddress peer = socket->peerAddress();
+    int fromPeer = 0;
+    for (const Element &e : m_elements)
+        fromPeer += e.socket != nullptr && e.peer == peer ? 1 : 0;
+    if (fromPeer >= m_perAddress) {
+        refuse(socket, "refused, its address holds the most it may");
+        return -1;
+    }
+    int index = FindFreeHubSocket();
+    if (index < 0)
+        index = makeRoom();
     if (index < 0) {
-        socket->abort();
-        socket->deleteLater();
-        if (m_log.isOpen())
-            m_log.text("wsArray Client refused, all ").number(kMaxClients).text("in use").endLine();
-        emit clientDropped(
-            QStringLiteral("A connection was refused: all %1 clients are in use").arg(kMaxClients));
+        refuse(socket, "refused, all places are held by trusted clients");
         return -1;
     }
     Element &e = element(index);
     e = Element{};
     e.socket = socket;
+    e.peer = peer;
+    e.serial = ++m_serials;
+    QTimer::singleShot(m_loginTimeoutMs, this,
+                       [this, index, serial = e.serial] { loginTimedOut(index, serial); });
     socket->setParent(this);
     socket->setReadBufferSize(LineBuffer::kLimit);
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketSendBuffer);
@@ -81,6 +95,43 @@ int ClientPool::accept(QTcpSocket *socket)
             peerClosed(socket);
     });
     return index;
+}
+
+void ClientPool::refuse(QTcpSocket *socket, std::string_view why)
+{
+    socket->abort();
+    socket->deleteLater();
+    if (m_log.isOpen())
+        m_log.text("wsArray Client ").text(why).endLine();
+    emit clientDropped(QStringLiteral("A connection was %1")
+                           .arg(QLatin1String(why.data(), static_cast<qsizetype>(why.size()))));
+}
+
+int ClientPool::makeRoom()
+{
+    int victim = -1;
+    for (const bool loggedIn : {false, true}) {
+        for (int i = 0; i < size(); ++i) {
+            const Element &e = element(i);
+            if (e.socket != nullptr && e.loggedIn == loggedIn && !e.verified &&
+                (victim < 0 || e.serial < element(victim).serial))
+                victim = i;
+        }
+        if (victim >= 0)
+            break;
+    }
+    if (victim >= 0)
+        report(victim, element(victim).loggedIn ? "not trusted, its place was wanted"
+                                                : "not logged in, its place was wanted");
+    return victim;
+}
+
+void ClientPool::loginTimedOut(int index, std::uint64_t serial)
+{
+    if (index >= size() || element(index).serial != serial || element(index).socket == nullptr ||
+        element(index).loggedIn)
+        return;
+    report(index, "did not log in in time");
 }
 
 bool ClientPool::isConnected(int index) const
@@ -207,15 +258,58 @@ void ClientPool::startDump(int index, const StationTable &table)
         return;
     e.dumpTable = &table;
     e.dumpRow = 1;
+    e.dumpLeft = m_dumpBytes;
+    e.dumpFrom = dumpCutoff(table);
     pumpDump(index);
+}
+
+double ClientPool::dumpCutoff(const StationTable &table)
+{
+    // A burst of connections shares one look at the table; the budget holds whatever the cutoff.
+    constexpr qint64 kCutoffLifeMs = 10000;
+    if (m_cutoffAge.isValid() && m_cutoffAge.elapsed() < kCutoffLifeMs)
+        return m_cutoff;
+    m_cutoffAge.start();
+    std::vector<std::pair<double, qint64>> heard; // when, and the bytes its line takes
+    qint64 total = 0;
+    for (std::int32_t r = 1; r <= table.count(); ++r) {
+        const StationRow &row = table.row(r);
+        if (IsPacket(row.line())) {
+            heard.emplace_back(row.dateSerial, static_cast<qint64>(row.line().size()) + 2);
+            total += heard.back().second;
+        }
+    }
+    m_cutoff = 0;
+    if (total <= m_dumpBytes)
+        return m_cutoff;
+    std::sort(heard.begin(), heard.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    qint64 bytes = 0;
+    for (const auto &[when, size] : heard) {
+        if (bytes + size > m_dumpBytes)
+            break;
+        bytes += size;
+        m_cutoff = when;
+    }
+    return m_cutoff;
 }
 
 void ClientPool::pumpDump(int index)
 {
     Element &e = element(index);
     QByteArray chunk;
+    // Only lines as they were received: a station placed by hand or loaded without its line has
+    // none to give.
     while (e.socket->bytesToWrite() + chunk.size() < kDumpChunk && e.dumpRow <= e.dumpTable->count()) {
-        const std::string_view line = e.dumpTable->row(e.dumpRow++).line();
+        const StationRow &row = e.dumpTable->row(e.dumpRow++);
+        const std::string_view line = row.line();
+        if (row.dateSerial < e.dumpFrom || !IsPacket(line))
+            continue;
+        const auto size = static_cast<qint64>(line.size()) + 2;
+        if (size > e.dumpLeft) {
+            e.dumpRow = e.dumpTable->count() + 1;
+            break;
+        }
+        e.dumpLeft -= size;
         chunk.append(line.data(), static_cast<qsizetype>(line.size()));
         chunk.append("\r\n");
     }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
 
 #include <cstdint>
@@ -28,7 +29,13 @@ class StationTable;
 // that would pass it, and one that has taken nothing for the stall timeout while at the cap is
 // closed as not reading. The history dump is written row by row as the client takes it, so a table
 // of any size costs no more than one chunk per client; lines that arrive meanwhile wait (capped
-// too) and follow the dump.
+// too) and follow the dump. The dump holds only the newest packet lines that fit its byte budget.
+//
+// Places cannot be held by strangers: a connection that has not logged in (setLoggedIn) within the
+// login timeout is closed, one address holds at most the per-address limit, and when every place
+// is taken a newcomer gets the place of the oldest connection that has not logged in, or else of
+// the oldest one that is not trusted (setVerified): a verified client or a listed tracker gets in
+// whoever holds the rest, and is never pushed out itself.
 class ClientPool : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +47,9 @@ public:
     static constexpr qint64 kDumpChunk = 64 * 1024;
     // How long a client at the cap may go without taking anything before it counts as not reading.
     static constexpr qint64 kDefaultStallMs = 10000;
+    static constexpr qint64 kDefaultLoginTimeoutMs = 30000;
+    static constexpr int kDefaultPerAddress = 8;
+    static constexpr qint64 kDefaultDumpBytes = 1024 * 1024;
 
     // Called for every complete non-empty line a client sends, with the client's index.
     using LineHandler = std::function<void(int index, QByteArray &line)>;
@@ -64,6 +74,14 @@ public:
         m_elements[static_cast<std::size_t>(index)].verified = verified;
     }
     void setStallTimeout(qint64 ms) { m_stallMs = ms; }
+    // The connection logged in (a login line, a tracker's announcement): the login timeout no
+    // longer applies to it.
+    void setLoggedIn(int index) { m_elements[static_cast<std::size_t>(index)].loggedIn = true; }
+    // Take effect for connections accepted from now on.
+    void setLoginTimeout(qint64 ms) { m_loginTimeoutMs = ms; }
+    void setPerAddressLimit(int connections) { m_perAddress = connections; }
+    // The most the history dump sends a new client: the newest lines that fit.
+    void setDumpBytes(qint64 bytes) { m_dumpBytes = bytes; }
     // How many elements exist (the highest index plus 1).
     int size() const { return static_cast<int>(m_elements.size()); }
     int openCount() const;
@@ -89,9 +107,14 @@ private:
         const StationTable *dumpTable = nullptr; // set while the history dump runs
         std::int32_t dumpRow = 0;                // the next row of the dump
         QByteArray held;                         // lines that came during the dump
+        std::int64_t dumpLeft = 0;               // bytes the dump may still send
+        double dumpFrom = 0;                     // rows heard before this are left out of the dump
         bool verified = false;
-        QElapsedTimer progress; // since the client last took something, or its queue last filled
-        qint64 missed = 0;      // lines it missed at the cap since it last took something
+        bool loggedIn = false;
+        QHostAddress peer;
+        std::uint64_t serial = 0; // which connection this is: the oldest has the lowest
+        QElapsedTimer progress;   // since the client last took something, or its queue last filled
+        qint64 missed = 0;        // lines it missed at the cap since it last took something
     };
 
     Element &element(int index) { return m_elements[static_cast<std::size_t>(index)]; }
@@ -101,11 +124,25 @@ private:
     void pumpDump(int index);
     void peerClosed(QTcpSocket *socket);
     void report(int index, std::string_view why);
+    // Closes the oldest connection that has not logged in, or else the oldest untrusted one, and
+    // gives its index; -1 when every connection is trusted.
+    int makeRoom();
+    void refuse(QTcpSocket *socket, std::string_view why);
+    void loginTimedOut(int index, std::uint64_t serial);
+    // The time from which the table's newest packet lines fill the dump's byte budget.
+    double dumpCutoff(const StationTable &table);
 
     LogFile &m_log;
     LineHandler m_onLine;
     std::vector<Element> m_elements;
     qint64 m_stallMs = kDefaultStallMs;
+    qint64 m_loginTimeoutMs = kDefaultLoginTimeoutMs;
+    int m_perAddress = kDefaultPerAddress;
+    qint64 m_dumpBytes = kDefaultDumpBytes;
+    std::uint64_t m_serials = 0;
+    // The dump's cutoff is worked out over the whole table, so connections arriving together share it.
+    double m_cutoff = 0;
+    QElapsedTimer m_cutoffAge;
 };
 
 } // namespace kepaprs

@@ -24,7 +24,7 @@ bool StartsWith(std::string_view text, std::string_view head)
 } // namespace
 
 HubServer::HubServer(const StationTable &table, LogFile &log, LineSink &sink, QObject *parent)
-    : QObject(parent), m_table(table), m_log(log), m_path(sink),
+    : QObject(parent), m_table(table), m_log(log), m_path(sink, log),
       m_clients(log, [this](int index, QByteArray &line) { clientLine(index, line); }),
       m_trackers(log, [this](int index, QByteArray &line) { trackerLine(index, line); }),
       m_hubAction(QStringLiteral("&Hub Listening")), m_gprsAction(QStringLiteral("&Gprs Listening"))
@@ -122,6 +122,9 @@ constexpr const char *kSection = "hub";
 constexpr const char *kPortKey = "port";
 constexpr const char *kTrackerPortKey = "trackerport";
 constexpr const char *kTrackersKey = "trackers";
+constexpr const char *kLoginTimeoutKey = "logintimeout"; // seconds
+constexpr const char *kPerAddressKey = "peraddress";
+constexpr const char *kHistoryBytesKey = "historybytes";
 
 } // namespace
 
@@ -133,6 +136,26 @@ void HubServer::readSettings(const Settings &settings, QStringList &refused)
         settings.readPort(section, QString::fromLatin1(kTrackerPortKey), kDefaultTrackerPort, true, refused));
     setAddress(ReadListenAddress(settings, section, refused));
     setTrackers(settings.read(section, QString::fromLatin1(kTrackersKey), QString()));
+    setLoginTimeout(settings.readWhole(section, QString::fromLatin1(kLoginTimeoutKey),
+                                       ClientPool::kDefaultLoginTimeoutMs / 1000, 1, 24 * 3600, refused) *
+                    1000);
+    setPerAddressLimit(static_cast<int>(settings.readWhole(section, QString::fromLatin1(kPerAddressKey),
+                                                           ClientPool::kDefaultPerAddress, 1,
+                                                           ClientPool::kMaxClients, refused)));
+    m_clients.setDumpBytes(settings.readWhole(section, QString::fromLatin1(kHistoryBytesKey),
+                                              ClientPool::kDefaultDumpBytes, 0, qint64{1} << 30, refused));
+}
+
+void HubServer::setLoginTimeout(qint64 ms)
+{
+    m_clients.setLoginTimeout(ms);
+    m_trackers.setLoginTimeout(ms);
+}
+
+void HubServer::setPerAddressLimit(int connections)
+{
+    m_clients.setPerAddressLimit(connections);
+    m_trackers.setPerAddressLimit(connections);
 }
 
 void HubServer::setStallTimeout(qint64 ms)
@@ -199,6 +222,7 @@ void HubServer::login(int k, std::string_view line)
         }
     const bool verified = PasscodeMatches(call, passcode);
     m_clients.setVerified(k, verified);
+    m_clients.setLoggedIn(k);
     const std::string_view verdict = verified ? " verified" : " unverified";
     if (m_log.isOpen())
         m_log.text("wsArray Client ").number(k).text("login ").text(call).text(verdict).endLine();
@@ -217,6 +241,9 @@ void HubServer::trackerLine(int k, QByteArray &bytes)
     if (read.announces) {
         const QByteArray tag = QByteArray::fromStdString(read.id);
         m_trackers.setTag(k, tag);
+        m_trackers.setLoggedIn(k);
+        m_trackers.setVerified(k, std::find(m_listedTrackers.begin(), m_listedTrackers.end(), tag) !=
+                                      m_listedTrackers.end());
         // A reconnecting tracker replaces its older connections. Whoever knows an ID can do
         // that, which is why only listed IDs send up, and why the README says so.
         if (!tag.isEmpty())
@@ -225,14 +252,14 @@ void HubServer::trackerLine(int k, QByteArray &bytes)
                     m_trackers.close(j);
     }
     const QByteArray &tag = m_trackers.tag(k);
-    const bool listed = !tag.isEmpty() && std::find(m_listedTrackers.begin(), m_listedTrackers.end(), tag) !=
-                                              m_listedTrackers.end();
-    const Sender sender = listed ? Sender::Verified : Sender::Unverified;
+    const Sender sender = !tag.isEmpty() && m_trackers.isVerified(k) ? Sender::Verified : Sender::Unverified;
     if (const std::string line = TrackerAprsLine(
             std::string_view(tag.constData(), static_cast<std::size_t>(tag.size())), read.text);
         !line.empty())
         takeLine(line, "GPRS Tracker", sender, -1);
-    takeLine(read.text, "wsArray Client", sender, -1);
+    // A tracker's own line is shown here and goes nowhere: a tracker sends sentences, and anything
+    // else on its port is nobody else's business.
+    m_path.Take(read.text, "wsArray Client", Sender::Unverified, PassOn::Never);
 }
 
 void HubServer::ForwardLine(std::string_view line, ForwardMode mode, int skipIndex)

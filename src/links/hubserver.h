@@ -37,7 +37,9 @@ class StationTable;
 // which the hub takes itself (not processed, not passed on, its passcode never logged) and answers
 //   # logresp CALL verified, server KEPAPRS        (or "unverified")
 // Only a verified client's packets go up. Comment lines ("#...") and whatever is no packet go to
-// nobody. A tracker's lines go up only when its ID is listed in the settings.
+// nobody. A tracker's sentences go up only when its ID is listed in the settings; anything else a
+// tracker sends is shown here only. A connection that has not logged in (a "user" line, a
+// tracker's announcement) within the login timeout is closed; see ClientPool for the places.
 class HubServer : public QObject, public LineForwarder {
     Q_OBJECT
 public:
@@ -59,8 +61,9 @@ public:
     // The tracker IDs whose lines may go up, separated by commas; none by default.
     void setTrackers(const QString &ids);
     void setTrackerPort(quint16 port) { m_trackerPort = port; }
-    // The ports, the address and the trackers from section "hub"; a port or address that cannot
-    // be used is said in `refused`, and what stands in for it is used.
+    // The ports, the address, the trackers, the login timeout, the places per address and the
+    // history's size from section "hub"; a value that cannot be used is said in `refused`, and what
+    // stands in for it is used.
     void readSettings(const Settings &settings, QStringList &refused);
     // The port each listener listens on (the chosen one for 0), or the one it will use.
     quint16 hubPort() const { return m_hub.isListening() ? m_hub.serverPort() : m_hubPort; }
@@ -79,6 +82,10 @@ public:
     ClientPool &trackers() { return m_trackers; }
     // How long a client at its send cap may take nothing before it is closed.
     void setStallTimeout(qint64 ms);
+    // For both pools, from the next connection: how long a connection may go without logging in,
+    // and how many one address may hold.
+    void setLoginTimeout(qint64 ms);
+    void setPerAddressLimit(int connections);
     // The last thing worth telling the user: a listener that could not listen, a client refused
     // or cut off. Empty while all is well.
     QString statusText() const { return m_status; }

@@ -17,10 +17,14 @@ namespace kepaprs::testing {
 // A program on the other end of a hub or tracker connection: collects the lines it receives.
 class HubClient {
 public:
-    explicit HubClient(quint16 port, qint64 readBuffer = 0)
+    // `from`, when given, is the loopback address the connection comes from (127.0.0.2, say), as
+    // if from another machine.
+    explicit HubClient(quint16 port, qint64 readBuffer = 0, const QHostAddress &from = {})
     {
         socket.setReadBufferSize(readBuffer);
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { collect(); });
+        if (!from.isNull())
+            socket.bind(from);
         socket.connectToHost(QHostAddress::LocalHost, port);
     }
 

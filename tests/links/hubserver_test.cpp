@@ -34,6 +34,10 @@ protected:
         hub().setUplink(&uplink);
         hub().setHubPort(0);
         hub().setTrackerPort(0);
+        // Most clients here come from one address and watch without logging in; the tests of the
+        // places set these back.
+        hub().setLoginTimeout(3600 * 1000);
+        hub().setPerAddressLimit(ClientPool::kMaxClients);
         core().ProcessCommandLine(QStringLiteral("HUB GPRS"));
     }
 
@@ -312,6 +316,7 @@ TEST_F(HubServerTest, TheDumpSendsTheLastLineOfEveryStation)
 TEST_F(HubServerTest, ALargeDumpIsSentAsTheClientReadsAndLinesFollowIt)
 {
     constexpr int kStations = 100000;
+    pool().setDumpBytes(qint64{1} << 30);
     for (int i = 0; i < kStations; ++i)
         upload("S" + std::to_string(i) + ">APRS:!4903.50N/07201.75W-a station with some comment text");
     ASSERT_EQ(core().table().count(), kStations);
@@ -329,11 +334,11 @@ TEST_F(HubServerTest, ALargeDumpIsSentAsTheClientReadsAndLinesFollowIt)
     EXPECT_EQ(pool().bufferedBytes(), 0);
 }
 
-TEST_F(HubServerTest, AHundredAndOneClientsGetEveryLineAndTheNextIsRefused)
+TEST_F(HubServerTest, AHundredAndOneVerifiedClientsGetEveryLineAndTheNextIsRefused)
 {
     std::vector<std::unique_ptr<HubClient>> clients;
     for (int i = 0; i < ClientPool::kMaxClients; ++i)
-        clients.push_back(connect());
+        clients.push_back(connectVerified());
     HubClient extra(hub().hubPort());
     EXPECT_TRUE(extra.waitClosed());
     EXPECT_EQ(pool().openCount(), ClientPool::kMaxClients);
@@ -542,6 +547,117 @@ TEST_F(HubServerTest, ACommentLineFromAClientStartsAnOpenLogRecord)
     // The record has no end of its own: the line the processing logs next follows it.
     EXPECT_TRUE(text.startsWith("wsArray ClientBAD ")) << text.toStdString();
     EXPECT_EQ(text.count("\r\n"), 2) << text.toStdString();
+}
+
+// A place on the hub must be earned: a connection that does not log in in time is closed, one
+// address holds only so many, and strangers holding every place cannot keep out a client that
+// proves who it is, nor a listed tracker.
+TEST_F(HubServerTest, StrangersCannotHoldThePlaces)
+{
+    hub().setTrackers(QStringLiteral("TRK-OK"));
+    hub().setPerAddressLimit(ClientPool::kDefaultPerAddress);
+    // Idle strangers from as many addresses as there are places, on both ports.
+    std::vector<std::unique_ptr<HubClient>> strangers;
+    for (int i = 0; i < ClientPool::kMaxClients; ++i)
+        for (const bool tracker : {false, true}) {
+            const QHostAddress from(QStringLiteral("127.0.0.%1").arg(2 + i));
+            strangers.push_back(
+                std::make_unique<HubClient>(tracker ? hub().trackerPort() : hub().hubPort(), 0, from));
+        }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return pool().openCount() == ClientPool::kMaxClients &&
+               trackers().openCount() == ClientPool::kMaxClients;
+    }));
+
+    auto verified = std::make_unique<HubClient>(hub().hubPort());
+    ASSERT_TRUE(verified->waitConnected());
+    verified->sendLine("user W1AW pass 25988 vers test 1.0");
+    ASSERT_TRUE(verified->waitLines(1));
+    EXPECT_EQ(verified->lines.front(), "# logresp W1AW verified, server KEPAPRS");
+    verified->lines.clear();
+    EXPECT_EQ(pool().openCount(), ClientPool::kMaxClients);
+    auto tracker = std::make_unique<HubClient>(hub().trackerPort());
+    ASSERT_TRUE(tracker->waitConnected());
+    tracker->sendLine("#CONNECT,TRK-OK");
+    tracker->sendLine(kRmc);
+    ASSERT_TRUE(verified->waitLines(1));
+    EXPECT_EQ(verified->lines.front(), "TRK-OK>APRS:" + std::string(kRmc));
+    EXPECT_EQ(uplink.lines, std::vector<std::string>{"TRK-OK>APRS:" + std::string(kRmc)});
+    // A stranger made room on each port.
+    const auto closed = [&](bool onTrackerPort) {
+        int count = 0;
+        for (std::size_t i = onTrackerPort ? 1 : 0; i < strangers.size(); i += 2)
+            count += strangers[i]->socket.state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed(false) == 1 && closed(true) == 1; }));
+
+    // The trusted are never pushed out: a hundred more strangers take the others' places.
+    std::vector<std::unique_ptr<HubClient>> more;
+    for (int i = 0; i < 100; ++i) {
+        more.push_back(std::make_unique<HubClient>(hub().hubPort(), 0,
+                                                   QHostAddress(QStringLiteral("127.0.1.%1").arg(1 + i))));
+        ASSERT_TRUE(more.back()->waitConnected());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed(false) == i + 2; })) << i;
+    }
+    hub().ForwardLine("K1ABC>APRS:>still here", ForwardMode::ClientsOnly, -1);
+    ASSERT_TRUE(verified->waitLines(2));
+    EXPECT_EQ(verified->lines.back(), "K1ABC>APRS:>still here");
+    EXPECT_EQ(tracker->socket.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(HubServerTest, OneAddressHoldsAtMostItsShareAndAConnectionMustLogInInTime)
+{
+    hub().setPerAddressLimit(2);
+    hub().setLoginTimeout(300);
+    auto first = connect();
+    auto second = connect(true);
+    auto third = connect(true);
+    HubClient refused(hub().trackerPort());
+    EXPECT_TRUE(refused.waitClosed());
+    HubClient elsewhere(hub().trackerPort(), 0, QHostAddress(QStringLiteral("127.0.0.2")));
+    EXPECT_TRUE(elsewhere.waitConnected());
+
+    first->sendLine("user N0CALL pass -1");
+    second->sendLine("#NID,TRK-1");
+    EXPECT_TRUE(third->waitClosed());
+    EXPECT_TRUE(elsewhere.waitClosed());
+    hub().ForwardLine("K1ABC>APRS:>logged in", ForwardMode::ClientsOnly, -1);
+    ASSERT_TRUE(first->waitLines(2));
+    EXPECT_EQ(first->lines.back(), "K1ABC>APRS:>logged in");
+    EXPECT_EQ(second->socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// The history holds the newest packet lines that fit its budget, and only lines as they came.
+TEST_F(HubServerTest, TheHistoryIsTheNewestLinesThatFitItsBudget)
+{
+    pool().setDumpBytes(1000);
+    const auto heard = [&](const std::string &line, double when) {
+        std::string copy = line;
+        core().Processline(copy, "test", when, 0);
+    };
+    for (int i = 0; i < 200; ++i)
+        heard("S" + std::to_string(i) + ">APRS:!4903.50N/07201.75W-" + std::string(40, 'x'), 45000 + i / 1e4);
+    // Stations placed by hand carry no received line.
+    core().stations().store().StoreStation("HAND", 1, 1, 2, 0, 0, 0, "", "KepAPRS", "HAND", 0, 46000, 0);
+    // The newest: heard last, though their rows are the first.
+    for (int i = 0; i < 5; ++i)
+        heard("S" + std::to_string(i) + ">APRS:!4904.50N/07201.75W-" + std::string(40, 'y'), 46000);
+    auto client = connect();
+    hub().ForwardLine("END>APRS:>end", ForwardMode::ClientsOnly, -1);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !client->lines.empty() && client->lines.back() == "END>APRS:>end"; }));
+    client->lines.pop_back();
+    qint64 bytes = 0;
+    for (const std::string &line : client->lines)
+        bytes += static_cast<qint64>(line.size()) + 2;
+    EXPECT_LE(bytes, 1000);
+    EXPECT_GT(bytes, 1000 - 80);
+    ASSERT_GE(client->lines.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(client->lines[static_cast<std::size_t>(i)].back(), 'y') << i;
+    EXPECT_EQ(std::count(client->lines.begin(), client->lines.end(), "HAND"), 0);
+    EXPECT_EQ(client->lines.back().substr(0, 5), "S199>");
 }
 
 } // namespace

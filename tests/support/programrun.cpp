@@ -32,6 +32,9 @@ bool ProgramRun::start(const Settings &settings, const QStringList &keywords)
         // A publisher of the user's own under the usual name is never read by a test's program.
         store.setValue(QStringLiteral("uiview/name"),
                        QStringLiteral("kepaprs-test-") + QUuid::createUuid().toString(QUuid::Id128));
+        // The tests' hub clients watch without logging in, as a plain reader may; the hub closes
+        // such a client after this many seconds, which the tests that are about it set shorter.
+        store.setValue(QStringLiteral("hub/logintimeout"), 3600);
         for (const auto &[key, value] : settings)
             store.setValue(key, value);
         store.sync();
