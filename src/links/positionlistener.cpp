@@ -8,6 +8,7 @@
 #include "wire/uplinkrules.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <sys/socket.h>
 
@@ -168,6 +169,10 @@ void PositionListener::sckWS_ConnectionRequest()
                 .text(std::to_string(m_open + 1))
                 .endLine();
         const QHostAddress peer = socket->peerAddress();
+        // A full house makes room by closing the oldest connection that has not finished its
+        // request: slow or idle connections cannot keep a reporter from another address out.
+        if (m_open + 1 >= kMaxConnections - 1 && m_perAddress.value(peer) < kMaxPerAddress)
+            closeOldestUnfinished();
         if (m_open + 1 >= kMaxConnections - 1 || m_perAddress.value(peer) >= kMaxPerAddress) {
             socket->abort();
             socket->deleteLater();
@@ -182,6 +187,7 @@ void PositionListener::sckWS_ConnectionRequest()
         socket->setReadBufferSize(kRequestLimit);
         m_connections[index] = Connection{socket, m_clock.currentMSecsSinceEpoch(), Stage::Reading, {}, peer};
         connect(socket, &QTcpSocket::readyRead, this, [this, index] { sckWS_DataArrival(index); });
+        QTimer::singleShot(kRequestTimeoutMs, this, [this, index] { requestTimedOut(index); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, index] { sckWS_SendComplete(index); });
         connect(socket, &QTcpSocket::disconnected, this, [this, index] { sckWS_Close(index); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, index](QAbstractSocket::SocketError error) {
@@ -189,6 +195,38 @@ void PositionListener::sckWS_ConnectionRequest()
                 sckWS_Close(index);
         });
     }
+}
+
+void PositionListener::closeOldestUnfinished()
+{
+    // Connections are numbered as they came: the first unfinished one in the map is the oldest.
+    for (const auto &[index, connection] : m_connections)
+        if (connection.stage == Stage::Reading || connection.stage == Stage::Ignored) {
+            closeUnfinished(index, "sckWS_full closed ");
+            return;
+        }
+}
+
+void PositionListener::requestTimedOut(qint64 index)
+{
+    const auto found = m_connections.find(index);
+    if (found != m_connections.end() &&
+        (found->second.stage == Stage::Reading || found->second.stage == Stage::Ignored))
+        closeUnfinished(index, "sckWS_timeout closed ");
+}
+
+void PositionListener::closeUnfinished(qint64 index, std::string_view why)
+{
+    release(index);
+    --m_open;
+    if (m_log.isOpen())
+        m_log.text(why)
+            .text(std::to_string(index))
+            .text(" ")
+            .text(std::to_string(m_counter))
+            .text(" ")
+            .text(std::to_string(m_open))
+            .endLine();
 }
 
 void PositionListener::sckWS_DataArrival(qint64 index)

@@ -36,10 +36,11 @@ class Settings;
 // Every accepted connection is numbered by the count of connection requests since the start, and
 // at most kMaxConnections - 2 are open at once; the clean-up tick closes those older than
 // kMaxAgeMs; one address may hold no more than kMaxPerAddress of them, so one host cannot crowd
-// out the others. A report goes on to the internet server only with the passcode of its callsign.
-// The listener tries kPortAttempts ports from the start port up (and from kUnprivilegedPort when
-// the first is refused for lack of permission) and says where it listens, or why it could not,
-// in which case the item is left unchecked.
+// out the others. A request line not complete within kRequestTimeoutMs is closed, and when every
+// place is taken a newcomer gets the place of the oldest connection whose request is unfinished. A report
+// goes on to the internet server only with the passcode of its callsign. The listener tries kPortAttempts
+// ports from the start port up (and from kUnprivilegedPort when the first is refused for lack of permission)
+// and says where it listens, or why it could not, in which case the item is left unchecked.
 class PositionListener : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +57,8 @@ public:
     // The request line must be complete within this many bytes.
     static constexpr qsizetype kRequestLimit = 8 * 1024;
     static constexpr qint64 kMaxAgeMs = 10000;
+    // A request line must be complete within this long after the connection.
+    static constexpr int kRequestTimeoutMs = 5000;
 
     // A report is answered with success when `sink` says its line gave a position.
     PositionListener(LogFile &log, const Clock &clock, LineSink &sink, Report report,
@@ -118,6 +121,9 @@ private:
     void answer(qint64 index, QByteArrayView request);
     void reply(Connection &connection, bool success);
     void release(qint64 index);
+    void closeOldestUnfinished();
+    void requestTimedOut(qint64 index);
+    void closeUnfinished(qint64 index, std::string_view why);
     void releaseAll();
     bool listenFrom(int first, int &last);
     void logCounts(std::string_view text);

@@ -9,6 +9,7 @@
 #include "recordingforwarder.h"
 #include "stations/lineforwarder.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -438,13 +439,63 @@ TEST_F(PositionListenerTest, TheLogFollowsEveryConnection)
                                       "sckWScleanup  2 2 0\r\n");
 }
 
-TEST_F(PositionListenerTest, RefusedConnectionsAreLogged)
+// Silent connections holding every place cannot keep a reporter out: the oldest of them makes
+// room, and says so in the log.
+TEST_F(PositionListenerTest, AFullHouseClosesTheOldestUnfinishedRequest)
 {
     core().action(QStringLiteral("mnuLogOpen"))->trigger();
     const auto clients = connectSilent(PositionListener::kMaxConnections - 1);
     EXPECT_TRUE(logText().endsWith("sckWS_connectrequest 98 98\r\n"
                                    "sckWS_connectrequest 99 99\r\n"
-                                   "sckWS_connectrequest Closed99 98\r\n"));
+                                   "sckWS_full closed 1 99 97\r\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clients.front()->state() == QAbstractSocket::UnconnectedState; },
+                                kWaitMs));
+    EXPECT_EQ(listener().openConnections(), PositionListener::kMaxConnections - 2);
+}
+
+// What a slowloris does: connections from many addresses sending a request a byte at a time,
+// reopened as they are closed. A request not complete in time is closed, and a real report from
+// another address is answered all the while.
+TEST_F(PositionListenerTest, SlowRequestsAreClosedAndNeverKeepAReportOut)
+{
+    if (!HaveCurl())
+        GTEST_SKIP() << "curl is not installed";
+    const QByteArray request = "GET /GPS?UN=";
+    struct Slow {
+        std::unique_ptr<QTcpSocket> socket;
+        qsizetype sent = 0;
+    };
+    std::vector<Slow> slow(13 * PositionListener::kMaxPerAddress);
+    int timedOut = 0;
+    const auto open = [&](std::size_t n) {
+        slow[n].socket = std::make_unique<QTcpSocket>();
+        slow[n].socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + n % 13)));
+        slow[n].socket->connectToHost(QHostAddress::LocalHost, listener().port());
+        slow[n].sent = 0;
+    };
+    for (std::size_t n = 0; n < slow.size(); ++n)
+        open(n);
+    int reports = 0;
+    // Every round each slow connection sends one more byte of its request, and one that was
+    // closed is opened again; a report from another address is answered every round, until the
+    // listener has closed a whole wave of slow connections for taking too long.
+    while (timedOut < static_cast<int>(slow.size())) {
+        for (std::size_t n = 0; n < slow.size(); ++n) {
+            QTcpSocket &socket = *slow[n].socket;
+            if (socket.state() == QAbstractSocket::UnconnectedState) {
+                timedOut += slow[n].sent > 0 ? 1 : 0;
+                open(n);
+            } else if (socket.state() == QAbstractSocket::ConnectedState && slow[n].sent < request.size()) {
+                socket.write(request.mid(slow[n].sent++, 1));
+            }
+        }
+        const CurlRun report = Curl({url("/GPS?UN=N0CALL-7&CDS=!4903.50N/07201.75W>")});
+        ASSERT_EQ(report.output, kOk) << "round " << reports << ": " << report.errors.toStdString();
+        ++reports;
+        // The pace of a slow client: a byte every few hundred milliseconds.
+        QTest::qWait(300);
+    }
+    EXPECT_GT(reports, 10);
 }
 
 TEST_F(PositionListenerTest, TheItemStopsAndStartsTheListener)
