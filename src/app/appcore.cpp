@@ -167,6 +167,9 @@ void AppCore::readSettings()
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
     m_log.setFileName(
         m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));
+    m_core.store().setStationLimit(static_cast<std::int32_t>(
+        m_settings.readWhole(QStringLiteral("stations"), QStringLiteral("limit"),
+                             StationStore::kDefaultStationLimit, 100, 10 * 1000 * 1000, refused)));
     // Megabytes, so that a hand-edited value reads as it is meant.
     m_log.setSizeLimit(m_settings.readWhole(server, QStringLiteral("logmaxmb"),
                                             LogFile::kDefaultSizeLimit / kMegabyte, 1, 1024 * 1024, refused) *

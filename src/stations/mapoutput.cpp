@@ -165,6 +165,15 @@ void MapOutput::makeRoom()
     }
 }
 
+void MapOutput::Forget(const StationRow &row)
+{
+    if (!m_roster.holds(row.mapWaypoint) || !EqualFolded(m_roster.name(row.mapWaypoint), row.name))
+        return;
+    if (KepConnected())
+        m_api->kepDeleteWpByName(row.name);
+    m_roster.release(row.mapWaypoint);
+}
+
 void MapOutput::ClearMap()
 {
     if (KepConnected())

@@ -57,6 +57,8 @@ public:
     void PlotAllPushpins();
     // Removes every waypoint from the map program (when connected) and forgets them.
     void ClearMap();
+    // Takes a station that leaves the table off the map.
+    void Forget(const StationRow &row);
     // Deletes every pushpin the program made, when the pushpin output is on.
     void ClearPushpins();
     const WaypointRoster &roster() const { return m_roster; }

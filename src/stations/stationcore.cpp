@@ -31,8 +31,8 @@ StationCore::StationCore(const Clock &clock, LogFile &log, Prompts &prompts, con
                          char decimalPoint)
     : m_localTime(clock), m_table(m_localTime, decimalPoint),
       m_output(m_table, log, switches.mnuInterfacesMapPoint),
-      m_store(m_table, m_output, m_localTime, switches.mnuDatabaseConnect, switches.mnuInterfacesMapPoint,
-              switches.mnuInterfacesMappointDelay),
+      m_store(m_table, m_output, m_localTime, log, switches.mnuDatabaseConnect,
+              switches.mnuInterfacesMapPoint, switches.mnuInterfacesMappointDelay),
       m_processor(m_decoder, m_store, log, m_localTime, m_text1, m_text2, decimalPoint),
       m_interaction(m_store, m_output, m_localTime, prompts, m_text1, decimalPoint)
 {

@@ -1,11 +1,16 @@
 #include "stations/stationstore.h"
 
+#include "recording/logfile.h"
 #include "stations/detailwindows.h"
 #include "stations/kepapi.h"
 #include "stations/localtime.h"
 #include "stations/mapoutput.h"
 #include "stations/positionrecorder.h"
 #include "stations/stationtable.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace kepaprs {
 
@@ -28,12 +33,13 @@ std::uint32_t Faded(std::uint32_t color)
 
 } // namespace
 
-StationStore::StationStore(StationTable &table, MapOutput &output, LocalTime &localTime,
+StationStore::StationStore(StationTable &table, MapOutput &output, LocalTime &localTime, LogFile &log,
                            const QAction &mnuDatabaseConnect, const QAction &mnuInterfacesMapPoint,
                            const QAction &mnuInterfacesMappointDelay, QObject *parent)
     : QObject(parent), m_table(table), m_output(output), m_localTime(localTime),
       m_databaseSwitch(mnuDatabaseConnect), m_mapPointSwitch(mnuInterfacesMapPoint),
-      m_mapPointDelaySwitch(mnuInterfacesMappointDelay), m_decay(QStringLiteral("D&ecaying Icons"))
+      m_mapPointDelaySwitch(mnuInterfacesMappointDelay), m_decay(QStringLiteral("D&ecaying Icons")),
+      m_log(log)
 {
     m_decay.setObjectName(QStringLiteral("mnuDecay"));
     m_decay.setCheckable(true);
@@ -53,6 +59,8 @@ std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t 
             return -1;
         m_table.SetName(number, callsign);
     } else {
+        if (m_table.count() >= m_stationLimit)
+            makeRoom();
         number = m_table.AddRow(callsign);
     }
 
@@ -80,6 +88,46 @@ std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t 
         m_recorder->RecordPosition(row);
     m_output.Upload(number, !(m_mapPointSwitch.isChecked() && m_mapPointDelaySwitch.isChecked()));
     return number;
+}
+
+void StationStore::makeRoom()
+{
+    // A hundredth at a time: closing the gaps costs a pass over the table, which a full table
+    // should not pay for every new station.
+    std::vector<std::pair<double, std::int32_t>> candidates;
+    candidates.reserve(static_cast<std::size_t>(m_table.count()));
+    for (std::int32_t number = 1; number <= m_table.count(); ++number) {
+        const StationRow &row = m_table.row(number);
+        if (!row.track && !row.monitor && !row.name.starts_with("FILTER"))
+            candidates.emplace_back(row.dateSerial, number);
+    }
+    const auto wanted = static_cast<std::size_t>(m_table.count() - m_stationLimit) + 1 +
+                        static_cast<std::size_t>(m_stationLimit / 100);
+    const std::size_t count = std::min(candidates.size(), wanted);
+    if (count == 0)
+        return;
+    std::nth_element(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count - 1),
+                     candidates.end());
+    std::vector<bool> remove(static_cast<std::size_t>(m_table.count()), false);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t number = candidates[i].second;
+        StationRow &row = m_table.row(number);
+        m_output.Forget(row);
+        if (row.detail > 0 && m_details != nullptr)
+            m_details->Release(row.detail);
+        remove[static_cast<std::size_t>(number - 1)] = true;
+    }
+    m_table.RemoveRows(remove);
+    m_evicted += static_cast<std::int64_t>(count);
+    if (m_log.isOpen())
+        m_log.text("Station table full at")
+            .number(m_stationLimit)
+            .text("stations: removed")
+            .number(static_cast<double>(count))
+            .text("heard longest ago,")
+            .number(static_cast<double>(m_evicted))
+            .text("since the start")
+            .endLine();
 }
 
 void StationStore::killdetails(std::string_view callsign)

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QObject>
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -10,6 +11,7 @@ namespace kepaprs {
 
 class DetailWindows;
 class LocalTime;
+class LogFile;
 class MapOutput;
 class PositionRecorder;
 class StationTable;
@@ -19,10 +21,20 @@ class StationTable;
 class StationStore : public QObject {
     Q_OBJECT
 public:
+    static constexpr std::int32_t kDefaultStationLimit = 100000;
+
     // The three switches are owned by the database recorder and the pushpin output.
-    StationStore(StationTable &table, MapOutput &output, LocalTime &localTime,
+    StationStore(StationTable &table, MapOutput &output, LocalTime &localTime, LogFile &log,
                  const QAction &mnuDatabaseConnect, const QAction &mnuInterfacesMapPoint,
                  const QAction &mnuInterfacesMappointDelay, QObject *parent = nullptr);
+
+    // The most stations the table holds. A new station past it first makes room: the stations
+    // heard longest ago go, a hundredth of the limit at a time, but never a tracked or monitored
+    // one nor a filter corner. Each time is said in the log.
+    void setStationLimit(std::int32_t stations) { m_stationLimit = std::max<std::int32_t>(stations, 1); }
+    std::int32_t stationLimit() const { return m_stationLimit; }
+    // How many stations made room for others since the start.
+    std::int64_t evicted() const { return m_evicted; }
 
     QAction *mnuDecay() { return &m_decay; }
     StationTable &table() { return m_table; }
@@ -51,6 +63,8 @@ public:
     void DecayIcons();
 
 private:
+    void makeRoom();
+
     StationTable &m_table;
     MapOutput &m_output;
     LocalTime &m_localTime;
@@ -60,6 +74,9 @@ private:
     QAction m_decay;
     PositionRecorder *m_recorder = nullptr;
     DetailWindows *m_details = nullptr;
+    LogFile &m_log;
+    std::int32_t m_stationLimit = kDefaultStationLimit;
+    std::int64_t m_evicted = 0;
 };
 
 } // namespace kepaprs

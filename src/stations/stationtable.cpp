@@ -194,6 +194,24 @@ void StationTable::Clear()
     endResetModel();
 }
 
+void StationTable::RemoveRows(const std::vector<bool> &remove)
+{
+    // The removed rows lie anywhere: one pass that closes the gaps costs less than a model
+    // change for each of them.
+    beginResetModel();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (i < remove.size() && remove[i])
+            continue;
+        if (kept != i)
+            m_rows[kept] = std::move(m_rows[i]);
+        ++kept;
+    }
+    m_rows.resize(kept);
+    m_index.rebuild();
+    endResetModel();
+}
+
 void StationTable::HeaderClicked(int column)
 {
     if (column < 1 || column > kColumnCount)

@@ -16,7 +16,7 @@ class LocalTime;
 
 // The program's memory of every station heard since start, one row per name, shown in the main
 // window's grid. Rows are numbered from 1 as everywhere in the program (model row r is station
-// row r + 1). Single rows are never deleted; only Clear empties the table.
+// row r + 1). Rows are removed only when the table is full (StationStore) or cleared.
 class StationTable : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -46,6 +46,8 @@ public:
     void CellChanged(std::int32_t row, int column);
     // Empties the table.
     void Clear();
+    // Removes the rows whose entry (row number - 1) is true; the others keep their order.
+    void RemoveRows(const std::vector<bool> &remove);
 
     // A click on a column header: sorts the rows themselves by that column. Clicking the column of
     // the previous sort again reverses the order; another column keeps the direction.

@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 
+#include <QAbstractItemModelTester>
+
 #include <gtest/gtest.h>
 
 namespace kepaprs::testing {
@@ -348,6 +350,46 @@ TEST(Killdetails, ReleasesTheWindowAndEmptiesTheCell)
     s.store.killdetails("K1ABC");
     s.store.killdetails("NOSUCH");
     EXPECT_EQ(s.details.released.size(), 1u);
+}
+
+// A stranger with a flood of new callsigns cannot make the table grow without end: past its limit
+// the stations heard longest ago go, the user's tracked and monitored ones and the filter corners
+// never, and every station that goes leaves the map too.
+TEST(StoreStation, PastTheLimitTheStationsHeardLongestAgoMakeRoom)
+{
+    Stations s;
+    s.openLog();
+    s.store.setStationLimit(100);
+    const auto heard = [&](int i, double when) {
+        return s.store.StoreStation("S" + std::to_string(i), 0, 1 + i / 1000.0, 2, 0, 0, 0, "", "TNC",
+                                    "S" + std::to_string(i) + ">APRS:>x", RGB(255, 255, 0), when, 0);
+    };
+    s.storeAt("FILTER-1", 50, 10);
+    for (int i = 0; i < 99; ++i)
+        heard(i, 45000 + i);
+    s.table.row(s.table.FindStationRow("S0")).monitor = true;
+    s.table.row(s.table.FindStationRow("S1")).track = true;
+    s.table.row(s.table.FindStationRow("S2")).detail = 7;
+    QAbstractItemModelTester tester(&s.table, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    for (int i = 99; i < 400; ++i) {
+        heard(i, 45000 + i);
+        ASSERT_LE(s.table.count(), 100) << i;
+    }
+    // Room is made a few stations at a time.
+    EXPECT_GE(s.table.count(), 98);
+    EXPECT_EQ(s.store.evicted(), 401 - s.table.count());
+    for (const char *kept : {"FILTER-1", "S0", "S1", "S399", "S398"})
+        EXPECT_NE(s.table.FindStationRow(kept), 0) << kept;
+    for (const char *gone : {"S2", "S3", "S250"})
+        EXPECT_EQ(s.table.FindStationRow(gone), 0) << gone;
+    // The rows that stay keep their order, and the index finds each of them.
+    for (std::int32_t number = 1; number <= s.table.count(); ++number)
+        EXPECT_EQ(s.table.FindStationRow(s.table.row(number).name), number);
+    EXPECT_EQ(s.details.released, std::vector<std::int32_t>{7});
+    EXPECT_EQ(s.kep.waypoints().count("S3"), 0u);
+    EXPECT_EQ(s.kep.waypoints().count("S399"), 1u);
+    EXPECT_TRUE(s.logText().contains("Station table full at 100 stations: removed"));
 }
 
 } // namespace

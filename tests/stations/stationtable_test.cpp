@@ -81,6 +81,7 @@ TEST(StationTable, FindsEveryStationOfALargeTableAfterSorting)
 {
     Stations s;
     constexpr int kStations = 100000;
+    s.store.setStationLimit(kStations + 1);
     for (int i = 0; i < kStations; ++i)
         s.table.AddRow("n" + std::to_string(i) + "-9");
     s.table.HeaderClicked(ColName);
