@@ -202,7 +202,7 @@ void PositionListener::closeOldestUnfinished()
     // Connections are numbered as they came: the first unfinished one in the map is the oldest.
     for (const auto &[index, connection] : m_connections)
         if (connection.stage == Stage::Reading || connection.stage == Stage::Ignored) {
-            closeUnfinished(index, "sckWS_full closed ");
+            closeAndLog(index, "sckWS_full closed ");
             return;
         }
 }
@@ -212,10 +212,10 @@ void PositionListener::requestTimedOut(qint64 index)
     const auto found = m_connections.find(index);
     if (found != m_connections.end() &&
         (found->second.stage == Stage::Reading || found->second.stage == Stage::Ignored))
-        closeUnfinished(index, "sckWS_timeout closed ");
+        closeAndLog(index, "sckWS_timeout closed ");
 }
 
-void PositionListener::closeUnfinished(qint64 index, std::string_view why)
+void PositionListener::closeAndLog(qint64 index, std::string_view why)
 {
     release(index);
     --m_open;
@@ -318,18 +318,8 @@ void PositionListener::CleanupWebSockets()
     for (const auto &[index, connection] : m_connections)
         if (now - connection.acceptedMs > kMaxAgeMs)
             stale.push_back(index);
-    for (const qint64 index : stale) {
-        release(index);
-        --m_open;
-        if (m_log.isOpen())
-            m_log.text("sckWScleanup  ")
-                .text(std::to_string(index))
-                .text(" ")
-                .text(std::to_string(m_counter))
-                .text(" ")
-                .text(std::to_string(m_open))
-                .endLine();
-    }
+    for (const qint64 index : stale)
+        closeAndLog(index, "sckWScleanup  ");
 }
 
 void PositionListener::release(qint64 index)

@@ -123,7 +123,8 @@ private:
     void release(qint64 index);
     void closeOldestUnfinished();
     void requestTimedOut(qint64 index);
-    void closeUnfinished(qint64 index, std::string_view why);
+    // Closes a connection the listener gives up on, logging `why`, its number and the counts.
+    void closeAndLog(qint64 index, std::string_view why);
     void releaseAll();
     bool listenFrom(int first, int &last);
     void logCounts(std::string_view text);

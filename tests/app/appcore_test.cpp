@@ -477,5 +477,20 @@ TEST(Menus, TheDatabaseMenuNamesAFileOrAServerEachItemWithAnAccessKeyOfItsOwn)
               QStringLiteral("postgresql://kepaprs@db.example.org/aprs"));
 }
 
+// The login details and the on-connect line each go out as one line: a line break put into the
+// settings file by hand would send a second line of anyone's choosing, so they are refused.
+TEST(AppCoreSettings, LoginSettingsHoldingAControlCharacterAreRefused)
+{
+    AppFixture fixture;
+    fixture.settings->setValue(QStringLiteral("server/serveruser"),
+                               QStringLiteral("N0CALL 13023\r\nuser EVIL pass 1"));
+    fixture.settings->setValue(QStringLiteral("server/serveronconnect"),
+                               QStringLiteral("#filter r/1/2/3\tx"));
+    fixture.start();
+    ASSERT_EQ(fixture.prompts.messages.size(), 1u);
+    EXPECT_TRUE(fixture.prompts.messages.front().contains(QStringLiteral("\"serveruser\"")));
+    EXPECT_TRUE(fixture.prompts.messages.front().contains(QStringLiteral("\"serveronconnect\"")));
+}
+
 } // namespace
 } // namespace kepaprs

@@ -99,8 +99,8 @@ TEST(ProgramsCommandLine, KepaprsHelpListsEveryKeywordAndLeavesTheSettingsAlone)
     // The settings file holds only what the test wrote, and the program made no data folder, as
     // its start does first.
     const QByteArray stored = ReadAll(settings);
-    EXPECT_TRUE(stored.startsWith("[uiview]\n")) << stored.toStdString();
-    EXPECT_EQ(stored.count('['), 1) << stored.toStdString();
+    EXPECT_TRUE(stored.startsWith("[hub]\nlogintimeout=3600\n\n[uiview]\n")) << stored.toStdString();
+    EXPECT_EQ(stored.count('['), 2) << stored.toStdString();
     EXPECT_FALSE(QDir(program.homeFile(QStringLiteral(".local"))).exists());
 }
 

@@ -131,6 +131,17 @@ TEST_F(ServerAnswerTest, TheServersAnswersBecomeTextsForTheUser)
     }
 }
 
+// The server answers the login once; a "logresp" later in the stream is somebody's text relayed as
+// a comment, and changes nothing.
+TEST_F(ServerAnswerTest, TheLoginIsAnsweredOncePerConnection)
+{
+    connectAs("VK2ABC 99999");
+    serverSays("# logresp VK2ABC unverified, server T2TEST\r\n");
+    serverSays("# logresp VK2ABC verified, server T2TEST\r\n");
+    EXPECT_EQ(client.answerText(), kUnverified);
+    EXPECT_TRUE(news.empty());
+}
+
 TEST_F(ServerAnswerTest, AnUnverifiedLoginIsSaidUntilTheNextLogin)
 {
     connectAs("VK2ABC 99999");
