@@ -492,5 +492,22 @@ TEST(AppCoreSettings, LoginSettingsHoldingAControlCharacterAreRefused)
     EXPECT_TRUE(fixture.prompts.messages.front().contains(QStringLiteral("\"serveronconnect\"")));
 }
 
+// Typed into the dialogs, such an answer is refused with a word why, and the old value stays.
+TEST(AppCoreSettings, DialogAnswersHoldingAControlCharacterAreRefused)
+{
+    AppFixture fixture;
+    fixture.settings->setValue(QStringLiteral("server/serveruser"), QStringLiteral("VK2ABC 12345"));
+    AppCore &core = fixture.start();
+    fixture.prompts.answers = {QStringLiteral("VK2ABC 12345\nEVIL>APRS:>x"),
+                               QStringLiteral("#filter\tr/1/2/3")};
+    core.action(QStringLiteral("mnuServerUser"))->trigger();
+    core.action(QStringLiteral("mnuServerOnConnect"))->trigger();
+    EXPECT_EQ(core.serverUser(), QStringLiteral("VK2ABC 12345"));
+    EXPECT_EQ(core.serverOnConnect(), QString());
+    ASSERT_EQ(fixture.prompts.messages.size(), 2u);
+    EXPECT_TRUE(fixture.prompts.messages.back().contains(QStringLiteral("control character")));
+    EXPECT_EQ(fixture.restart().serverUser(), QStringLiteral("VK2ABC 12345"));
+}
+
 } // namespace
 } // namespace kepaprs

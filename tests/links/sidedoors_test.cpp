@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -97,7 +99,9 @@ protected:
         QObject::connect(&tnc, &QTcpServer::newConnection,
                          [this] { tncSocket = tnc.nextPendingConnection(); });
         hubPort = testing::FreeTcpPort();
-        ASSERT_NE(hubPort, 0);
+        trackerPort = testing::FreeTcpPort();
+        httpPort = testing::FreeTcpPort();
+        ASSERT_TRUE(hubPort != 0 && trackerPort != 0 && httpPort != 0);
         testing::ProgramRun::Settings settings{
             {QStringLiteral("server/servername"), server.address()},
             {QStringLiteral("server/serveruser"), QStringLiteral("N0CALL 13023")},
@@ -105,14 +109,18 @@ protected:
             {QStringLiteral("serial/port"), 3},
             {QStringLiteral("ports/COM3"), QStringLiteral("tcp:127.0.0.1:%1").arg(tnc.serverPort())},
             {QStringLiteral("hub/port"), hubPort},
-            {QStringLiteral("hub/address"), QStringLiteral("127.0.0.1")}};
+            {QStringLiteral("hub/trackerport"), trackerPort},
+            {QStringLiteral("hub/trackers"), QStringLiteral("KE7XYZ-9")},
+            {QStringLiteral("hub/address"), QStringLiteral("127.0.0.1")},
+            {QStringLiteral("zerero/port"), httpPort},
+            {QStringLiteral("zerero/address"), QStringLiteral("127.0.0.1")}};
         settings.insert(settings.end(), extra.begin(), extra.end());
         ASSERT_TRUE(
             program.start(settings, {QStringLiteral("connect"), QStringLiteral("kiss"), QStringLiteral("tnc"),
-                                     QStringLiteral("hub"), QStringLiteral("log")}));
+                                     QStringLiteral("hub"), QStringLiteral("gprs"), QStringLiteral("zerero"),
+                                     QStringLiteral("log")}));
         ASSERT_TRUE(server.waitForClient());
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return server.received.contains("user N0CALL pass 13023"); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.contains("user N0CALL pass "); }, kWaitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return tncSocket != nullptr; }, kWaitMs));
         watcher = testing::ConnectWhenListening(hubPort);
         ASSERT_TRUE(watcher);
@@ -127,6 +135,8 @@ protected:
     QTcpServer tnc;
     QTcpSocket *tncSocket = nullptr;
     quint16 hubPort = 0;
+    quint16 trackerPort = 0;
+    quint16 httpPort = 0;
     testing::ProgramRun program{QStringLiteral(KEPAPRS_PROGRAM)};
     std::unique_ptr<HubClient> watcher;
 };
@@ -228,6 +238,156 @@ TEST_F(SideDoors, AFloodOfNewStationsLeavesMemoryBoundedAndTheHubServing)
         kWaitMs));
     verified.sendLine("W1AW>APRS:>still here");
     EXPECT_TRUE(serverReceived("W1AW>APRS:>still here"));
+}
+
+// One HTTP report, sent with curl as a phone would; curl runs beside the event loop.
+QByteArray Report(quint16 port, const QString &query)
+{
+    QProcess curl;
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-sS"), QStringLiteral("-g"), QStringLiteral("--max-time"),
+                QStringLiteral("15"), QStringLiteral("http://127.0.0.1:%1/GPS?%2").arg(port).arg(query)});
+    if (!curl.waitForStarted(kWaitMs) ||
+        !QTest::qWaitFor([&] { return curl.state() == QProcess::NotRunning; }, kWaitMs))
+        return "curl did not run";
+    return curl.readAllStandardOutput();
+}
+
+bool HaveCurl()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty();
+}
+
+// 101 connections from as many addresses that never send a byte, on the hub and the tracker port:
+// a verified client and a listed tracker get in all the same, and are served and heard.
+TEST_F(SideDoors, IdleStrangersCannotKeepAVerifiedClientOrAListedTrackerOut)
+{
+    start({{QStringLiteral("hub/logintimeout"), 30}});
+    std::vector<std::unique_ptr<HubClient>> strangers;
+    for (int i = 0; i < 101; ++i)
+        for (const quint16 port : {hubPort, trackerPort})
+            strangers.push_back(
+                std::make_unique<HubClient>(port, 0, QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i))));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(strangers.begin(), strangers.end(), [](const auto &c) {
+                return c->socket.state() == QAbstractSocket::ConnectedState;
+            });
+        },
+        kWaitMs));
+
+    HubClient verified(hubPort);
+    ASSERT_TRUE(verified.waitConnected());
+    verified.sendLine("user W1AW pass 25988 vers test 1.0");
+    ASSERT_TRUE(verified.waitLines(1, kWaitMs));
+    EXPECT_EQ(verified.lines.front(), "# logresp W1AW verified, server KEPAPRS");
+    HubClient tracker(trackerPort);
+    ASSERT_TRUE(tracker.waitConnected());
+    tracker.sendLine("#CONNECT,KE7XYZ-9,secret");
+    const std::string rmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
+    tracker.sendLine(rmc);
+    ASSERT_TRUE(serverReceived(QByteArray::fromStdString("KE7XYZ-9>APRS:" + rmc)));
+    verified.sendLine("W1AW>APRS:>verified and in");
+    ASSERT_TRUE(serverReceived("W1AW>APRS:>verified and in"));
+    ASSERT_TRUE(verified.waitLines(2, kWaitMs));
+    EXPECT_EQ(verified.lines.back(), "KE7XYZ-9>APRS:" + rmc);
+}
+
+// A connection that does not log in is closed once its time is up.
+TEST_F(SideDoors, AConnectionThatDoesNotLogInIsClosed)
+{
+    start({{QStringLiteral("hub/logintimeout"), 1}});
+    HubClient idle(hubPort, 0, QHostAddress(QStringLiteral("127.0.0.2")));
+    HubClient idleTracker(trackerPort, 0, QHostAddress(QStringLiteral("127.0.0.2")));
+    HubClient loggedIn(hubPort, 0, QHostAddress(QStringLiteral("127.0.0.3")));
+    ASSERT_TRUE(loggedIn.waitConnected());
+    loggedIn.sendLine("user N0CALL pass -1");
+    EXPECT_TRUE(idle.waitClosed(kWaitMs));
+    EXPECT_TRUE(idleTracker.waitClosed(kWaitMs));
+    EXPECT_EQ(loggedIn.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// A listed tracker's ID vouches for its sentences only; a header in UN= is no callsign; and a
+// slowloris of 13 addresses sending a byte at a time never keeps a real report out.
+TEST_F(SideDoors, TrackersAndHttpReportsSendUpOnlyWhatTheySayTheyAre)
+{
+    if (!HaveCurl())
+        GTEST_SKIP() << "curl is not installed";
+    start();
+    HubClient tracker(trackerPort);
+    ASSERT_TRUE(tracker.waitConnected());
+    tracker.sendLine("#CONNECT,KE7XYZ-9");
+    tracker.sendLine("EVIL>APRS,TCPIP*,qAX,FAKE:!4903.50N/07201.75W-forged");
+    tracker.sendLine("EVIL>APRS::N0CALL   :a message{1");
+    tracker.sendLine("user W1AW pass 25988");
+    tracker.sendLine("#GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A");
+    ASSERT_TRUE(
+        serverReceived("KE7XYZ-9>APRS:$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A"));
+
+    EXPECT_EQ(Report(httpPort, QStringLiteral("UN=W1AW-9>APRS,TCPIP*,qAC,FAKE:!4903.50N/07201.75W-&PW=25988"
+                                              "&CDS=!4903.50N/07201.75W-")),
+              "<html>GPSERROR:</html>\r\n");
+
+    const QByteArray request = "GET /GPS?UN=";
+    struct Slow {
+        std::unique_ptr<QTcpSocket> socket;
+        qsizetype sent = 0;
+    };
+    std::vector<Slow> slow(13 * 8);
+    const auto open = [&](std::size_t n) {
+        slow[n].socket = std::make_unique<QTcpSocket>();
+        slow[n].socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + n % 13)));
+        slow[n].socket->connectToHost(QHostAddress::LocalHost, httpPort);
+        slow[n].sent = 0;
+    };
+    for (std::size_t n = 0; n < slow.size(); ++n)
+        open(n);
+    int closedByTheProgram = 0;
+    int reports = 0;
+    while (closedByTheProgram < static_cast<int>(slow.size())) {
+        for (std::size_t n = 0; n < slow.size(); ++n) {
+            QTcpSocket &socket = *slow[n].socket;
+            if (socket.state() == QAbstractSocket::UnconnectedState) {
+                closedByTheProgram += slow[n].sent > 0 ? 1 : 0;
+                open(n);
+            } else if (socket.state() == QAbstractSocket::ConnectedState && slow[n].sent < request.size()) {
+                socket.write(request.mid(slow[n].sent++, 1));
+            }
+        }
+        const QString call = QStringLiteral("K1R%1").arg(reports);
+        ASSERT_EQ(Report(httpPort, QStringLiteral("UN=%1&PW=%2&CDS=!4903.50N/07201.75W-").arg(call).arg(0)),
+                  "<html>GPSOK</html>\r\n")
+            << "report " << reports;
+        ++reports;
+        // The pace of a slow client: a byte every few hundred milliseconds.
+        QTest::qWait(300);
+    }
+    EXPECT_GT(reports, 10);
+    // Nothing of the tracker's other lines, nor of the forged header, went up.
+    for (const std::string &line : PacketsAtServer(server.received))
+        EXPECT_TRUE(line.starts_with("KE7XYZ-9>APRS:$GPRMC")) << line;
+}
+
+// A line break put into the login details by hand would send a second line under the user's
+// login: the details are refused, and the program logs in receive-only.
+TEST(SideDoorsLogin, LoginDetailsHoldingALineBreakAreNotSent)
+{
+    LoopbackPeer server;
+    testing::ProgramRun program{QStringLiteral(KEPAPRS_PROGRAM)};
+    program.setOutputCaptured(true);
+    ASSERT_TRUE(program.start(
+        {{QStringLiteral("server/servername"), server.address()},
+         {QStringLiteral("server/serveruser"),
+          QStringLiteral("N0CALL 13023\r\nEVIL>APRS:>sent in your name")},
+         {QStringLiteral("server/serveronconnect"), QStringLiteral("#filter r/1/2/3\nEVIL>APRS:>and again")}},
+        {QStringLiteral("--headless"), QStringLiteral("connect")}));
+    ASSERT_TRUE(server.waitForClient());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.contains("user N0CALL pass -1"); }, kWaitMs));
+    server.send("# keep-alive\r\n");
+    EXPECT_FALSE(server.received.contains("EVIL"));
+    program.process().kill();
+    program.process().waitForFinished(kWaitMs);
+    EXPECT_TRUE(program.process().readAllStandardError().contains("control character"));
 }
 
 } // namespace
