@@ -2,6 +2,7 @@
 
 #include "recording/logfile.h"
 #include "wire/serveranswer.h"
+#include "wire/uplinkrules.h"
 
 #include <utility>
 
@@ -199,13 +200,16 @@ void ServerClient::takeLines()
         if (m_line.isEmpty())
             continue; // the second half of CR LF
         const std::string_view line(m_line.constData(), static_cast<std::size_t>(m_line.size()));
-        if (m_line.startsWith('#') && m_log.isOpen())
+        // A comment no server would send (too long, control bytes) is neither logged nor read;
+        // the line path refuses and counts it like any other.
+        const bool usable = FaultOf(line) == LineFault::None;
+        if (usable && m_line.startsWith('#') && m_log.isOpen())
             m_log.text(kSource).text(line).endLine();
         if (m_line.startsWith("# ")) {
             // The comment that sets the login going comes before the login: it answers nothing.
             const bool loggedIn = m_loginSent;
             sendLogin();
-            if (loggedIn)
+            if (loggedIn && usable)
                 takeAnswer(m_line);
         }
         m_path.Take(line, kSource, Sender::Server, PassOn::IfAccepted);

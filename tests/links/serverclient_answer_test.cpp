@@ -107,10 +107,12 @@ TEST_F(ServerAnswerTest, TheServersAnswersBecomeTextsForTheUser)
          QString()},
         // The server's words, as short and printable as the status bar needs them.
         {"VK2ABC 12345",
-         "# logresp \x1b[2J<b>VK2ABC</b>\x7f"
+         "# logresp \x9b[2J<b>VK2ABC</b>\x7f"
          "0123456789 verified, server T2TEST\r\n",
          {QStringLiteral("Server: logged in as ?[2J<b>VK2ABC..., verified")},
          QString()},
+        // A comment holding a control byte is no server's: not read at all.
+        {"VK2ABC 12345", "# logresp \x1b[2JVK2ABC verified, server T2TEST\r\n", {}, QString()},
         // Its own notes answer nothing.
         {"VK2ABC 12345", "# aprsc 2.1.x 13 Dec 2026 18:31:24 GMT T2TEST 127.0.0.1:14580\r\n", {}, QString()},
     };
