@@ -78,6 +78,7 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
             [this] { m_core.saveDecodeCompressed(m_settings); });
     // Lines from the other sources go up to the internet server through the hub's ForwardLine.
     m_hub.setUplink(&m_server);
+    m_hub.setProgram(QByteArray("KepAPRS ") + kVersion);
     setForwarder(&m_hub);
     buildMenus();
     m_core.setRecorder(&m_recorder);

@@ -138,6 +138,9 @@ int RunHeadless(int argc, char **argv)
         core.Shutdown();
         QCoreApplication::quit();
     });
+    QObject::connect(&quitSignals, &QuitSignals::repeated, &core, [&log](int signalNumber) {
+        log.write(Level::Info, QStringLiteral("signal %1 again: still stopping").arg(signalNumber));
+    });
 
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();

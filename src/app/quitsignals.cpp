@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace kepaprs {
 
 namespace {
@@ -47,8 +49,9 @@ QuitSignals::QuitSignals(std::initializer_list<int> signalNumbers, QObject *pare
         struct sigaction action = {};
         action.sa_handler = WakeEventLoop;
         sigemptyset(&action.sa_mask);
-        // Restart interrupted system calls; the default action comes back after the first one.
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        // Restart interrupted system calls. The handler stays for every later signal too: the
+        // default action would end a close half way.
+        action.sa_flags = SA_RESTART;
         if (::sigaction(number, &action, nullptr) == 0)
             m_installed.push_back(number);
     }
@@ -56,8 +59,9 @@ QuitSignals::QuitSignals(std::initializer_list<int> signalNumbers, QObject *pare
 
 QuitSignals::~QuitSignals()
 {
+    // Once a close began, a late signal must not turn the end of it into a death by signal.
     for (const int number : m_installed)
-        ::signal(number, SIG_DFL);
+        ::signal(number, m_received ? SIG_IGN : SIG_DFL);
     if (m_notifier == nullptr)
         return;
     m_notifier.reset();
@@ -70,13 +74,15 @@ void QuitSignals::readSignals()
 {
     unsigned char bytes[16];
     ssize_t got = 0;
-    int last = 0;
     while ((got = ::read(m_sockets[0], bytes, sizeof bytes)) > 0)
-        last = bytes[got - 1];
-    if (last == 0 || m_received)
-        return;
-    m_received = true;
-    emit received(last);
+        for (ssize_t i = 0; i < got; ++i) {
+            if (bytes[i] == 0)
+                continue;
+            if (std::exchange(m_received, true))
+                emit repeated(bytes[i]);
+            else
+                emit received(bytes[i]);
+        }
 }
 
 } // namespace kepaprs

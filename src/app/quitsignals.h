@@ -15,15 +15,18 @@ namespace kepaprs {
 //
 // The signal handler only writes one byte into a socket pair; a QSocketNotifier on the other end
 // wakes the event loop, where `received` is emitted once. A signal that was ignored when the
-// program started (as nohup ignores the hang-up) stays ignored. A second signal of the same kind
-// ends the program at once, for a shutdown that hangs.
+// program started (as nohup ignores the hang-up) stays ignored. Further signals while the program
+// closes (GNU timeout and a terminal's process group send SIGTERM twice) only say `repeated`: the
+// close goes on to its end, so the database, the log and the state are always finished. Only
+// SIGKILL cuts a shutdown short.
 //
 // At most one object of this class may exist at a time: the handler can reach only one socket.
 class QuitSignals : public QObject {
     Q_OBJECT
 public:
     explicit QuitSignals(std::initializer_list<int> signalNumbers, QObject *parent = nullptr);
-    // Puts the default actions back before the socket pair closes.
+    // Puts the default actions back before the socket pair closes; after a signal came, the
+    // signals are ignored instead for what is left of the program's life.
     ~QuitSignals() override;
     QuitSignals(const QuitSignals &) = delete;
     QuitSignals &operator=(const QuitSignals &) = delete;
@@ -34,6 +37,8 @@ public:
 signals:
     // The first of the signals arrived; `signalNumber` names it.
     void received(int signalNumber);
+    // Another one arrived after the first.
+    void repeated(int signalNumber);
 
 private:
     void readSignals();

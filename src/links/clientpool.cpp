@@ -70,6 +70,7 @@ int ClientPool::accept(QTcpSocket *socket)
     e.socket = socket;
     e.peer = peer;
     e.serial = ++m_serials;
+    e.lastSent.start();
     QTimer::singleShot(m_loginTimeoutMs, this,
                        [this, index, serial = e.serial] { loginTimedOut(index, serial); });
     socket->setParent(this);
@@ -218,11 +219,18 @@ void ClientPool::noteProgress(int index)
     }
 }
 
+qint64 ClientPool::idleMs(int index) const
+{
+    const Element &e = m_elements[static_cast<std::size_t>(index)];
+    return e.lastSent.isValid() ? e.lastSent.elapsed() : 0;
+}
+
 void ClientPool::send(int index, const QByteArray &data)
 {
     Element &e = element(index);
     if (e.socket == nullptr)
         return;
+    e.lastSent.start();
     if (e.dumpTable != nullptr) {
         if (e.held.size() + data.size() > kSendCap) {
             report(index, "not reading during the history dump");
@@ -318,8 +326,10 @@ void ClientPool::pumpDump(int index)
         chunk.append(e.held);
         e.held = QByteArray();
     }
-    if (!chunk.isEmpty())
+    if (!chunk.isEmpty()) {
+        e.lastSent.start();
         e.socket->write(chunk);
+    }
 }
 
 void ClientPool::report(int index, std::string_view why)

@@ -87,6 +87,8 @@ public:
     int openCount() const;
     // Bytes waiting in receive buffers and held behind dumps, over all elements.
     qsizetype bufferedBytes() const;
+    // How long since the client was last sent something, in milliseconds.
+    qint64 idleMs(int index) const;
 
     // Queues `data` for the client; closes it when its queue would pass kSendCap.
     void send(int index, const QByteArray &data);
@@ -114,6 +116,7 @@ private:
         QHostAddress peer;
         std::uint64_t serial = 0; // which connection this is: the oldest has the lowest
         QElapsedTimer progress;   // since the client last took something, or its queue last filled
+        QElapsedTimer lastSent;   // since something was last written or held for it
         qint64 missed = 0;        // lines it missed at the cap since it last took something
     };
 

@@ -7,6 +7,8 @@
 #include "stations/stationtable.h"
 #include "wire/trackerline.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -49,6 +51,8 @@ HubServer::HubServer(const StationTable &table, LogFile &log, LineSink &sink, QO
     });
     connect(&m_hub, &QTcpServer::newConnection, this, [this] { accept(m_hub, false); });
     connect(&m_tracker, &QTcpServer::newConnection, this, [this] { accept(m_tracker, true); });
+    connect(&m_keepAlive, &QTimer::timeout, this, &HubServer::sendKeepAlives);
+    setKeepAliveInterval(kDefaultKeepAliveMs);
     connect(&m_clients, &ClientPool::clientDropped, this, &HubServer::setStatus);
     connect(&m_trackers, &ClientPool::clientDropped, this, &HubServer::setStatus);
 }
@@ -78,6 +82,30 @@ bool HubServer::listen(QTcpServer &server, quint16 port, const char *what, Liste
 void HubServer::StartHubListener()
 {
     listen(m_hub, m_hubPort, "Hub", m_hubState);
+    m_keepAlive.start();
+}
+
+void HubServer::setKeepAliveInterval(qint64 ms)
+{
+    m_keepAliveMs = ms;
+    // Looked at four times an interval, so no client waits much longer than the interval.
+    m_keepAlive.setInterval(static_cast<int>(std::max<qint64>(ms / 4, 1)));
+}
+
+void HubServer::sendKeepAlives()
+{
+    QByteArray line;
+    for (int i = 0; i < m_clients.size(); ++i) {
+        if (!m_clients.isConnected(i) || m_clients.idleMs(i) < m_keepAliveMs)
+            continue;
+        if (line.isEmpty())
+            line = "# " + m_program + ' ' +
+                   QLocale::c()
+                       .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("d MMM yyyy HH:mm:ss"))
+                       .toLatin1() +
+                   " GMT KEPAPRS\r\n";
+        m_clients.send(i, line);
+    }
 }
 
 void HubServer::StopHubListener()
@@ -125,6 +153,7 @@ constexpr const char *kTrackersKey = "trackers";
 constexpr const char *kLoginTimeoutKey = "logintimeout"; // seconds
 constexpr const char *kPerAddressKey = "peraddress";
 constexpr const char *kHistoryBytesKey = "historybytes";
+constexpr const char *kKeepAliveKey = "keepalive"; // seconds
 
 } // namespace
 
@@ -142,6 +171,9 @@ void HubServer::readSettings(const Settings &settings, QStringList &refused)
     setPerAddressLimit(static_cast<int>(settings.readWhole(section, QString::fromLatin1(kPerAddressKey),
                                                            ClientPool::kDefaultPerAddress, 1,
                                                            ClientPool::kMaxClients, refused)));
+    setKeepAliveInterval(settings.readWhole(section, QString::fromLatin1(kKeepAliveKey),
+                                            kDefaultKeepAliveMs / 1000, 10, 120, refused) *
+                         1000);
     m_clients.setDumpBytes(settings.readWhole(section, QString::fromLatin1(kHistoryBytesKey),
                                               ClientPool::kDefaultDumpBytes, 0, qint64{1} << 30, refused));
 }
@@ -169,9 +201,12 @@ void HubServer::accept(QTcpServer &server, bool tracker)
     ClientPool &pool = tracker ? m_trackers : m_clients;
     while (QTcpSocket *socket = server.nextPendingConnection()) {
         const int index = pool.accept(socket);
-        // Trackers get no history; the dump goes whether or not its item is checked.
-        if (index >= 0 && !tracker)
+        // Trackers get neither greeting nor history; the dump goes whether or not its item is
+        // checked. The greeting is what a client that logs in waits for.
+        if (index >= 0 && !tracker) {
+            pool.send(index, "# " + m_program + "\r\n");
             pool.startDump(index, m_table);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <string>
 #include <string_view>
@@ -31,6 +32,12 @@ class StationTable;
 // who it is (uplinkrules.h). Both listeners are switched by their check items; switching one off
 // closes only the listener, not the clients. Hub clients and trackers have pools of their own, so
 // idle connections to one port never lock out the other.
+//
+// The hub speaks as an internet server does: a new hub client is greeted with one comment line
+//   # KepAPRS 1.0.109
+// and a client that has been sent nothing for the keep-alive interval (20 s) gets
+//   # KepAPRS 1.0.109 13 Dec 2026 18:31:24 GMT KEPAPRS
+// so programs that count on a server's comments (to log in, to know the link is alive) work.
 //
 // A hub client may log in as it would to an internet server, with a line
 //   user CALL pass PASSCODE [vers NAME VERSION] [filter ...]
@@ -82,6 +89,11 @@ public:
     ClientPool &trackers() { return m_trackers; }
     // How long a client at its send cap may take nothing before it is closed.
     void setStallTimeout(qint64 ms);
+    // The program and version its comment lines name ("KepAPRS 1.0.109").
+    void setProgram(const QByteArray &nameAndVersion) { m_program = nameAndVersion; }
+    // How long a hub client may be sent nothing before a keep-alive comment goes to it.
+    static constexpr qint64 kDefaultKeepAliveMs = 20000;
+    void setKeepAliveInterval(qint64 ms);
     // For both pools, from the next connection: how long a connection may go without logging in,
     // and how many one address may hold.
     void setLoginTimeout(qint64 ms);
@@ -106,6 +118,7 @@ private:
     // Processes a client's line and passes it on to the other clients, and up when `sender` may.
     void takeLine(const std::string &line, std::string_view source, Sender sender, int skipIndex);
     bool listen(QTcpServer &server, quint16 port, const char *what, ListenerState &state);
+    void sendKeepAlives();
     void setStatus(const QString &text);
 
     const StationTable &m_table;
@@ -123,6 +136,9 @@ private:
     QAction m_hubAction;
     QAction m_gprsAction;
     QString m_status;
+    QByteArray m_program = "KepAPRS";
+    qint64 m_keepAliveMs = kDefaultKeepAliveMs;
+    QTimer m_keepAlive;
     ListenerState m_hubState{QStringLiteral("Hub")};
     ListenerState m_trackerState{QStringLiteral("Trackers")};
 };

@@ -212,7 +212,9 @@ void ServerClient::takeLines()
             if (loggedIn && usable)
                 takeAnswer(m_line);
         }
-        m_path.Take(line, kSource, Sender::Server, PassOn::IfAccepted);
+        // The server's own comments (its greeting, login answer, keep-alives) are its talk with
+        // this program, not traffic for the hub's clients.
+        m_path.Take(line, kSource, Sender::Server, PassOn::IfPacket);
     }
 }
 

@@ -31,6 +31,9 @@ public:
         settings->setValue(QStringLiteral("agwpe/port"), engine.serverPort());
         settings->setValue(QStringLiteral("uiview/name"),
                            QStringLiteral("kepaprs-test-") + QUuid::createUuid().toString(QUuid::Id128));
+        // The tests' hub clients watch without logging in, as a plain reader (aprx's reading
+        // connection, say) may; the tests of the login timeout set it shorter.
+        settings->setValue(QStringLiteral("hub/logintimeout"), 3600);
         // The pushpin document, written when the "mappoint" keyword connects it, stays in here.
         settings->setValue(QStringLiteral("mappoint/kmlfile"), dir.filePath(QStringLiteral("stations.kml")));
     }

@@ -109,5 +109,50 @@ TEST(QuitSignals, EachSignalEndsTheProgramAsClosingItsWindowDoes)
     }
 }
 
+// GNU timeout and a terminal's process group send SIGTERM twice: the second waits for the close
+// the first began, so the state is saved every time.
+TEST(QuitSignals, ADoubledSigtermStillFinishesTheClose)
+{
+    constexpr int kStations = 50;
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE(run);
+        const quint16 hubPort = testing::FreeTcpPort();
+        ASSERT_NE(hubPort, 0);
+        testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
+        program.process().setChildProcessModifier([] { std::signal(SIGTERM, SIG_DFL); });
+        program.setOutputCaptured(true);
+        const QString log = program.homeFile(QStringLiteral("log.txt"));
+        const QString state = program.homeFile(QStringLiteral("state.txt"));
+        ASSERT_TRUE(program.start({{QStringLiteral("server/logfilename"), log},
+                                   {QStringLiteral("server/savestatefilename"), state},
+                                   {QStringLiteral("hub/port"), hubPort}},
+                                  {QStringLiteral("--headless"), QStringLiteral("hub"), QStringLiteral("log"),
+                                   QStringLiteral("autosave")}));
+        const auto client = testing::ConnectWhenListening(hubPort);
+        ASSERT_TRUE(client);
+        for (int i = 0; i < kStations; ++i)
+            client->sendLine(Callsign(i) + ">APRS,WIDE1-1:!4903.50N/07201.75W-station " + std::to_string(i));
+        ASSERT_TRUE(client->socket.waitForBytesWritten(10000));
+        const QByteArray last = "wsArray Client," + QByteArray::fromStdString(Callsign(kStations - 1)) + ",";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ReadAll(log).contains(last); }, 20000));
+
+        // The second comes once the first has started the close, as timeout's does.
+        const auto pid = static_cast<pid_t>(program.process().processId());
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        QByteArray errors;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (errors += program.process().readAllStandardError()).contains("stopping on signal");
+            },
+            20000));
+        ::kill(pid, SIGTERM); // the program may be gone already
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return program.process().state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.process().exitCode(), 0);
+        EXPECT_EQ(ReadAll(state).count("\r\n"), kStations);
+    }
+}
+
 } // namespace
 } // namespace kepaprs

@@ -44,8 +44,12 @@ public:
                                timeoutMs);
     }
 
+    // The hub's greeting and keep-alives start so; they are kept apart from the traffic.
+    static constexpr std::string_view kHubComment = "# KepAPRS ";
+
     QTcpSocket socket;
     std::vector<std::string> lines;
+    std::vector<std::string> hubComments;
     qint64 received = 0;
 
 private:
@@ -59,7 +63,8 @@ private:
         qsizetype start = 0;
         qsizetype end;
         while ((end = m_pending.indexOf("\r\n", start)) >= 0) {
-            lines.emplace_back(m_pending.constData() + start, static_cast<std::size_t>(end - start));
+            std::string line(m_pending.constData() + start, static_cast<std::size_t>(end - start));
+            (line.starts_with(kHubComment) ? hubComments : lines).push_back(std::move(line));
             start = end + 2;
         }
         m_pending.remove(0, start);

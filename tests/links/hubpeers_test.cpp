@@ -7,6 +7,7 @@
 #include "peerscript.h"
 #include "programrun.h"
 
+#include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +49,44 @@ TEST(HubProgram, TheBuiltProgramServesItsHubAndTrackerPortsFromItsSettings)
     tracker.sendLine("#CONNECT,N0CALL-9");
     tracker.sendLine(kRmc);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Has(*client, std::string("N0CALL-9>APRS:") + kRmc); }, 20000));
+}
+
+// One KepAPRS as the internet server of another: the hub's greeting sets the second's login going,
+// the first verifies it, and what a verified client of the second sends goes up to the first and
+// on to its clients. The first's own comments stay between the two programs.
+TEST(HubProgram, AKepAprsLogsInToAnotherKepAprsHubVerified)
+{
+    const quint16 upperPort = testing::FreeTcpPort();
+    const quint16 lowerPort = testing::FreeTcpPort();
+    ASSERT_TRUE(upperPort != 0 && lowerPort != 0);
+    testing::ProgramRun upper(QStringLiteral(KEPAPRS_PROGRAM));
+    const QString upperLog = upper.homeFile(QStringLiteral("log.txt"));
+    ASSERT_TRUE(upper.start(
+        {{QStringLiteral("hub/port"), upperPort}, {QStringLiteral("server/logfilename"), upperLog}},
+        {QStringLiteral("hub"), QStringLiteral("log")}));
+    const std::unique_ptr<HubClient> upperWatcher = testing::ConnectWhenListening(upperPort);
+    ASSERT_TRUE(upperWatcher);
+
+    testing::ProgramRun lower(QStringLiteral(KEPAPRS_PROGRAM));
+    ASSERT_TRUE(
+        lower.start({{QStringLiteral("server/servername"), QStringLiteral("127.0.0.1:%1").arg(upperPort)},
+                     {QStringLiteral("server/serveruser"), QStringLiteral("W1AW 25988")},
+                     {QStringLiteral("hub/port"), lowerPort}},
+                    {QStringLiteral("hub"), QStringLiteral("connect")}));
+    const std::unique_ptr<HubClient> lowerWatcher = testing::ConnectWhenListening(lowerPort);
+    ASSERT_TRUE(lowerWatcher);
+    const auto logged = [&] {
+        QFile log(upperLog);
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains("login W1AW verified");
+    };
+    ASSERT_TRUE(QTest::qWaitFor(logged, 30000));
+
+    HubClient client(lowerPort);
+    ASSERT_TRUE(client.waitConnected());
+    client.sendLine("user K1ABC pass 14993");
+    client.sendLine("K1ABC>APRS:>via the lower hub");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Has(*upperWatcher, "K1ABC>APRS:>via the lower hub"); }, 30000));
+    EXPECT_EQ(lowerWatcher->lines, std::vector<std::string>{"K1ABC>APRS:>via the lower hub"});
 }
 
 // Dire Wolf and aprx, run by the scripts in tests/peers; each test needs only its own program.

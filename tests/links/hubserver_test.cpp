@@ -6,6 +6,7 @@
 #include "stations/stationrow.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -658,6 +659,33 @@ TEST_F(HubServerTest, TheHistoryIsTheNewestLinesThatFitItsBudget)
         EXPECT_EQ(client->lines[static_cast<std::size_t>(i)].back(), 'y') << i;
     EXPECT_EQ(std::count(client->lines.begin(), client->lines.end(), "HAND"), 0);
     EXPECT_EQ(client->lines.back().substr(0, 5), "S199>");
+}
+
+// The hub speaks as an internet server does: a greeting on connect, a keep-alive to a client that
+// has been sent nothing for the interval and none to one kept busy; trackers hear neither.
+TEST_F(HubServerTest, TheHubGreetsAndKeepsIdleClientsAlive)
+{
+    hub().setKeepAliveInterval(200);
+    auto idle = connect();
+    auto busy = connect();
+    auto tracker = connect(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !busy->hubComments.empty(); }));
+    // Lines every 50 ms to the busy client alone (the idle one is left out as their sender would be).
+    while (idle->hubComments.size() < 4) {
+        hub().ForwardLine("K1ABC>APRS:>busy", ForwardMode::ClientsOnly, 0);
+        QTest::qWait(50);
+    }
+    const std::string greeting = "# KepAPRS " + std::string(AppCore::kVersion);
+    EXPECT_EQ(idle->hubComments.front(), greeting);
+    EXPECT_EQ(busy->hubComments, std::vector<std::string>{greeting});
+    const QRegularExpression keepAlive(
+        QStringLiteral(R"(^# KepAPRS \S+ \d{1,2} [A-Z][a-z]{2} \d{4} \d\d:\d\d:\d\d GMT KEPAPRS$)"));
+    for (std::size_t i = 1; i < idle->hubComments.size(); ++i)
+        EXPECT_TRUE(keepAlive.match(QString::fromStdString(idle->hubComments[i])).hasMatch())
+            << idle->hubComments[i];
+    EXPECT_TRUE(idle->lines.empty());
+    EXPECT_TRUE(tracker->hubComments.empty());
+    EXPECT_TRUE(tracker->lines.empty());
 }
 
 } // namespace

@@ -309,16 +309,18 @@ TEST_F(ServerClientTest, LinesAreCutAcrossReads)
     EXPECT_EQ(sources, std::vector<std::string>(6, "TCP Client"));
 }
 
-TEST_F(ServerClientTest, AcceptedLinesGoToTheHubClientsOnly)
+// The server's own comments (greeting, login answer, keep-alives) are its talk with this program:
+// the hub's clients get its packets only.
+TEST_F(ServerClientTest, PacketsGoToTheHubClientsOnlyAndTheServersCommentsToNobody)
 {
     switchOn();
     ASSERT_TRUE(peer.waitForClient());
-    peer.send("A>B:!4903.50N/07201.75W-good\r\nA>B:BAD\r\nC>D:>status\r\n");
-    ASSERT_TRUE(waitForLines(4));
+    peer.send("# logresp N0CALL unverified, server T2TEST\r\nA>B:!4903.50N/07201.75W-good\r\nA>B:BAD\r\n"
+              "# aprsc 2.1.x 13 Dec 2026 18:31:24 GMT T2TEST 127.0.0.1:14580\r\nC>D:>status\r\n");
+    ASSERT_TRUE(waitForLines(6));
     // The forwarder gets the line as it came, not the copy Processline rewrote.
     EXPECT_EQ(forwarder.lines,
-              (std::vector<Forwarded>{{"# aprsc 2.1.x", ForwardMode::ClientsOnly, -1},
-                                      {"A>B:!4903.50N/07201.75W-good", ForwardMode::ClientsOnly, -1},
+              (std::vector<Forwarded>{{"A>B:!4903.50N/07201.75W-good", ForwardMode::ClientsOnly, -1},
                                       {"C>D:>status", ForwardMode::ClientsOnly, -1}}));
 }
 
