@@ -192,5 +192,36 @@ TEST_F(HubPeers, AnAprsIsClientLogsInAndAReadOnlyClientIsServed)
     EXPECT_FALSE(Has(reader, "user N0TEST-11"));
 }
 
+// An IGate counts on its server's comments to know the link is alive. aprx with a 45 s heartbeat
+// timeout keeps its one connection to an idle hub for 75 s: the hub's keep-alives are its heartbeat.
+TEST_F(HubPeers, AnIgateWithAShortHeartbeatStaysConnectedToAnIdleHub)
+{
+    if (const std::string missing = testing::MissingAprx(); !missing.empty())
+        GTEST_SKIP() << "not installed: " << missing;
+    // Its reading connection goes to a port of the test's own that stays quiet.
+    QTcpServer quiet;
+    ASSERT_TRUE(quiet.listen(QHostAddress::LocalHost));
+    const QStringList aprx = {QStringLiteral("--is"),
+                              hubAddress(),
+                              QStringLiteral("--tnc2-tcp"),
+                              QStringLiteral("127.0.0.1:%1").arg(quiet.serverPort()),
+                              QStringLiteral("--heartbeat-timeout"),
+                              QStringLiteral("45")};
+    if (start(QStringLiteral("aprx-peer.sh"), aprx, 120000) != 0) {
+        const std::string first = output;
+        ASSERT_EQ(start(QStringLiteral("aprx-peer.sh"), aprx, 120000), 0) << first << output;
+    }
+    const auto logins = [&] {
+        QFile out(temp.filePath(QStringLiteral("aprx-peer.sh/aprx.out")));
+        return out.open(QIODevice::ReadOnly) ? out.readAll().count(" user N0TEST-11 pass ") : -1;
+    };
+    ASSERT_EQ(logins(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core().hub().pool().openCount() == 1; }, 30000));
+    // Longer than the heartbeat timeout and half again: a hub without keep-alives loses aprx here.
+    QTest::qWait(75000);
+    EXPECT_EQ(logins(), 1);
+    EXPECT_EQ(core().hub().pool().openCount(), 1);
+}
+
 } // namespace
 } // namespace kepaprs

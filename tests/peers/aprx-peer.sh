@@ -5,9 +5,10 @@
 # to the server marked "qAR,N0TEST-11". It never writes to the reading connection, drops the
 # first line after each connect and retries a lost one only after 30 s.
 #
-#   aprx-peer.sh start --dir DIR --is HOST:PORT --tnc2-tcp HOST:PORT
+#   aprx-peer.sh start --dir DIR --is HOST:PORT --tnc2-tcp HOST:PORT [--heartbeat-timeout SECONDS]
 #       (Re)starts the aprx of DIR and returns once it has sent its login, about 10 s after the
-#       start (what it hears before then is dropped).
+#       start (what it hears before then is dropped). With --heartbeat-timeout it drops and
+#       reconnects a server connection that has sent nothing for that long (120 s by default).
 #   aprx-peer.sh stop --dir DIR
 #
 # Everything is kept in DIR (configuration, logs, process id); it connects only where it is
@@ -52,11 +53,12 @@ host_port() {
 }
 
 start() {
-    local is="" tnc2=""
+    local is="" tnc2="" heartbeat=""
     while (($#)); do
         case "$1" in
         --is) is=$(host_port "$2") || exit 1 ;;
         --tnc2-tcp) tnc2=$(host_port "$2") || exit 1 ;;
+        --heartbeat-timeout) heartbeat="    heartbeat-timeout ${2}s" ;;
         *) die "start: unknown option $1" ;;
         esac
         shift 2
@@ -71,6 +73,7 @@ mycall $CALL
 <aprsis>
     passcode -1
     server $is
+$heartbeat
 </aprsis>
 <logging>
     pidfile $DIR/aprx.pid
