@@ -1,5 +1,6 @@
 #include "aprscorpus.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -16,7 +17,7 @@ struct Station {
 
 class Generator {
 public:
-    explicit Generator(const CorpusOptions &options) : m_random(options.seed)
+    explicit Generator(const CorpusOptions &options) : m_random(options.seed), m_growOver(options.growOver)
     {
         static constexpr const char *kPrefixes[] = {"K",  "W", "N", "KB", "KC", "VE",
                                                     "DL", "G", "F", "JA", "VK"};
@@ -33,7 +34,11 @@ public:
 
     std::string line()
     {
-        const auto &s = m_stations[pick(m_stations.size())];
+        std::size_t senders = m_stations.size();
+        if (m_growOver > 0 && m_made < m_growOver)
+            senders = std::max<std::size_t>(1, senders * m_made / m_growOver);
+        ++m_made;
+        const auto &s = m_stations[pick(senders)];
         const int kind = static_cast<int>(pick(100));
         if (kind < 20)
             return s.call + ">APRS," + path() + ":!" + position(s, '/', '>') + comment();
@@ -194,6 +199,8 @@ private:
 
     std::mt19937_64 m_random;
     std::vector<Station> m_stations;
+    std::size_t m_growOver = 0;
+    std::size_t m_made = 0;
 };
 
 void appendAddress(std::string &frame, std::string_view call, bool last)

@@ -14,6 +14,9 @@ struct CorpusOptions {
     std::size_t lines = 100000;
     std::size_t stations = 5000;
     std::uint64_t seed = 20261212;
+    // Senders join over this many lines, from one to all of them, as new stations are heard
+    // throughout a long run; 0: all of them from the first line.
+    std::size_t growOver = 0;
 };
 
 std::vector<std::string> MakeAprsCorpus(const CorpusOptions &options);
