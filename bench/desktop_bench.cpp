@@ -12,6 +12,7 @@
 #include "aprscorpus.h"
 #include "freeport.h"
 #include "loopback.h"
+#include "processstats.h"
 #include "programrun.h"
 #include "xserver.h"
 
@@ -41,34 +42,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using kepaprs::testing::ProgramRun;
 
+using kepaprs::bench::CpuSeconds;
 using kepaprs::bench::Loopback;
+using kepaprs::bench::ResidentMegabytes;
 using kepaprs::bench::SendAll;
-
-// Seconds of CPU the process has used, user and system, from /proc.
-double CpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    // The fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong()) /
-           static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double ResidentMegabytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
-    return 0;
-}
 
 // Every line carries its number after its last '#'; the reader stamps each one's arrival.
 struct HubReader {

@@ -17,6 +17,7 @@
 #include "decode/packetdecoder.h"
 #include "freeport.h"
 #include "loopback.h"
+#include "processstats.h"
 #include "programrun.h"
 #include "wire/uplinkrules.h"
 #include "xserver.h"
@@ -53,8 +54,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using kepaprs::bench::CpuSeconds;
 using kepaprs::bench::Loopback;
 using kepaprs::bench::NumberAtEnd;
+using kepaprs::bench::ResidentMegabytes;
 using kepaprs::bench::SendAll;
 
 // Line numbers: the server's from 0, what aprx gates and what Dire Wolf decodes in ranges of
@@ -62,30 +65,6 @@ using kepaprs::bench::SendAll;
 constexpr long kIgateBase = 100000000;
 constexpr long kRadioBase = 200000000;
 constexpr int kSkipped = 77;
-
-double CpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong()) /
-           static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double ResidentMegabytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
-    return 0;
-}
 
 int ListenOnLoopback()
 {
@@ -187,37 +166,65 @@ private:
     std::vector<long> m_others;
 };
 
-// The internet server: takes the program's connection, greets it, and sends the feed at its rate
-// in batches every 10 ms as a server's stream brings them; what the program sends is read and
-// dropped.
-class FeedServer {
+// A peer the program connects to: a listener on a loopback port the system picks, the one
+// connection it takes, and a thread of its own that serves it. A derived peer calls stop() in its
+// own destructor, before the members its thread uses go.
+class PeerThread {
 public:
-    explicit FeedServer(const std::vector<std::string> &lines) : m_lines(lines), m_sent(lines.size()) {}
-    ~FeedServer()
+    PeerThread() : m_listener(ListenOnLoopback()) {}
+    virtual ~PeerThread()
     {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
+        stop();
         for (const int fd : {m_client, m_listener})
             if (fd >= 0)
                 close(fd);
     }
-    std::uint16_t listen()
-    {
-        m_listener = ListenOnLoopback();
-        return PortOf(m_listener);
-    }
-    bool accept(int timeoutMs)
+    PeerThread(const PeerThread &) = delete;
+    PeerThread &operator=(const PeerThread &) = delete;
+    std::uint16_t port() const { return PortOf(m_listener); }
+
+protected:
+    // Takes the connection; false when none came within `timeoutMs` or the peer is stopping.
+    bool acceptClient(int timeoutMs)
     {
         pollfd wait{m_listener, POLLIN, 0};
-        if (poll(&wait, 1, timeoutMs) <= 0)
-            return false;
-        m_client = ::accept(m_listener, nullptr, nullptr);
-        return m_client >= 0 && SendAll(m_client, "# soak server 1.0\r\n");
+        for (int waited = 0; !m_stop && waited < timeoutMs; waited += 100)
+            if (poll(&wait, 1, 100) > 0) {
+                m_client = ::accept(m_listener, nullptr, nullptr);
+                return m_client >= 0;
+            }
+        return false;
+    }
+    template <typename Run> void startThread(Run run) { m_thread = std::thread(std::move(run)); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    int m_client = -1;
+    std::atomic<bool> m_stop{false};
+
+private:
+    int m_listener = -1;
+    std::thread m_thread;
+};
+
+// The internet server: takes the program's connection, greets it, and sends the feed at its rate
+// in batches every 10 ms as a server's stream brings them; what the program sends is read and
+// dropped.
+class FeedServer : public PeerThread {
+public:
+    explicit FeedServer(const std::vector<std::string> &lines) : m_lines(lines), m_sent(lines.size()) {}
+    ~FeedServer() override { stop(); }
+    bool accept(int timeoutMs)
+    {
+        return acceptClient(timeoutMs) && SendAll(m_client, "# soak server 1.0\r\n");
     }
     void start(long rate)
     {
-        m_thread = std::thread([this, rate] { run(rate); });
+        startThread([this, rate] { run(rate); });
     }
     std::size_t sent() const { return m_next; }
     Clock::time_point sentAt(std::size_t number) const { return m_sent[number]; }
@@ -247,42 +254,24 @@ private:
 
     const std::vector<std::string> &m_lines;
     std::vector<Clock::time_point> m_sent;
-    int m_listener = -1;
-    int m_client = -1;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
     std::atomic<std::size_t> m_next{0};
 };
 
 // What aprx hears "on the air": its TNC2 port, a line a second, each a new position.
-class Tnc2Feeder {
+class Tnc2Feeder : public PeerThread {
 public:
-    ~Tnc2Feeder()
+    Tnc2Feeder()
     {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        for (const int fd : {m_client, m_listener})
-            if (fd >= 0)
-                close(fd);
+        startThread([this] { run(); });
     }
-    std::uint16_t listen()
-    {
-        m_listener = ListenOnLoopback();
-        m_thread = std::thread([this] { run(); });
-        return PortOf(m_listener);
-    }
+    ~Tnc2Feeder() override { stop(); }
     std::size_t sent() const { return m_sent; }
 
 private:
     void run()
     {
-        pollfd wait{m_listener, POLLIN, 0};
-        while (!m_stop && poll(&wait, 1, 100) <= 0) {
-        }
-        if (m_stop)
+        if (!acceptClient(24 * 3600 * 1000))
             return;
-        m_client = ::accept(m_listener, nullptr, nullptr);
         for (long n = 0; !m_stop; ++n) {
             char line[160];
             std::snprintf(line, sizeof line,
@@ -296,10 +285,6 @@ private:
         }
     }
 
-    int m_listener = -1;
-    int m_client = -1;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
     std::atomic<std::size_t> m_sent{0};
 };
 
@@ -474,9 +459,9 @@ int main(int argc, char **argv)
         std::printf("soak: the peers' files are in %s\n", qPrintable(peers.path()));
     }
     FeedServer server(lines);
-    const std::uint16_t serverPort = server.listen();
+    const std::uint16_t serverPort = server.port();
     Tnc2Feeder heard;
-    const std::uint16_t tnc2Port = heard.listen();
+    const std::uint16_t tnc2Port = heard.port();
     const quint16 hubPort = kepaprs::testing::FreeTcpPort();
     const quint16 kissPort = kepaprs::testing::FreeTcpPort();
     const QString direwolf = peers.filePath(QStringLiteral("direwolf"));

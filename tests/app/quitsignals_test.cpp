@@ -48,6 +48,19 @@ std::string Callsign(int i)
     return text;
 }
 
+// Sends `count` stations to the program's hub and waits until its log shows the last one taken in.
+void FeedStations(quint16 hubPort, const QString &log, int count)
+{
+    const auto client = testing::ConnectWhenListening(hubPort);
+    ASSERT_TRUE(client);
+    for (int i = 0; i < count; ++i)
+        client->sendLine(Callsign(i) + ">APRS,WIDE1-1:!4903.50N/07201.75W-station " + std::to_string(i));
+    ASSERT_TRUE(client->socket.waitForBytesWritten(10000));
+    const QByteArray last = "wsArray Client," + QByteArray::fromStdString(Callsign(count - 1)) + ",";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadAll(log).contains(last); }, 20000))
+        << ReadAll(log).toStdString();
+}
+
 TEST(QuitSignals, EachSignalEndsTheProgramAsClosingItsWindowDoes)
 {
     constexpr int kStations = 100;
@@ -75,16 +88,11 @@ TEST(QuitSignals, EachSignalEndsTheProgramAsClosingItsWindowDoes)
                                    {QStringLiteral("hub/port"), hubPort}},
                                   {QStringLiteral("hub"), QStringLiteral("database"), QStringLiteral("log"),
                                    QStringLiteral("autosave")}));
-        const auto client = testing::ConnectWhenListening(hubPort);
-        ASSERT_TRUE(client);
-        for (int i = 0; i < kStations; ++i)
-            client->sendLine(Callsign(i) + ">APRS,WIDE1-1:!4903.50N/07201.75W-station " + std::to_string(i));
-        ASSERT_TRUE(client->socket.waitForBytesWritten(10000));
         // The log shows the last station taken in, at once; the database commits only within a
         // second, and the automatic save comes a minute later.
-        const QByteArray last = "wsArray Client," + QByteArray::fromStdString(Callsign(kStations - 1)) + ",";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ReadAll(log).contains(last); }, 20000))
-            << ReadAll(log).toStdString();
+        FeedStations(hubPort, log, kStations);
+        if (::testing::Test::HasFatalFailure())
+            return;
 
         ASSERT_EQ(::kill(static_cast<pid_t>(program.process().processId()), c.signalNumber), 0);
         ASSERT_TRUE(program.process().waitForFinished(20000));
@@ -128,13 +136,9 @@ TEST(QuitSignals, ADoubledSigtermStillFinishesTheClose)
                                    {QStringLiteral("hub/port"), hubPort}},
                                   {QStringLiteral("--headless"), QStringLiteral("hub"), QStringLiteral("log"),
                                    QStringLiteral("autosave")}));
-        const auto client = testing::ConnectWhenListening(hubPort);
-        ASSERT_TRUE(client);
-        for (int i = 0; i < kStations; ++i)
-            client->sendLine(Callsign(i) + ">APRS,WIDE1-1:!4903.50N/07201.75W-station " + std::to_string(i));
-        ASSERT_TRUE(client->socket.waitForBytesWritten(10000));
-        const QByteArray last = "wsArray Client," + QByteArray::fromStdString(Callsign(kStations - 1)) + ",";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ReadAll(log).contains(last); }, 20000));
+        FeedStations(hubPort, log, kStations);
+        if (::testing::Test::HasFatalFailure())
+            return;
 
         // The second comes once the first has started the close, as timeout's does.
         const auto pid = static_cast<pid_t>(program.process().processId());

@@ -4,6 +4,7 @@
 // the server, and what the other hub clients see, is checked line by line.
 #include "agwpeframes.h"
 #include "freeport.h"
+#include "httpreport.h"
 #include "hubclient.h"
 #include "listeningsockets.h"
 #include "loopbackpeer.h"
@@ -53,19 +54,6 @@ public:
     QTcpSocket *socket = nullptr;
 };
 
-// One HTTP report, sent with curl as a phone would.
-QByteArray Report(quint16 port, const QString &query)
-{
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-sS"), QStringLiteral("-g"), QStringLiteral("--max-time"),
-                QStringLiteral("15"), QStringLiteral("http://127.0.0.1:%1/GPS?%2").arg(port).arg(query)});
-    if (!curl.waitForStarted(kWaitMs) ||
-        !QTest::qWaitFor([&] { return curl.state() == QProcess::NotRunning; }, kWaitMs))
-        return "curl did not run";
-    return curl.readAllStandardOutput();
-}
-
 // The lines the server received after the login, without their ends.
 std::vector<std::string> PacketsAtServer(const QByteArray &received)
 {
@@ -80,7 +68,7 @@ std::vector<std::string> PacketsAtServer(const QByteArray &received)
 
 TEST(NetworkEdge, OnlyWhatTheUserMeantGoesUpUnderTheirLogin)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty())
+    if (!testing::HaveCurl())
         GTEST_SKIP() << "curl is not installed";
     LoopbackPeer server;
     Engine engine;
@@ -168,14 +156,16 @@ TEST(NetworkEdge, OnlyWhatTheUserMeantGoesUpUnderTheirLogin)
          std::string("TRK-OK>APRS:") + kRmc, true},
         {"a report without its passcode",
          [&] {
-             EXPECT_EQ(Report(httpPort, QStringLiteral("UN=K1GGG&PW=1&CDS=!4903.50N/07201.75W-")),
-                       "<html>GPSOK</html>\r\n");
+             EXPECT_EQ(
+                 testing::HttpReport(httpPort, QStringLiteral("UN=K1GGG&PW=1&CDS=!4903.50N/07201.75W-")),
+                 "<html>GPSOK</html>\r\n");
          },
          "K1GGG>APRS:!4903.50N/07201.75W-", false},
         {"a report with its passcode",
          [&] {
-             EXPECT_EQ(Report(httpPort, QStringLiteral("UN=W1AW-7&PW=25988&CDS=!4903.50N/07201.75W-")),
-                       "<html>GPSOK</html>\r\n");
+             EXPECT_EQ(
+                 testing::HttpReport(httpPort, QStringLiteral("UN=W1AW-7&PW=25988&CDS=!4903.50N/07201.75W-")),
+                 "<html>GPSOK</html>\r\n");
          },
          "W1AW-7>APRS:!4903.50N/07201.75W-", true},
         {"the end", [&] { verified.sendLine("K1ZZZ>APRS:>end"); }, "K1ZZZ>APRS:>end", true},

@@ -7,9 +7,9 @@
 #include "listeningsockets.h"
 #include "programrun.h"
 #include "recordingforwarder.h"
+#include "slowloris.h"
 #include "stations/lineforwarder.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -460,35 +460,13 @@ TEST_F(PositionListenerTest, SlowRequestsAreClosedAndNeverKeepAReportOut)
 {
     if (!HaveCurl())
         GTEST_SKIP() << "curl is not installed";
-    const QByteArray request = "GET /GPS?UN=";
-    struct Slow {
-        std::unique_ptr<QTcpSocket> socket;
-        qsizetype sent = 0;
-    };
-    std::vector<Slow> slow(13 * PositionListener::kMaxPerAddress);
-    int timedOut = 0;
-    const auto open = [&](std::size_t n) {
-        slow[n].socket = std::make_unique<QTcpSocket>();
-        slow[n].socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + n % 13)));
-        slow[n].socket->connectToHost(QHostAddress::LocalHost, listener().port());
-        slow[n].sent = 0;
-    };
-    for (std::size_t n = 0; n < slow.size(); ++n)
-        open(n);
+    testing::Slowloris slow(listener().port(), 13, PositionListener::kMaxPerAddress);
     int reports = 0;
     // Every round each slow connection sends one more byte of its request, and one that was
     // closed is opened again; a report from another address is answered every round, until the
     // listener has closed a whole wave of slow connections for taking too long.
-    while (timedOut < static_cast<int>(slow.size())) {
-        for (std::size_t n = 0; n < slow.size(); ++n) {
-            QTcpSocket &socket = *slow[n].socket;
-            if (socket.state() == QAbstractSocket::UnconnectedState) {
-                timedOut += slow[n].sent > 0 ? 1 : 0;
-                open(n);
-            } else if (socket.state() == QAbstractSocket::ConnectedState && slow[n].sent < request.size()) {
-                socket.write(request.mid(slow[n].sent++, 1));
-            }
-        }
+    while (!slow.waveClosed()) {
+        slow.step();
         const CurlRun report = Curl({url("/GPS?UN=N0CALL-7&CDS=!4903.50N/07201.75W>")});
         ASSERT_EQ(report.output, kOk) << "round " << reports << ": " << report.errors.toStdString();
         ++reports;

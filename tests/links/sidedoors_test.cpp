@@ -3,9 +3,11 @@
 // lines and floods of new callsigns. What reaches the internet server, what the log grows by, what
 // the program holds in memory and who is still served are checked.
 #include "freeport.h"
+#include "httpreport.h"
 #include "hubclient.h"
 #include "loopbackpeer.h"
 #include "programrun.h"
+#include "slowloris.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -240,24 +242,6 @@ TEST_F(SideDoors, AFloodOfNewStationsLeavesMemoryBoundedAndTheHubServing)
     EXPECT_TRUE(serverReceived("W1AW>APRS:>still here"));
 }
 
-// One HTTP report, sent with curl as a phone would; curl runs beside the event loop.
-QByteArray Report(quint16 port, const QString &query)
-{
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-sS"), QStringLiteral("-g"), QStringLiteral("--max-time"),
-                QStringLiteral("15"), QStringLiteral("http://127.0.0.1:%1/GPS?%2").arg(port).arg(query)});
-    if (!curl.waitForStarted(kWaitMs) ||
-        !QTest::qWaitFor([&] { return curl.state() == QProcess::NotRunning; }, kWaitMs))
-        return "curl did not run";
-    return curl.readAllStandardOutput();
-}
-
-bool HaveCurl()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty();
-}
-
 // 101 connections from as many addresses that never send a byte, on the hub and the tracker port:
 // a verified client and a listed tracker get in all the same, and are served and heard.
 TEST_F(SideDoors, IdleStrangersCannotKeepAVerifiedClientOrAListedTrackerOut)
@@ -311,7 +295,7 @@ TEST_F(SideDoors, AConnectionThatDoesNotLogInIsClosed)
 // slowloris of 13 addresses sending a byte at a time never keeps a real report out.
 TEST_F(SideDoors, TrackersAndHttpReportsSendUpOnlyWhatTheySayTheyAre)
 {
-    if (!HaveCurl())
+    if (!testing::HaveCurl())
         GTEST_SKIP() << "curl is not installed";
     start();
     HubClient tracker(trackerPort);
@@ -324,38 +308,18 @@ TEST_F(SideDoors, TrackersAndHttpReportsSendUpOnlyWhatTheySayTheyAre)
     ASSERT_TRUE(
         serverReceived("KE7XYZ-9>APRS:$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A"));
 
-    EXPECT_EQ(Report(httpPort, QStringLiteral("UN=W1AW-9>APRS,TCPIP*,qAC,FAKE:!4903.50N/07201.75W-&PW=25988"
-                                              "&CDS=!4903.50N/07201.75W-")),
+    EXPECT_EQ(testing::HttpReport(
+                  httpPort, QStringLiteral("UN=W1AW-9>APRS,TCPIP*,qAC,FAKE:!4903.50N/07201.75W-&PW=25988"
+                                           "&CDS=!4903.50N/07201.75W-")),
               "<html>GPSERROR:</html>\r\n");
 
-    const QByteArray request = "GET /GPS?UN=";
-    struct Slow {
-        std::unique_ptr<QTcpSocket> socket;
-        qsizetype sent = 0;
-    };
-    std::vector<Slow> slow(13 * 8);
-    const auto open = [&](std::size_t n) {
-        slow[n].socket = std::make_unique<QTcpSocket>();
-        slow[n].socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + n % 13)));
-        slow[n].socket->connectToHost(QHostAddress::LocalHost, httpPort);
-        slow[n].sent = 0;
-    };
-    for (std::size_t n = 0; n < slow.size(); ++n)
-        open(n);
-    int closedByTheProgram = 0;
+    testing::Slowloris slow(httpPort, 13, 8);
     int reports = 0;
-    while (closedByTheProgram < static_cast<int>(slow.size())) {
-        for (std::size_t n = 0; n < slow.size(); ++n) {
-            QTcpSocket &socket = *slow[n].socket;
-            if (socket.state() == QAbstractSocket::UnconnectedState) {
-                closedByTheProgram += slow[n].sent > 0 ? 1 : 0;
-                open(n);
-            } else if (socket.state() == QAbstractSocket::ConnectedState && slow[n].sent < request.size()) {
-                socket.write(request.mid(slow[n].sent++, 1));
-            }
-        }
+    while (!slow.waveClosed()) {
+        slow.step();
         const QString call = QStringLiteral("K1R%1").arg(reports);
-        ASSERT_EQ(Report(httpPort, QStringLiteral("UN=%1&PW=%2&CDS=!4903.50N/07201.75W-").arg(call).arg(0)),
+        ASSERT_EQ(testing::HttpReport(
+                      httpPort, QStringLiteral("UN=%1&PW=%2&CDS=!4903.50N/07201.75W-").arg(call).arg(0)),
                   "<html>GPSOK</html>\r\n")
             << "report " << reports;
         ++reports;
