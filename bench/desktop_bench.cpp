@@ -14,6 +14,7 @@
 #include "loopback.h"
 #include "processstats.h"
 #include "programrun.h"
+#include "wire/uplinkrules.h"
 #include "xserver.h"
 
 #include <QFile>
@@ -150,6 +151,10 @@ public:
         m_lines.clear();
         for (std::size_t i = 0; i < count; ++i)
             m_lines.push_back(corpus[i % corpus.size()] + " #" + std::to_string(i) + "\r\n");
+        // The hub passes on the server's packets only: its comments and malformed lines stay here.
+        m_packet.clear();
+        for (const std::string &line : m_lines)
+            m_packet.push_back(kepaprs::IsPacket(std::string_view(line).substr(0, line.size() - 2)));
         m_sent.assign(m_lines.size(), {});
         m_reader.arrival.assign(m_lines.size(), {});
         m_readerThread = std::thread([this] { m_reader.run(); });
@@ -187,6 +192,8 @@ public:
         std::vector<double> delays;
         std::size_t lost = 0;
         for (std::size_t i = first; i < last; ++i) {
+            if (!m_packet[i])
+                continue;
             if (m_reader.arrival[i] == Clock::time_point{}) {
                 ++lost;
                 continue;
@@ -209,6 +216,7 @@ private:
     std::thread m_readerThread;
     std::vector<std::string> m_lines;
     std::vector<Clock::time_point> m_sent;
+    std::vector<bool> m_packet; // which lines the hub passes on
     std::string m_error;
 };
 
