@@ -19,9 +19,12 @@ std::vector<Pushpin> MakePins(int count)
     std::vector<Pushpin> pins;
     pins.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        pins.push_back(
-            Pushpin{"N" + std::to_string(i) + "CALL-9", -35.5 + i * 1e-4, -97.25 + i * 1e-4, 1000.0 + i,
-                    "Speed 12.0 Kn Course 270\r\nAlt 1000 Ft\r\nPHG5360 W2, NSn <club> & \"net\""});
+        pins.push_back(Pushpin{"N" + std::to_string(i) + "CALL-9",
+                               -35.5 + i * 1e-4,
+                               -97.25 + i * 1e-4,
+                               1000.0 + i,
+                               "Speed 12.0 Kn Course 270\r\nAlt 1000 Ft\r\nPHG5360 W2, NSn <club> & \"net\"",
+                               {}});
     }
     return pins;
 }

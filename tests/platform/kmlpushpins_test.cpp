@@ -266,7 +266,7 @@ TEST(KmlDocumentBalloon, MarkupInStationTextsReachesTheViewerAsCharacters)
     };
     std::vector<Pushpin> pins;
     for (const Case &c : cases)
-        pins.push_back(Pushpin{c.name, 1, 2, 0, c.note});
+        pins.push_back(Pushpin{c.name, 1, 2, 0, c.note, {}});
     std::vector<const Pushpin *> order;
     for (const Pushpin &pin : pins)
         order.push_back(&pin);

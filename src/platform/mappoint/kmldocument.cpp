@@ -50,25 +50,43 @@ QString Coordinates(const Pushpin &pin)
            Number(pin.altitudeFeet / kFeetPerMetre, 1);
 }
 
-void WriteLookAt(QXmlStreamWriter &xml, const Pushpin &pin)
+// What XML text content cannot hold as it is.
+QString XmlEscaped(const QString &text)
 {
-    xml.writeStartElement(QStringLiteral("LookAt"));
-    xml.writeTextElement(QStringLiteral("longitude"), Number(pin.longitude, 6));
-    xml.writeTextElement(QStringLiteral("latitude"), Number(pin.latitude, 6));
-    xml.writeTextElement(QStringLiteral("altitude"), QStringLiteral("0"));
-    xml.writeTextElement(QStringLiteral("range"), Number(kLookAtRangeMetres, 0));
-    xml.writeEndElement();
+    QString escaped = text;
+    escaped.replace(u'&', QStringLiteral("&amp;"));
+    escaped.replace(u'<', QStringLiteral("&lt;"));
+    escaped.replace(u'>', QStringLiteral("&gt;"));
+    return escaped;
 }
 
-void WritePlacemark(QXmlStreamWriter &xml, const Pushpin &pin)
+void AppendElement(QByteArray &out, const char *indent, const char *name, const QString &text)
 {
-    xml.writeStartElement(QStringLiteral("Placemark"));
-    xml.writeTextElement(QStringLiteral("name"), BalloonText(pin.name));
-    xml.writeTextElement(QStringLiteral("description"), BalloonText(pin.note));
-    xml.writeStartElement(QStringLiteral("Point"));
-    xml.writeTextElement(QStringLiteral("coordinates"), Coordinates(pin));
-    xml.writeEndElement();
-    xml.writeEndElement();
+    out.append(indent).append('<').append(name).append('>');
+    out.append(XmlEscaped(text).toUtf8());
+    out.append("</").append(name).append(">\n");
+}
+
+QByteArray LookAt(const Pushpin &pin)
+{
+    QByteArray out("  <LookAt>\n");
+    AppendElement(out, "   ", "longitude", Number(pin.longitude, 6));
+    AppendElement(out, "   ", "latitude", Number(pin.latitude, 6));
+    AppendElement(out, "   ", "altitude", QStringLiteral("0"));
+    AppendElement(out, "   ", "range", Number(kLookAtRangeMetres, 0));
+    out.append("  </LookAt>\n");
+    return out;
+}
+
+QByteArray Placemark(const Pushpin &pin)
+{
+    QByteArray out("  <Placemark>\n");
+    AppendElement(out, "   ", "name", BalloonText(pin.name));
+    AppendElement(out, "   ", "description", BalloonText(pin.note));
+    out.append("   <Point>\n");
+    AppendElement(out, "    ", "coordinates", Coordinates(pin));
+    out.append("   </Point>\n  </Placemark>\n");
+    return out;
 }
 
 // The KML element and its one feature, opened.
@@ -86,16 +104,24 @@ void StartKml(QXmlStreamWriter &xml, const QString &feature)
 
 QByteArray KmlDocument(const std::vector<const Pushpin *> &pins, const Pushpin *lookAt)
 {
+    // Written by hand rather than by an XML writer: the placemarks of pins that did not change are
+    // copied as they were, and they are nearly all of a document.
+    qsizetype size = 256;
+    for (const Pushpin *pin : pins) {
+        if (pin->placemark.isEmpty())
+            pin->placemark = Placemark(*pin);
+        size += pin->placemark.size();
+    }
     QByteArray out;
-    out.reserve(static_cast<qsizetype>(256 + pins.size() * 256));
-    QXmlStreamWriter xml(&out);
-    StartKml(xml, QStringLiteral("Document"));
-    xml.writeTextElement(QStringLiteral("name"), QStringLiteral("KepAPRS stations"));
+    out.reserve(size);
+    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"")
+        .append(kNamespace.toLatin1())
+        .append("\">\n <Document>\n  <name>KepAPRS stations</name>\n");
     if (lookAt != nullptr)
-        WriteLookAt(xml, *lookAt);
+        out.append(LookAt(*lookAt));
     for (const Pushpin *pin : pins)
-        WritePlacemark(xml, *pin);
-    xml.writeEndDocument();
+        out.append(pin->placemark);
+    out.append(" </Document>\n</kml>\n");
     return out;
 }
 

@@ -136,7 +136,7 @@ Pushpin &KmlPushpins::pinFor(const std::string &name)
             m_tracked.clear();
         m_pins.pop_front();
     }
-    m_pins.push_back(Pushpin{name, 0, 0, 0, {}});
+    m_pins.push_back(Pushpin{name, 0, 0, 0, {}, {}});
     m_byName.emplace(m_key, std::prev(m_pins.end()));
     return m_pins.back();
 }
@@ -151,6 +151,7 @@ void KmlPushpins::PlotPushpin(std::int32_t number)
     pin.longitude = row.longitude;
     pin.altitudeFeet = row.altitude;
     pin.note.assign(row.description());
+    pin.placemark.clear();
     // The viewer follows the tracked station; one whose Track box was cleared is no longer followed.
     if (row.track)
         m_tracked = m_key;
