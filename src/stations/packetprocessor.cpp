@@ -91,35 +91,35 @@ bool PacketProcessor::GavePosition() const
     return m_decoder.packet().PositionValid;
 }
 
-void PacketProcessor::processLine(std::string &segment, std::string_view raw, std::string_view source,
+void PacketProcessor::processLine(std::string &line, std::string_view raw, std::string_view source,
                                   double stamp, int zoneMinutes)
 {
     // Most stations are named by the text before ">"; starting the index lookup now lets it
     // arrive while the line is decoded.
-    m_store.table().PrefetchName(std::string_view(segment).substr(0, segment.find('>')));
-    m_decoder.DecodePacketLine(segment);
+    m_store.table().PrefetchName(std::string_view(line).substr(0, line.find('>')));
+    m_decoder.DecodePacketLine(line);
     const DecodedPacket &packet = m_decoder.packet();
     if (!packet.PositionValid) {
-        logBad(segment, source);
+        logBad(line, source);
         return;
     }
     m_text1.setText(packet.Source);
     m_store.table().PrefetchNamedRow(packet.Source);
-    // Read before the segment is folded for the description.
-    const Symbol symbol = SymbolOf(packet, segment);
+    // Read before the line is folded for the description.
+    const Symbol symbol = SymbolOf(packet, line);
 
     std::uint32_t color = kYellow;
     appendWeather(color);
     const LocalTime::Now &now = m_localTime.now();
 
-    if (segment.size() > kFoldLength) {
-        const std::size_t half = HalfToEven(segment.size());
-        m_folded.assign(segment, 0, half);
+    if (line.size() > kFoldLength) {
+        const std::size_t half = HalfToEven(line.size());
+        m_folded.assign(line, 0, half);
         m_folded += "\r\n   ";
-        m_folded.append(segment, half);
-        segment.swap(m_folded);
+        m_folded.append(line, half);
+        line.swap(m_folded);
     }
-    appendMotion(segment, color);
+    appendMotion(line, color);
 
     if (stamp == 0) {
         stamp = now.local;
@@ -128,7 +128,7 @@ void PacketProcessor::processLine(std::string &segment, std::string_view raw, st
 
     m_description.assign("\r\n");
     m_description += m_weather;
-    m_description += segment;
+    m_description += line;
     m_description += "\r\nLast Heard: ";
     m_description += now.text;
     m_description += "\r\n";

@@ -31,7 +31,7 @@ public:
 
 private:
     // Decodes the line and stores its station; `raw` is the line as it came, kept in the row.
-    void processLine(std::string &segment, std::string_view raw, std::string_view source, double stamp,
+    void processLine(std::string &line, std::string_view raw, std::string_view source, double stamp,
                      int zoneMinutes);
     void logBad(const std::string &line, std::string_view source);
     void appendWeather(std::uint32_t &color);
