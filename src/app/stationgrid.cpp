@@ -2,6 +2,9 @@
 
 #include "app/swatchdelegate.h"
 
+#include <QEvent>
+#include <QHeaderView>
+
 #include <algorithm>
 
 namespace kepaprs {
@@ -11,10 +14,43 @@ namespace {
 // More changed rows than this in one frame repaint the whole view.
 constexpr std::size_t kMostRowsByRow = 64;
 
+// The row numbers. Qt measures up to two hundred of their labels whenever rows arrive, to size the
+// header, which a full feed makes several times a second; the numbers' digits are equally wide, so
+// the width changes only with the count of digits and is measured again only then.
+class RowNumberHeader : public QHeaderView {
+public:
+    explicit RowNumberHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+
+    QSize sizeHint() const override
+    {
+        int digits = 0; // none without rows
+        for (int rows = count(); rows > 0; rows /= 10)
+            ++digits;
+        if (digits != m_measuredDigits) {
+            m_measured = QHeaderView::sizeHint();
+            m_measuredDigits = digits;
+        }
+        return m_measured;
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_measuredDigits = -1;
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QSize m_measured;
+    mutable int m_measuredDigits = -1;
+};
+
 } // namespace
 
 StationGrid::StationGrid(QWidget *parent) : QTableView(parent), m_frame([this] { showFrame(); })
 {
+    setVerticalHeader(new RowNumberHeader(this));
     setItemDelegate(new SwatchDelegate(this));
 }
 

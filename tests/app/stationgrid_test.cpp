@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace kepaprs {
@@ -139,6 +141,33 @@ TEST_F(StationGridTest, RowsAddedWhereTheyAreInViewAreShownWithinAFrame)
     EXPECT_TRUE(shown);
 }
 
+// The row numbers' width is measured once for each count of digits: it must still grow when the
+// count gains one, and hold the widest number.
+TEST_F(StationGridTest, TheRowNumbersWidenWithEachNewDigit)
+{
+    QStandardItemModel few(0, 3);
+    grid.setModel(&few);
+    const auto addRows = [&few](int until) {
+        while (few.rowCount() < until)
+            few.appendRow(
+                {new QStandardItem(QStringLiteral("N0CALL")), new QStandardItem, new QStandardItem});
+    };
+    addRows(9);
+    settle();
+    const int oneDigit = grid.verticalHeader()->width();
+    addRows(10);
+    settle();
+    const int twoDigits = grid.verticalHeader()->width();
+    EXPECT_GT(twoDigits, oneDigit);
+    EXPECT_GE(twoDigits, grid.verticalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("10")));
+    addRows(99);
+    settle();
+    EXPECT_EQ(grid.verticalHeader()->width(), twoDigits);
+    addRows(100);
+    settle();
+    EXPECT_GT(grid.verticalHeader()->width(), twoDigits);
+}
+
 // Rows arriving in the same frame as a sort must not keep the sorted rows off the screen.
 TEST_F(StationGridTest, ASortAmidNewRowsRepaintsEveryRow)
 {
@@ -206,6 +235,29 @@ TEST(SwatchDelegate, AColourIsDrawnFromTheSameIconEveryTime)
     EXPECT_EQ(delegate->swatch(QColor(255, 255, 0), size).cacheKey(), yellow.cacheKey());
     EXPECT_NE(delegate->swatch(QColor(255, 255, 10), size).cacheKey(), yellow.cacheKey());
     EXPECT_EQ(yellow.pixmap(size).toImage().pixelColor(8, 8), QColor(255, 255, 0));
+}
+
+// Pacers asked at different moments of a frame show on the same beat, so the windows they
+// repaint are painted together.
+TEST(FramePacer, PacersAskedApartShowTogether)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 first = -1;
+    qint64 second = -1;
+    FramePacer a([&] { first = clock.nsecsElapsed(); });
+    FramePacer b([&] { second = clock.nsecsElapsed(); });
+    a.request();
+    // A third of a frame later, unless the beat came first; then the next one is compared.
+    while (clock.elapsed() < FramePacer::kFrameMs / 3 && first < 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (first >= 0) {
+        first = -1;
+        a.request();
+    }
+    b.request();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first >= 0 && second >= 0; }));
+    EXPECT_LT(std::abs(first - second), 5'000'000) << "shown " << (first - second) / 1000 << " us apart";
 }
 
 TEST(FramePacer, ManyRequestsInAFrameAreShownOnceAndALaterOneAgain)
