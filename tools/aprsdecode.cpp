@@ -3,6 +3,9 @@
 #include "decode/packetdecoder.h"
 #include "packetrow.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -93,10 +96,35 @@ private:
     std::size_t m_used = 0;
 };
 
+// The rows' line number as decimal digits, counted up in place.
+class LineNumber {
+public:
+    LineNumber() { std::memset(m_digits, '0', sizeof m_digits); }
+    std::string_view next()
+    {
+        std::size_t at = m_size;
+        while (at > 0 && m_digits[at - 1] == '9')
+            m_digits[--at] = '0';
+        if (at == 0) { // 99 to 100: a new first digit and the zeros after it
+            m_digits[0] = '1';
+            m_digits[m_size] = '0';
+            ++m_size;
+        } else {
+            ++m_digits[at - 1];
+        }
+        return text();
+    }
+    std::string_view text() const { return {m_digits, m_size}; }
+
+private:
+    char m_digits[24]; // more lines than any input holds
+    std::size_t m_size = 1;
+};
+
 struct Decoding {
     kepaprs::PacketDecoder decoder;
     Output out;
-    long long lineNumber = 0;
+    LineNumber lineNumber;
 
     void line(std::string_view text) { row(decoder.DecodePacketLine(text)); }
     // A line of a text input without its LF (a CR before the LF is not part of it either).
@@ -112,18 +140,45 @@ struct Decoding {
     // A line past the bound is not decoded: what was kept of it could decode as something else.
     void overlongLine()
     {
-        std::fprintf(stderr, "aprsdecode: line %lld is longer than %zu bytes, not decoded\n", lineNumber + 1,
-                     kMaxLineBytes);
         decoder.ClearDecodedPacket();
         row(false);
+        const std::string_view number = lineNumber.text();
+        std::fprintf(stderr, "aprsdecode: line %.*s is longer than %zu bytes, not decoded\n",
+                     static_cast<int>(number.size()), number.data(), kMaxLineBytes);
     }
     void row(bool ok)
     {
         const auto &packet = decoder.packet();
         char *const at = out.reserve(kepaprs::PacketRowBound(packet));
-        out.commit(kepaprs::WritePacketRow(at, ++lineNumber, ok, packet));
+        out.commit(kepaprs::WritePacketRow(at, lineNumber.next(), ok, packet));
     }
 };
+
+// A regular file is mapped and read where it lies, in slices, rather than copied block by block
+// into a buffer: on a large log the copy is a twentieth of the run. Calls `chunk` with each slice,
+// which must not keep it; false when the file cannot be mapped.
+template <typename Chunk> bool readMapped(std::FILE *file, Chunk chunk)
+{
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
+        return false;
+    const auto size = static_cast<std::size_t>(status.st_size);
+    void *const mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
+    if (mapped == MAP_FAILED)
+        return false;
+    madvise(mapped, size, MADV_SEQUENTIAL);
+    const std::string_view whole(static_cast<const char *>(mapped), size);
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
+    for (std::size_t at = 0; at < size; at += kSlice) {
+        const std::string_view slice = whole.substr(at, kSlice);
+        chunk(slice);
+        // Read pages would otherwise count as the program's memory until the end of a large file;
+        // nothing holds on to a slice once it was handed over.
+        madvise(static_cast<char *>(mapped) + at, slice.size(), MADV_DONTNEED);
+    }
+    munmap(mapped, size);
+    return true;
+}
 
 // Calls `chunk` with successive blocks of the file; false when it cannot be opened or read.
 template <typename Chunk> bool readFile(const char *name, Chunk chunk)
@@ -134,13 +189,16 @@ template <typename Chunk> bool readFile(const char *name, Chunk chunk)
         std::fprintf(stderr, "aprsdecode: cannot read %s: %s\n", name, std::strerror(errno));
         return false;
     }
-    std::vector<char> block(1 << 16);
-    std::size_t got = 0;
-    while ((got = std::fread(block.data(), 1, block.size(), file)) > 0)
-        chunk(std::string_view(block.data(), got));
-    const bool failed = std::ferror(file) != 0;
-    if (failed)
-        std::fprintf(stderr, "aprsdecode: cannot read %s: %s\n", name, std::strerror(errno));
+    bool failed = false;
+    if (!readMapped(file, chunk)) {
+        std::vector<char> block(1 << 16);
+        std::size_t got = 0;
+        while ((got = std::fread(block.data(), 1, block.size(), file)) > 0)
+            chunk(std::string_view(block.data(), got));
+        failed = std::ferror(file) != 0;
+        if (failed)
+            std::fprintf(stderr, "aprsdecode: cannot read %s: %s\n", name, std::strerror(errno));
+    }
     if (!standardInput)
         std::fclose(file);
     return !failed;

@@ -67,7 +67,7 @@ char *writeEscapedBytes(char *out, const char *from, const char *to)
 // Wire texts are nearly always printable ASCII: they go eight bytes at a time, and only a word
 // holding a byte to escape goes byte by byte. A tail of a clean text takes the last eight bytes
 // again, rewriting what the word before it wrote the same way.
-char *writeEscaped(char *out, std::string_view text)
+char *writeEscapedLong(char *out, std::string_view text)
 {
     const char *at = text.data();
     const char *const end = at + text.size();
@@ -95,6 +95,22 @@ char *writeEscaped(char *out, std::string_view text)
     return writeEscapedBytes(out, at, end);
 }
 
+// Most texts of a row are shorter than a word (a symbol, a table, a weather field, empty ones):
+// they are written here, byte by byte, without a call.
+inline char *writeEscaped(char *out, std::string_view text)
+{
+    if (text.size() >= 8)
+        return writeEscapedLong(out, text);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (kEscapes[byte] == 0)
+            *out++ = c;
+        else
+            out = writeEscape(out, byte);
+    }
+    return out;
+}
+
 const std::string DecodedPacket::*const kLeadingTexts[] = {
     &DecodedPacket::Source, &DecodedPacket::DestPath, &DecodedPacket::TypeName, &DecodedPacket::SymbolTable,
     &DecodedPacket::SymbolCode};
@@ -112,17 +128,23 @@ std::string_view PacketRowHeader()
 std::size_t PacketRowBound(const DecodedPacket &p)
 {
     // A line number, ok and position_valid, 15 tabs and the LF, and five numbers.
-    std::size_t bound = 24 + 3 + 16 + 5 * kRoundTripNumberBytes;
-    for (const auto text : kLeadingTexts)
-        bound += kEscapedBytesPerByte * (p.*text).size();
-    for (const auto text : kWeatherTexts)
-        bound += kEscapedBytesPerByte * (p.*text).size();
-    return bound;
+    const std::size_t texts = p.Source.size() + p.DestPath.size() + p.TypeName.size() + p.SymbolTable.size() +
+                              p.SymbolCode.size() + p.WindDirection.size() + p.WindSpeed.size() +
+                              p.Temperature.size();
+    return 24 + 3 + 16 + 5 * kRoundTripNumberBytes + kEscapedBytesPerByte * texts;
 }
 
 char *WritePacketRow(char *out, long long lineNumber, bool ok, const DecodedPacket &p)
 {
-    out = std::to_chars(out, out + 24, lineNumber).ptr;
+    char digits[24];
+    const char *const end = std::to_chars(digits, digits + sizeof digits, lineNumber).ptr;
+    return WritePacketRow(out, std::string_view(digits, static_cast<std::size_t>(end - digits)), ok, p);
+}
+
+char *WritePacketRow(char *out, std::string_view lineNumber, bool ok, const DecodedPacket &p)
+{
+    std::memcpy(out, lineNumber.data(), lineNumber.size());
+    out += lineNumber.size();
     std::memcpy(out, ok ? "\t1\t" : "\t0\t", 3);
     out += 3;
     *out++ = p.PositionValid ? '1' : '0';

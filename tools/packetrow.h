@@ -22,6 +22,9 @@ std::size_t PacketRowBound(const DecodedPacket &packet);
 // Writes the row, LF included, at `out`, which has room for PacketRowBound(packet) bytes, and
 // returns its end.
 char *WritePacketRow(char *out, long long lineNumber, bool ok, const DecodedPacket &packet);
+// The same with the line number already as text, at most 24 bytes: a reader counting lines keeps
+// it as digits rather than formatting a number for every row.
+char *WritePacketRow(char *out, std::string_view lineNumber, bool ok, const DecodedPacket &packet);
 
 void AppendPacketRow(std::string &out, long long lineNumber, bool ok, const DecodedPacket &packet);
 

@@ -32,10 +32,26 @@ constexpr auto kDigitPairs = [] {
     return pairs;
 }();
 
+// Writes the eight decimal digits of `value` (below 10^8), leading zeros included, in four pairs
+// from two halves: 32-bit steps that do not wait on each other.
+void writeEightDigits(char *out, std::uint32_t value)
+{
+    const std::uint32_t high = value / 10000;
+    const std::uint32_t low = value % 10000;
+    std::memcpy(out, &kDigitPairs[2 * (high / 100)], 2);
+    std::memcpy(out + 2, &kDigitPairs[2 * (high % 100)], 2);
+    std::memcpy(out + 4, &kDigitPairs[2 * (low / 100)], 2);
+    std::memcpy(out + 6, &kDigitPairs[2 * (low % 100)], 2);
+}
+
 // Writes the last `count` decimal digits of `value`, leading zeros included.
 char *writeDigits(char *out, std::uint64_t value, int count)
 {
     char *at = out + count;
+    for (; at - out >= 8; value /= 100000000) {
+        at -= 8;
+        writeEightDigits(at, static_cast<std::uint32_t>(value % 100000000));
+    }
     for (; at - out >= 2; value /= 100) {
         at -= 2;
         std::memcpy(at, &kDigitPairs[2 * (value % 100)], 2);
@@ -56,16 +72,20 @@ bool writeShortDecimal(char *&out, double value)
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 0.001 && magnitude < 100000))
         return false;
-    // Rounding half up is enough: a wrong N only fails a test below.
+    // The nearest whole N, by adding and taking away 2^52, which leaves no fraction below it: two
+    // additions rather than two conversions, on the path every number takes. Any rounding is
+    // enough, as a wrong N only fails a test below.
+    constexpr double kNoFraction = 4503599627370496.0; // 2^52, above any scaled magnitude here
     const double scaled = magnitude * kScale;
-    const auto whole = static_cast<std::uint64_t>(scaled + 0.5);
+    const double nearest = (scaled + kNoFraction) - kNoFraction;
     // Far from a whole N there is no such decimal (near one, the product is off by less than
     // 0.003): most long coordinates leave here, before the division.
-    if (std::fabs(scaled - static_cast<double>(whole)) > 0.01)
+    if (std::fabs(scaled - nearest) > 0.01)
         return false;
     // Both operands are exact, and the division rounds once: equal means N / 10^8 reads back.
-    if (static_cast<double>(whole) / kScale != magnitude)
+    if (nearest / kScale != magnitude)
         return false;
+    const auto whole = static_cast<std::uint64_t>(nearest);
     char *at = out;
     if (value < 0)
         *at++ = '-';
@@ -84,15 +104,21 @@ bool writeShortDecimal(char *&out, double value)
     return true;
 }
 
-// Writes `digits` as a number with `places` decimals (fewer than 20), fixed form, no sign.
-char *writeFixed(char *out, std::uint64_t digits, int places)
+// Writes `digits` as a number with `places` decimals (fewer than 20), fixed form, no sign, where
+// `whole` is the value's whole part or one off it. Splitting at that whole part takes a product
+// instead of a division by a power of ten not known in advance, the slowest step of a number.
+char *writeFixed(char *out, std::uint64_t digits, int places, std::uint64_t whole)
 {
     const std::uint64_t scale = kTens[static_cast<std::size_t>(places)];
-    out = std::to_chars(out, out + 24, digits / scale).ptr;
+    if (whole * scale > digits)
+        --whole;
+    else if (digits - whole * scale >= scale)
+        ++whole;
+    out = std::to_chars(out, out + 24, whole).ptr;
     if (places == 0)
         return out;
     *out++ = '.';
-    return writeDigits(out, digits % scale, places);
+    return writeDigits(out, digits - whole * scale, places);
 }
 
 // The other values of that range, most coordinates among them, need 9 to 17 significant digits.
@@ -193,7 +219,7 @@ bool writeLongDecimal(char *&out, double value)
     char *at = out;
     if (value < 0)
         *at++ = '-';
-    out = writeFixed(at, static_cast<std::uint64_t>(nearest), k);
+    out = writeFixed(at, static_cast<std::uint64_t>(nearest), k, static_cast<std::uint64_t>(magnitude));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "textfields.h"
 
 #include <charconv>
+#include <cstdint>
 #include <limits>
 
 namespace kepaprs {
@@ -10,7 +11,7 @@ namespace {
 
 struct PacketType {
     char identifier;
-    const char *name;
+    std::string_view name;
 };
 
 // In the order the rows are added; the payload's first character is looked up here.
@@ -29,12 +30,40 @@ constexpr PacketType kPacketTypes[] = {
 
 // Not in the table: items are accepted only while compressed positions are decoded.
 constexpr char kItemIdentifier = ')';
-constexpr const char *kItemTypeName = "Item";
+constexpr std::string_view kItemTypeName = "Item";
 
 unsigned char foldCase(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
     return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
+
+// Degrees, minutes and hundredths of a coordinate whose "." is at `dot` (4 or 5), when all seven
+// or eight of their characters are digits.
+bool readUsualCoordinate(std::string_view text, std::size_t dot, double &degrees, double &minutes,
+                         double &hundredths)
+{
+    if ((dot != 4 && dot != 5) || text.size() < dot + 3)
+        return false;
+    const auto digit = [&text](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(text[at]) - '0');
+    };
+    unsigned whole = 0;
+    for (std::size_t at = 0; at + 2 < dot; ++at) {
+        if (digit(at) > 9)
+            return false;
+        whole = whole * 10 + digit(at);
+    }
+    const unsigned m1 = digit(dot - 2);
+    const unsigned m2 = digit(dot - 1);
+    const unsigned h1 = digit(dot + 1);
+    const unsigned h2 = digit(dot + 2);
+    if (m1 > 9 || m2 > 9 || h1 > 9 || h2 > 9)
+        return false;
+    degrees = whole;
+    minutes = m1 * 10 + m2;
+    hundredths = h1 * 10 + h2;
+    return true;
 }
 
 // The counters are shown to the user; a run long enough to fill them must not wrap negative.
@@ -53,7 +82,7 @@ PacketDecoder::PacketDecoder()
 
 bool PacketDecoder::InitPacketDecoder()
 {
-    m_typeTable.fill(nullptr);
+    m_typeTable.fill({});
     for (const auto &type : kPacketTypes)
         m_typeTable[foldCase(type.identifier)] = type.name;
     ClearDecodedPacket();
@@ -79,6 +108,11 @@ void PacketDecoder::ClearDecodedPacket()
 
 const char *PacketDecoder::PacketTypeName(char identifier) const
 {
+    return typeName(identifier).data();
+}
+
+std::string_view PacketDecoder::typeName(char identifier) const
+{
     if (identifier == kItemIdentifier && m_compressedPositions)
         return kItemTypeName;
     return m_typeTable[foldCase(identifier)];
@@ -103,19 +137,23 @@ bool PacketDecoder::decodeLine(std::string_view line, std::size_t &innerStart)
 {
     ClearDecodedPacket();
     innerStart = 0;
-    if (line.size() > 2) {
-        // Third-party traffic: the outer header and the "}" go, the inner packet is decoded.
-        const auto encapsulated = line.find(":}");
+    // The first ":" ends the header, unless a ":}" (third-party traffic) comes anywhere in the
+    // line: then the outer header and the "}" go and the inner packet is decoded. No ":}" can come
+    // before the first ":", so both are found in one pass over the line.
+    auto colon = line.find(':');
+    if (line.size() > 2 && colon != std::string_view::npos) {
+        const auto encapsulated =
+            colon + 1 < line.size() && line[colon + 1] == '}' ? colon : line.find(":}", colon + 1);
         if (encapsulated != std::string_view::npos) {
             innerStart = encapsulated + 2;
             line.remove_prefix(innerStart);
+            colon = line.find(':');
         }
     }
     if (line.size() <= 2)
         return false;
     countUp(m_packet.PacketsReceived);
     m_packet.PositionValid = false;
-    const auto colon = line.find(':');
     if (colon == std::string_view::npos)
         return false;
     const auto header = line.substr(0, colon);
@@ -146,8 +184,8 @@ bool PacketDecoder::DecodePayload(std::string_view payload)
 bool PacketDecoder::dispatch(std::string_view payload)
 {
     const char identifier = payload.empty() ? '\0' : payload.front();
-    const char *name = payload.empty() ? nullptr : PacketTypeName(identifier);
-    if (name == nullptr) {
+    const std::string_view name = payload.empty() ? std::string_view() : typeName(identifier);
+    if (name.data() == nullptr) {
         m_fault = kInvalidArgument; // no such key in the type table
         return false;
     }
@@ -188,17 +226,29 @@ double PacketDecoder::number(std::string_view text)
 double PacketDecoder::ParseCoordinate(std::string_view text)
 {
     m_fault = {};
-    const auto dot = text.find('.');
+    // A coordinate is a few characters: looked through here rather than by a library call.
+    std::size_t dot = 0;
+    while (dot < text.size() && text[dot] != '.')
+        ++dot;
+    if (dot == text.size())
+        dot = std::string_view::npos;
     // The degrees end two characters before the "."; with fewer, that range cannot be taken.
     if (dot == std::string_view::npos || dot < 2) {
         m_fault = kInvalidArgument;
         return 0;
     }
-    const double degrees = number(text.substr(0, dot - 2));
-    const double minutes = number(text.substr(dot - 2, 2));
-    const double hundredths = number(Columns(text, dot + 2, 2));
-    if (m_fault)
-        return 0;
+    double degrees = 0;
+    double minutes = 0;
+    double hundredths = 0;
+    // Nearly every coordinate is DDMM.hh or DDDMM.hh in digits; the general reading gives the same
+    // whole numbers for those.
+    if (!readUsualCoordinate(text, dot, degrees, minutes, hundredths)) {
+        degrees = number(text.substr(0, dot - 2));
+        minutes = number(text.substr(dot - 2, 2));
+        hundredths = number(Columns(text, dot + 2, 2));
+        if (m_fault)
+            return 0;
+    }
     const char hemisphere = text.back();
     const bool longitude = hemisphere == 'W' || hemisphere == 'E';
     if (!longitude && hemisphere != 'S' && hemisphere != 'N')

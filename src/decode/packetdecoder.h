@@ -59,6 +59,8 @@ public:
     void DebugTrace(std::string_view text);
 
 private:
+    // PacketTypeName's name with its length; data() is nullptr when the identifier is not accepted.
+    std::string_view typeName(char identifier) const;
     bool decodeLine(std::string_view line, std::size_t &innerStart);
     bool DecodePayload(std::string_view payload);
     bool dispatch(std::string_view payload);
@@ -104,7 +106,7 @@ private:
 
     DecodedPacket m_packet;
     Fault m_fault;
-    std::array<const char *, 256> m_typeTable{};
+    std::array<std::string_view, 256> m_typeTable{}; // names are literals: data() ends in NUL
     bool m_compressedPositions = false;
     TraceSink m_traceSink;
     // Working texts kept between lines so that steady decoding allocates nothing.

@@ -60,9 +60,9 @@ bool PacketDecoder::positionFault(bool result)
 bool PacketDecoder::readPosition(std::string_view payload)
 {
     if (payload.front() == '/' || payload.front() == '@') {
-        m_work.assign(1, payload.front());
-        m_work.append(From(payload, 9));
-        payload = m_work;
+        // The 7-character time stamp goes: the columns from 2 on are those after it. Column 1
+        // is not read again, so the view starts where the columns line up, with no copy.
+        payload = payload.size() > 8 ? payload.substr(7) : payload.substr(0, 1);
     }
     if (startsCompressed(From(payload, 2)))
         return readCompressed(From(payload, 2));

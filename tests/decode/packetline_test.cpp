@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace kepaprs::testing {
 namespace {
 
@@ -83,6 +87,17 @@ TEST(PacketLine, EncapsulatedPacketReplacesTheCallersLine)
     EXPECT_FALSE(d.DecodePacketLine(tiny));
     EXPECT_EQ(tiny, "ab");
     EXPECT_EQ(d.packet().PacketsReceived, 1);
+
+    // The ":}" is looked for anywhere in the line, not only after the first ":".
+    for (const auto &[wrapped, inner] : std::vector<std::pair<std::string, std::string>>{
+             {"W1GATE>APRS::}K1ABC>APRS:>status", "K1ABC>APRS:>status"},
+             {"N0CALL>APRS::KEPAPRS  :see :}W2XYZ>APRS:>there", "W2XYZ>APRS:>there"},
+             {"N0CALL>APRS:>no inner packet: here", "N0CALL>APRS:>no inner packet: here"}}) {
+        std::string text = wrapped;
+        EXPECT_TRUE(d.DecodePacketLine(text)) << wrapped;
+        EXPECT_EQ(text, inner);
+        EXPECT_EQ(d.packet().TypeName, "Status Report") << wrapped;
+    }
 }
 
 TEST(PacketLine, EveryLineStartsFromAClearedRecord)

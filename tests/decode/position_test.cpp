@@ -45,6 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"=4903.50N/07201.75W>088/036/A=001234", true, kLat, kLon, "/", ">", 36, 88, 1234},
         PositionCase{"@092345z4903.50N/07201.75W-Test", true, kLat, kLon, "/", "-", 0, 0, 0},
         PositionCase{"/092345h4903.50S\\07201.75E#088/036", true, -kLat, -kLon, "\\", "#", 36, 88, 0},
+        // After a time stamp every column is read seven further on; one cut short has no position.
+        PositionCase{"@092345z4903.50N/07201.75W>088/036/A=001234", true, kLat, kLon, "/", ">", 36, 88, 1234},
+        PositionCase{"@092345z", false, 0, 0, "", "0", 0, 0, 0},
+        PositionCase{"/0923", false, 0, 0, "", "0", 0, 0, 0},
         // "/A=" is only looked for at columns 28-30.
         PositionCase{"!4903.50N/07201.75W-/A=001234", true, kLat, kLon, "/", "-", 0, 0, 0},
         // Ambiguity: blank minute digits read as 0.
