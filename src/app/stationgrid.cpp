@@ -48,7 +48,9 @@ private:
 
 } // namespace
 
-StationGrid::StationGrid(QWidget *parent) : QTableView(parent), m_frame([this] { showFrame(); })
+StationGrid::StationGrid(QWidget *parent)
+    : QTableView(parent), m_frame([this] { showFrame(); }),
+      m_geometry([this] { updateGeometries(); }, kGeometryMs)
 {
     setVerticalHeader(new RowNumberHeader(this));
     setItemDelegate(new SwatchDelegate(this));
@@ -115,12 +117,16 @@ void StationGrid::doItemsLayout()
         QTableView::doItemsLayout();
         return;
     }
-    // Rows added below the view change the scroll bar and perhaps the row numbers' width; the rows
-    // in view stay as they are.
-    updateGeometries();
+    // Rows added below the view change only the scroll bar and perhaps the row numbers' width, and
+    // those catch up once a second: repainting the scroll bar for every frame of new stations cost
+    // more than the rows. Rows added in view are shown at once.
     const int last = rowsInView().second;
-    if (last < 0 || firstNew <= last)
-        viewport()->update();
+    if (last >= 0 && firstNew > last) {
+        m_geometry.request();
+        return;
+    }
+    updateGeometries();
+    viewport()->update();
 }
 
 void StationGrid::showFrame()

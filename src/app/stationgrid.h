@@ -11,7 +11,7 @@ namespace kepaprs {
 // The station grid. A full feed changes some row of the table hundreds of times a second, while
 // the grid shows a few dozen rows: it repaints a changed row once a frame and only while it is in
 // view. New rows (which its model hands over once a frame) are repainted only when they are in
-// view too.
+// view too; below the view they move the scroll bar once a second.
 class StationGrid : public QTableView {
     Q_OBJECT
 public:
@@ -33,6 +33,9 @@ private:
     void showFrame();
 
     FramePacer m_frame;
+    // The scroll bar and row numbers for rows that arrived below the view.
+    static constexpr int kGeometryMs = 1000;
+    FramePacer m_geometry;
     int m_firstNewRow = -1; // -1: no rows arrived since the last layout
     // Rows went, moved or were replaced: the next layout is not only for new rows.
     bool m_wholeLayout = false;

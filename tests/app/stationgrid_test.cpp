@@ -120,8 +120,7 @@ TEST_F(StationGridTest, RowsAddedBelowTheViewGrowTheScrollBarWithoutRepaintingTh
     const int before = grid.verticalScrollBar()->maximum();
     for (int row = 1000; row < 1500; ++row)
         addRow(row);
-    settle();
-    EXPECT_GT(grid.verticalScrollBar()->maximum(), before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid.verticalScrollBar()->maximum() > before; }));
     EXPECT_FALSE(paintedWhole());
 }
 
@@ -163,9 +162,8 @@ TEST_F(StationGridTest, TheRowNumbersWidenWithEachNewDigit)
     addRows(99);
     settle();
     EXPECT_EQ(grid.verticalHeader()->width(), twoDigits);
-    addRows(100);
-    settle();
-    EXPECT_GT(grid.verticalHeader()->width(), twoDigits);
+    addRows(100); // below the view: it catches up within a second
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid.verticalHeader()->width() > twoDigits; }));
 }
 
 // Rows arriving in the same frame as a sort must not keep the sorted rows off the screen.
