@@ -67,7 +67,7 @@ tail -n +2 "$fixtures/lines.expected.tsv" | cut -f2- >"$out/expected.rest"
 check "lines after a 10 MB line" "$out/expected.rest" "$out/long.rest"
 
 # A file of several megabytes, lines crossing the blocks it is read in, an overlong line at line
-# 1000: read from the file and from standard input it gives the same rows, numbered 1 to the end
+# 1000: read from the file and through a pipe it gives the same rows, numbered 1 to the end
 # across every new digit, and the message names line 1000.
 repeat() { # COPIES: the fixture's lines over and over
   awk -v copies="$1" '{ line[NR] = $0 } END { for (c = 0; c < copies; ++c) for (i = 1; i <= NR; ++i) print line[i] }' \
@@ -79,8 +79,8 @@ repeat() { # COPIES: the fixture's lines over and over
   repeat 7000
 } >"$out/big.txt"
 "$tool" "$out/big.txt" >"$out/big.tsv" 2>"$out/big.err"
-"$tool" <"$out/big.txt" >"$out/big-stdin.tsv" 2>/dev/null
-check "a large file read from standard input" "$out/big.tsv" "$out/big-stdin.tsv"
+cat "$out/big.txt" | "$tool" >"$out/big-stdin.tsv" 2>/dev/null # a pipe: read, not mapped
+check "a large file read from a pipe" "$out/big.tsv" "$out/big-stdin.tsv"
 lines=$(wc -l <"$out/big.txt")
 [[ $(stat -c %s "$out/big.txt") -gt 3000000 ]] || { echo "FAIL: big.txt is not large enough"; fail=1; }
 seq "$lines" >"$out/big.numbers"
