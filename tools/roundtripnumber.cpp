@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <tuple>
 #include <utility>
 
 namespace kepaprs {
@@ -44,21 +43,35 @@ void writeEightDigits(char *out, std::uint32_t value)
     std::memcpy(out + 6, &kDigitPairs[2 * (low % 100)], 2);
 }
 
-// Writes the last `count` decimal digits of `value`, leading zeros included.
-char *writeDigits(char *out, std::uint64_t value, int count)
+// Writes `whole` (below 10^8) and, when `places` (at most 19) is not 0, a point and the last
+// `places` digits of `fraction`. The text is built from its right end in blocks of eight digits,
+// in a buffer with room on both sides so that no block needs its length, and copied out in one
+// fixed-size piece: a number's digits were a third of its cost written a pair at a time. `out`
+// has room for kRoundTripNumberBytes.
+char *writeDecimal(char *out, std::uint32_t whole, std::uint64_t fraction, int places)
 {
-    char *at = out + count;
-    for (; at - out >= 8; value /= 100000000) {
+    constexpr std::size_t kCopied = 32; // the longest text (29 bytes) and a little
+    static_assert(kCopied <= kRoundTripNumberBytes);
+    // The text ends at `end`; blocks are written up to 28 bytes before it, and the copy reads up to
+    // kCopied bytes from its first byte, which may be the last before `end`.
+    constexpr std::size_t kEnd = 40;
+    char text[kEnd + kCopied];
+    char *const end = text + kEnd;
+    char *at = end;
+    for (int left = places; left > 0; left -= 8) {
         at -= 8;
-        writeEightDigits(at, static_cast<std::uint32_t>(value % 100000000));
+        writeEightDigits(at, static_cast<std::uint32_t>(fraction % 100000000));
+        fraction /= 100000000;
     }
-    for (; at - out >= 2; value /= 100) {
-        at -= 2;
-        std::memcpy(at, &kDigitPairs[2 * (value % 100)], 2);
-    }
-    if (at != out)
-        *out = static_cast<char>('0' + value % 10);
-    return out + count;
+    at = end - places;
+    if (places > 0)
+        *--at = '.';
+    writeEightDigits(at - 8, whole);
+    const int wholeDigits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000) + (whole >= 10000) +
+                            (whole >= 100000) + (whole >= 1000000) + (whole >= 10000000);
+    at -= wholeDigits;
+    std::memcpy(out, at, kCopied);
+    return out + (end - at);
 }
 
 // Most numbers of a row are whole or have a few decimals (speeds, courses, altitudes, many
@@ -89,18 +102,11 @@ bool writeShortDecimal(char *&out, double value)
     char *at = out;
     if (value < 0)
         *at++ = '-';
-    at = std::to_chars(at, at + 8, whole / kScaleInt).ptr;
     auto fraction = static_cast<std::uint32_t>(whole % kScaleInt);
-    if (fraction != 0) {
-        int places = 8;
-        while (fraction % 10 == 0) {
-            fraction /= 10;
-            --places;
-        }
-        *at++ = '.';
-        at = writeDigits(at, fraction, places);
-    }
-    out = at;
+    int places = fraction != 0 ? 8 : 0;
+    for (; places > 0 && fraction % 10 == 0; --places)
+        fraction /= 10;
+    out = writeDecimal(at, static_cast<std::uint32_t>(whole / kScaleInt), fraction, places);
     return true;
 }
 
@@ -114,63 +120,79 @@ char *writeFixed(char *out, std::uint64_t digits, int places, std::uint64_t whol
         --whole;
     else if (digits - whole * scale >= scale)
         ++whole;
-    out = std::to_chars(out, out + 24, whole).ptr;
-    if (places == 0)
-        return out;
-    *out++ = '.';
-    return writeDigits(out, digits - whole * scale, places);
+    return writeDecimal(out, static_cast<std::uint32_t>(whole), digits - whole * scale, places);
 }
 
 // The other values of that range, most coordinates among them, need 9 to 17 significant digits.
-// They are found exactly: the double m * 2^e reads back from every decimal between the midpoints
-// to its neighbours, (2m - 1) * 2^(e-1) and (2m + 1) * 2^(e-1), ends included when m is even.
-// Scaled by 10^k these are (2m +- 1) * 5^k / 2^(1-e-k), a 128-bit numerator and a shift, so the
-// fewest decimals k with a whole number in between, and the one nearest the value (halves to
-// even), come out without rounding. That is the digit string std::to_chars picks, printed in
-// fixed form for the reason above. A power of two, whose lower neighbour is nearer, is left to
-// std::to_chars.
+// They are found exactly: the double c * 2^-Q reads back from every decimal between the midpoints
+// to its neighbours, (2c - 1) * 2^-(Q+1) and (2c + 1) * 2^-(Q+1), ends included when c is even.
+// Scaled by 10^k, with k the fewest decimals that make that interval at least 1 wide, these are
+// (2c +- 1) * 10^k / 2^(Q+1): one 128-bit product and a shift, no rounding. The interval then holds
+// a whole number, and at one decimal fewer at most one: the shortest decimal is the multiple of ten
+// in it (less its trailing zeros) when there is one, else the whole number nearest the value
+// (halves to even). That is the digit string std::to_chars picks, printed in fixed form for the
+// reason above. A power of two, whose lower neighbour is nearer, is left to std::to_chars.
 class LongDecimal {
 public:
     __extension__ using Wide = unsigned __int128; // GCC and Clang have it on every 64-bit target
 
-    LongDecimal(std::uint64_t m, int e) : m_twice(2 * m), m_e(e), m_inclusive(m % 2 == 0) {}
+    // For c * 2^-Q with Q from kLeastQ to kMostQ: 0.001 up to 100000.
+    static constexpr int kLeastQ = 36;
+    static constexpr int kMostQ = 62;
 
-    // The first and last whole numbers between the neighbours' midpoints scaled by 10^k, for k
-    // up to 20 (the shift then runs from 17 to 63).
-    std::pair<Wide, Wide> between(int k) const
+    LongDecimal(std::uint64_t c, int q)
     {
-        const int shift = 1 - m_e - k;
+        const Scale &scale = kScales[static_cast<std::size_t>(q - kLeastQ)];
+        m_decimals = scale.decimals;
+        const int shift = q + 1; // 37 to 63
         const Wide mask = (Wide{1} << shift) - 1;
-        const Wide low = Wide{m_twice - 1} * kFives[static_cast<std::size_t>(k)];
-        const Wide high = Wide{m_twice + 1} * kFives[static_cast<std::size_t>(k)];
-        return {(low >> shift) + ((low & mask) != 0 || !m_inclusive ? 1 : 0),
-                (high >> shift) - ((high & mask) == 0 && !m_inclusive ? 1 : 0)};
-    }
-    // The whole number nearest the value scaled by 10^k, halves to even.
-    Wide nearestAt(int k) const
-    {
-        const int shift = 1 - m_e - k;
-        const Wide middle = Wide{m_twice} * kFives[static_cast<std::size_t>(k)];
-        const Wide rest = middle & ((Wide{1} << shift) - 1);
+        const Wide middle = Wide{2 * c} * scale.power;
+        const Wide low = middle - scale.power;
+        const Wide high = middle + scale.power;
+        const bool inclusive = c % 2 == 0;
+        m_first = static_cast<std::uint64_t>((low >> shift) + ((low & mask) != 0 || !inclusive ? 1 : 0));
+        m_last = static_cast<std::uint64_t>((high >> shift) - ((high & mask) == 0 && !inclusive ? 1 : 0));
+        const Wide rest = middle & mask;
         const Wide half = Wide{1} << (shift - 1);
-        const Wide below = middle >> shift;
-        return below + (rest > half || (rest == half && below % 2 == 1) ? 1 : 0);
+        const auto below = static_cast<std::uint64_t>(middle >> shift);
+        m_nearest = below + (rest > half || (rest == half && below % 2 == 1) ? 1 : 0);
     }
 
-    static constexpr int kMostDecimals = 20;
+    // The shortest decimal's digits and its number of decimals.
+    std::pair<std::uint64_t, int> shortest() const
+    {
+        // Either is as likely as the other: chosen without a branch the processor would guess.
+        const std::uint64_t tens = (m_first + 9) / 10;
+        const bool fewer = tens * 10 <= m_last;
+        std::uint64_t digits = fewer ? tens : m_nearest;
+        int decimals = m_decimals - (fewer ? 1 : 0);
+        for (; digits % 10 == 0 && decimals > 0; digits /= 10)
+            --decimals;
+        return {digits, decimals};
+    }
 
 private:
-    static constexpr auto kFives = [] {
-        std::array<std::uint64_t, kMostDecimals + 1> fives{};
-        fives[0] = 1;
-        for (std::size_t k = 1; k < fives.size(); ++k)
-            fives[k] = fives[k - 1] * 5;
-        return fives;
+    struct Scale {
+        std::uint64_t power; // 10^decimals: at least 2^Q, less than 10 * 2^Q
+        int decimals;
+    };
+    static constexpr auto kScales = [] {
+        std::array<Scale, kMostQ - kLeastQ + 1> scales{};
+        for (int q = kLeastQ; q <= kMostQ; ++q) {
+            Scale scale{1, 0};
+            while (scale.power < std::uint64_t{1} << q) {
+                scale.power *= 10;
+                ++scale.decimals;
+            }
+            scales[static_cast<std::size_t>(q - kLeastQ)] = scale;
+        }
+        return scales;
     }();
 
-    std::uint64_t m_twice;
-    int m_e;
-    bool m_inclusive;
+    std::uint64_t m_first = 0; // the whole numbers between the midpoints, scaled
+    std::uint64_t m_last = 0;
+    std::uint64_t m_nearest = 0; // the value scaled, to the nearest whole number
+    int m_decimals = 0;
 };
 
 bool writeLongDecimal(char *&out, double value)
@@ -180,46 +202,19 @@ bool writeLongDecimal(char *&out, double value)
         return false;
     std::uint64_t bits = 0;
     std::memcpy(&bits, &magnitude, sizeof bits);
-    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    if (m == std::uint64_t{1} << 52)
+    const std::uint64_t c = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int q = 1075 - static_cast<int>(bits >> 52);
+    if (c == std::uint64_t{1} << 52 || q < LongDecimal::kLeastQ || q > LongDecimal::kMostQ)
         return false;
-    const LongDecimal decimal(m, static_cast<int>(bits >> 52) - 1075);
-    // Seventeen significant digits always read back: start there and drop decimals while a
-    // whole number remains in between, which for most values ends after a step or two.
-    int k = 17;
-    for (double power = 1; k > 12 && magnitude >= power; power *= 10)
-        --k;
-    for (double power = 0.1; magnitude < power; power /= 10)
-        ++k;
-    auto [first, last] = decimal.between(k);
-    while (first > last) {
-        if (++k > LongDecimal::kMostDecimals)
-            return false;
-        std::tie(first, last) = decimal.between(k);
-    }
-    if (last >> 64 != 0)
-        return false;
-    // The whole numbers in between at one decimal fewer are the multiples of ten among these,
-    // divided by ten: each step down is two divisions, not a new product.
-    auto low = static_cast<std::uint64_t>(first);
-    auto high = static_cast<std::uint64_t>(last);
-    const auto tensUp = [](std::uint64_t n) { return n / 10 + (n % 10 != 0 ? 1 : 0); };
-    const auto anyFewer = [&] { return tensUp(low) <= high / 10; };
-    for (; k > 9 && anyFewer(); --k) {
-        low = tensUp(low);
-        high /= 10;
-    }
-    // Eight decimals or fewer were the short path's, and twenty are more than the digits hold;
-    // a nearest outside the interval cannot be, but would be std::to_chars' to settle.
-    if ((k == 9 && anyFewer()) || k >= static_cast<int>(kTens.size()))
-        return false;
-    const auto nearest = decimal.nearestAt(k);
-    if (nearest < low || nearest > high || nearest % 10 == 0)
+    const auto [digits, decimals] = LongDecimal(c, q).shortest();
+    // Eight decimals or fewer were the short path's: such a result cannot be, but would be
+    // std::to_chars' to settle.
+    if (decimals <= 8)
         return false;
     char *at = out;
     if (value < 0)
         *at++ = '-';
-    out = writeFixed(at, static_cast<std::uint64_t>(nearest), k, static_cast<std::uint64_t>(magnitude));
+    out = writeFixed(at, digits, decimals, static_cast<std::uint64_t>(magnitude));
     return true;
 }
 
