@@ -137,8 +137,12 @@ bool PacketDecoder::readItem(std::string_view payload)
 // a fault in either ends the line.
 bool PacketDecoder::bothPositive(std::string_view lat, std::string_view lon)
 {
-    const bool north = number(lat) > 0;
-    const bool east = number(lon) > 0;
+    const auto aboveZero = [this](std::string_view field) {
+        const auto quick = QuickAboveZero(field);
+        return quick ? *quick : number(field) > 0;
+    };
+    const bool north = aboveZero(lat);
+    const bool east = aboveZero(lon);
     return !m_fault && north && east;
 }
 

@@ -116,27 +116,24 @@ std::optional<double> convertWithLibrary(const char *begin, const char *end, int
     return negative ? -value : value;
 }
 
-} // namespace
-
 // Nearly every number a packet holds is a few digits with perhaps one decimal point, alone or
-// before a letter ("4903.50N", "016"): about ten a position line. Those are read here in two
-// tight loops; anything the general scan treats specially (a sign, a blank, an exponent mark
-// with more after it, more than 15 digits) goes to it from the start, so both give the same
-// double.
-std::optional<double> NumericValue(std::string_view text)
+// before a letter ("4903.50N", "016"): about ten a position line. Those are read in two tight
+// loops, handing each digit to `take`; anything the general scan treats specially (a sign, a
+// blank, an exponent mark with more after it, more than 15 digits) is left to it from the start
+// (nullopt), so both give the same double. Answers the count of decimal places.
+template <typename Take> std::optional<std::ptrdiff_t> quickScan(std::string_view text, Take take)
 {
     const char *at = text.data();
     const char *const end = at + text.size();
-    std::uint64_t mantissa = 0; // wraps past 20 digits, but then the general scan decides
     unsigned digit = 0;
     for (; at != end && (digit = digitOf(*at)) < 10; ++at)
-        mantissa = mantissa * 10 + digit;
+        take(digit);
     auto digits = at - text.data();
     std::ptrdiff_t places = 0;
     if (at != end && *at == '.') {
         const char *const fraction = ++at;
         for (; at != end && (digit = digitOf(*at)) < 10; ++at)
-            mantissa = mantissa * 10 + digit;
+            take(digit);
         places = at - fraction;
         digits += places;
     }
@@ -145,9 +142,28 @@ std::optional<double> NumericValue(std::string_view text)
     const bool special =
         at != end && (isBlank(*at) || *at == '+' || *at == '-' || (isExponentMark(*at) && at + 1 != end));
     if (digits > kExactDigits || special)
+        return std::nullopt;
+    return places;
+}
+
+} // namespace
+
+std::optional<double> NumericValue(std::string_view text)
+{
+    std::uint64_t mantissa = 0;
+    const auto places = quickScan(text, [&mantissa](unsigned digit) { mantissa = mantissa * 10 + digit; });
+    if (!places)
         return scanNumber(text);
     // A whole number over an exact power of ten: the one rounding is the correct one.
-    return static_cast<double>(mantissa) / kPowersOfTen[places];
+    return static_cast<double>(mantissa) / kPowersOfTen[*places];
+}
+
+std::optional<bool> QuickAboveZero(std::string_view text)
+{
+    bool any = false;
+    if (!quickScan(text, [&any](unsigned digit) { any = any || digit != 0; }))
+        return std::nullopt;
+    return any;
 }
 
 } // namespace kepaprs

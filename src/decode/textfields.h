@@ -11,6 +11,9 @@ namespace kepaprs {
 // "D"); reading stops at the first other character, and a text without a leading number is 0.
 // Empty when the value does not fit a double (an overflow fault for the caller).
 std::optional<double> NumericValue(std::string_view text);
+// Whether NumericValue(text) is above zero, answered without reading the value where its quick
+// reading applies (any digit not 0); nullopt where only the general reading can tell.
+std::optional<bool> QuickAboveZero(std::string_view text);
 
 // Character columns of a text, counted from 1, clamped to the text: a range that starts past the
 // end is empty, one that runs past it is cut short.

@@ -167,6 +167,20 @@ TEST(NumericValue, ValuesBeyondADoubleOverflow)
     EXPECT_TRUE(NumericValue("1.7976931348623157E308").has_value());
 }
 
+// Where the quick answer is given it is the one the value gives; what it leaves is what only the
+// general reading can tell.
+TEST(NumericValue, QuickAboveZeroAgreesWithTheValue)
+{
+    for (const char *text : {"4903.50N", "0000.00N", "0000.001", "07201.75W", "00000.00W", "4903.50E", "0.0E",
+                             "", ".", "0", "7", "00.", ".5", "12ab", "0x1"}) {
+        const auto quick = QuickAboveZero(text);
+        ASSERT_TRUE(quick.has_value()) << text;
+        EXPECT_EQ(*quick, NumericValue(text).value() > 0) << text;
+    }
+    for (const char *text : {"-7201.75W", "+1", "49  .  N", " 49", "1E5", "0.0E5", "1234567890123456"})
+        EXPECT_FALSE(QuickAboveZero(text).has_value()) << text;
+}
+
 TEST(Columns, ClampToTheText)
 {
     EXPECT_EQ(Columns("abcdef", 2, 3), "bcd");
