@@ -262,4 +262,21 @@ std::string MakeKissStream(const std::vector<std::string> &lines)
     return stream;
 }
 
+bool WriteAprsCorpus(std::FILE *file, std::size_t lines, std::uint64_t seed)
+{
+    constexpr std::size_t kBlock = 100000;
+    CorpusOptions options;
+    options.seed = seed;
+    for (std::size_t done = 0; done < lines; done += kBlock) {
+        options.lines = std::min(kBlock, lines - done);
+        options.seed += done == 0 ? 0 : 1;
+        std::string text;
+        for (const auto &line : MakeAprsCorpus(options))
+            text.append(line).append("\n");
+        if (std::fwrite(text.data(), 1, text.size(), file) != text.size())
+            return false;
+    }
+    return std::fflush(file) == 0;
+}
+
 } // namespace kepaprs::bench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct CorpusOptions {
 };
 
 std::vector<std::string> MakeAprsCorpus(const CorpusOptions &options);
+
+// Writes `lines` lines of that traffic to `file`, one per line, made in blocks so that millions
+// of lines take little memory; false when writing failed.
+bool WriteAprsCorpus(std::FILE *file, std::size_t lines, std::uint64_t seed = CorpusOptions{}.seed);
 
 // The same kind of traffic as the byte stream a KISS TNC sends: every line that has a plain
 // "SRC>DEST[,DIGI...]:info" form becomes one FEND-framed AX.25 UI frame.
