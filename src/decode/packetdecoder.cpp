@@ -2,6 +2,7 @@
 
 #include "textfields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -226,14 +227,10 @@ double PacketDecoder::number(std::string_view text)
 double PacketDecoder::ParseCoordinate(std::string_view text)
 {
     m_fault = {};
-    // A coordinate is a few characters: looked through here rather than by a library call.
-    std::size_t dot = 0;
-    while (dot < text.size() && text[dot] != '.')
-        ++dot;
-    if (dot == text.size())
-        dot = std::string_view::npos;
+    // A coordinate is a few characters: looked through in line rather than by a library call.
+    const auto dot = static_cast<std::size_t>(std::find(text.begin(), text.end(), '.') - text.begin());
     // The degrees end two characters before the "."; with fewer, that range cannot be taken.
-    if (dot == std::string_view::npos || dot < 2) {
+    if (dot == text.size() || dot < 2) {
         m_fault = kInvalidArgument;
         return 0;
     }
