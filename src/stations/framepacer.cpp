@@ -9,6 +9,9 @@ FramePacer::FramePacer(std::function<void()> show, int intervalMs, QObject *pare
     : QObject(parent), m_show(std::move(show)), m_intervalMs(intervalMs)
 {
     m_timer.setSingleShot(true);
+    // A coarse timer may be moved by a twentieth of its interval to meet other wake-ups, which
+    // would part pacers that aim at the same beat.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { m_show(); });
 }
 
@@ -16,14 +19,13 @@ void FramePacer::request()
 {
     if (m_timer.isActive())
         return;
-    // Every pacer of an interval shows on the same beat of the monotonic clock, so the changes of
-    // the table, the texts and the map meet in one pass of the event loop and each window paints
-    // and goes to the display once a frame, not once for each of them. Qt rounds a coarse timer's
-    // wake-up to whole milliseconds, which puts timers started a fraction apart on one beat.
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now().time_since_epoch())
-                         .count();
-    m_timer.start(static_cast<int>(m_intervalMs - now % m_intervalMs));
+    // Every pacer of an interval shows on the same beat of the monotonic clock (within the
+    // millisecond after it), so the changes of the table, the texts and the map come together and
+    // each window paints and goes to the display about once a frame, not once for each of them.
+    using namespace std::chrono;
+    const auto interval = duration_cast<nanoseconds>(milliseconds(m_intervalMs));
+    const nanoseconds untilBeat = interval - steady_clock::now().time_since_epoch() % interval;
+    m_timer.start(ceil<milliseconds>(untilBeat));
 }
 
 } // namespace kepaprs

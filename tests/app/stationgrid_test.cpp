@@ -237,25 +237,40 @@ TEST(SwatchDelegate, AColourIsDrawnFromTheSameIconEveryTime)
 
 // Pacers asked at different moments of a frame show on the same beat, so the windows they
 // repaint are painted together.
-TEST(FramePacer, PacersAskedApartShowTogether)
+TEST(FramePacer, PacersAskedApartShowOnTheSameBeat)
 {
+    using namespace std::chrono;
+    constexpr qint64 kFrame = FramePacer::kFrameMs;
+    const auto phase = [] {
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() % kFrame;
+    };
+    const auto spinUntil = [](const auto &done) {
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    };
     QElapsedTimer clock;
     clock.start();
     qint64 first = -1;
     qint64 second = -1;
     FramePacer a([&] { first = clock.nsecsElapsed(); });
     FramePacer b([&] { second = clock.nsecsElapsed(); });
-    a.request();
-    // A third of a frame later, unless the beat came first; then the next one is compared.
-    while (clock.elapsed() < FramePacer::kFrameMs / 3 && first < 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (first >= 0) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
         first = -1;
+        second = -1;
+        // One early in a frame, the other past its middle, both before the next beat; asked
+        // each a whole frame before it shows, they would show half a frame apart.
+        spinUntil([&] { return phase() >= kFrame / 10 && phase() < kFrame / 5; });
         a.request();
+        spinUntil([&] { return first >= 0 || phase() >= kFrame * 11 / 20; });
+        if (first >= 0) // the machine stalled past the beat: another frame
+            continue;
+        b.request();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first >= 0 && second >= 0; }));
+        EXPECT_LT(std::abs(first - second), kFrame / 4 * 1'000'000)
+            << "shown " << (first - second) / 1000 << " us apart";
+        return;
     }
-    b.request();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first >= 0 && second >= 0; }));
-    EXPECT_LT(std::abs(first - second), 5'000'000) << "shown " << (first - second) / 1000 << " us apart";
+    FAIL() << "no frame without a stall to try in";
 }
 
 TEST(FramePacer, ManyRequestsInAFrameAreShownOnceAndALaterOneAgain)
