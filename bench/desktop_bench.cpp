@@ -56,27 +56,11 @@ struct HubReader {
 
     void run()
     {
-        std::vector<char> text(256 * 1024);
-        std::size_t held = 0;
-        pollfd wait{fd, POLLIN, 0};
-        while (!stop) {
-            if (poll(&wait, 1, 50) <= 0)
-                continue;
-            const ssize_t n = read(fd, text.data() + held, text.size() - held);
-            if (n <= 0)
-                return;
-            const auto now = Clock::now();
-            const char *begin = text.data();
-            const char *end = begin + held + n;
-            for (const char *lf; (lf = static_cast<const char *>(std::memchr(begin, '\n', end - begin)));
-                 begin = lf + 1) {
-                const long number = kepaprs::bench::NumberAtEnd(begin, lf);
-                if (number >= 0 && static_cast<std::size_t>(number) < arrival.size())
-                    arrival[static_cast<std::size_t>(number)] = now;
-            }
-            held = static_cast<std::size_t>(end - begin);
-            std::memmove(text.data(), begin, held);
-        }
+        kepaprs::bench::ReadLines(fd, stop, [this](const char *begin, const char *lf, Clock::time_point now) {
+            const long number = kepaprs::bench::NumberAtEnd(begin, lf);
+            if (number >= 0 && static_cast<std::size_t>(number) < arrival.size())
+                arrival[static_cast<std::size_t>(number)] = now;
+        });
     }
 };
 

@@ -1,9 +1,13 @@
 #include "loopback.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace kepaprs::bench {
 
@@ -23,6 +27,31 @@ bool SendAll(int fd, const std::string &bytes)
         if (n <= 0)
             return false;
         sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadLines(
+    int fd, const std::atomic<bool> &stop,
+    const std::function<void(const char *, const char *, std::chrono::steady_clock::time_point)> &line)
+{
+    std::vector<char> text(256 * 1024);
+    std::size_t held = 0;
+    pollfd wait{fd, POLLIN, 0};
+    while (!stop) {
+        if (poll(&wait, 1, 50) <= 0)
+            continue;
+        const ssize_t n = read(fd, text.data() + held, text.size() - held);
+        if (n <= 0)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        const char *begin = text.data();
+        const char *end = begin + held + n;
+        for (const char *lf; (lf = static_cast<const char *>(std::memchr(begin, '\n', end - begin)));
+             begin = lf + 1)
+            line(begin, lf, now);
+        held = static_cast<std::size_t>(end - begin);
+        std::memmove(text.data(), begin, held);
     }
     return true;
 }

@@ -17,6 +17,7 @@
 #include "decode/packetdecoder.h"
 #include "freeport.h"
 #include "loopback.h"
+#include "peerscript.h"
 #include "processstats.h"
 #include "programrun.h"
 #include "wire/uplinkrules.h"
@@ -28,7 +29,6 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,6 +57,7 @@ using Clock = std::chrono::steady_clock;
 using kepaprs::bench::CpuSeconds;
 using kepaprs::bench::Loopback;
 using kepaprs::bench::NumberAtEnd;
+using kepaprs::bench::ReadLines;
 using kepaprs::bench::ResidentMegabytes;
 using kepaprs::bench::SendAll;
 
@@ -127,33 +128,17 @@ public:
 private:
     void run()
     {
-        std::vector<char> text(256 * 1024);
-        std::size_t held = 0;
-        pollfd wait{m_fd, POLLIN, 0};
-        while (!m_stop) {
-            if (poll(&wait, 1, 50) <= 0)
-                continue;
-            const ssize_t n = read(m_fd, text.data() + held, text.size() - held);
-            if (n <= 0) {
-                m_closed = true;
-                return;
-            }
-            const auto now = Clock::now();
-            const char *begin = text.data();
-            const char *end = begin + held + n;
-            std::lock_guard lock(m_mutex);
-            for (const char *lf; (lf = static_cast<const char *>(std::memchr(begin, '\n', end - begin)));
-                 begin = lf + 1) {
+        const bool stopped =
+            ReadLines(m_fd, m_stop, [this](const char *begin, const char *lf, Clock::time_point now) {
+                std::lock_guard lock(m_mutex);
                 ++m_lines;
                 const long number = NumberAtEnd(begin, lf);
                 if (number >= 0 && static_cast<std::size_t>(number) < m_arrival.size())
                     m_arrival[static_cast<std::size_t>(number)] = now;
                 else if (number >= kIgateBase)
                     m_others.push_back(number);
-            }
-            held = static_cast<std::size_t>(end - begin);
-            std::memmove(text.data(), begin, held);
-        }
+            });
+        m_closed = !stopped;
     }
 
     int m_fd = -1;
@@ -288,25 +273,6 @@ private:
     std::atomic<std::size_t> m_sent{0};
 };
 
-// Runs a peer script and waits for it, the event loop going on meanwhile.
-int RunPeer(const QString &script, const QStringList &arguments, int timeoutMs, QByteArray *output = nullptr)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("bash"),
-                  QStringList{QStringLiteral(KEPAPRS_PEERS_DIR) + QLatin1Char('/') + script} + arguments);
-    if (!process.waitForStarted(10000))
-        return -1;
-    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return -1;
-    }
-    if (output != nullptr)
-        *output = process.readAll();
-    return process.exitCode();
-}
-
 // The rows the database should hold for lines of one source, in the order heard: a position that
 // differs from the station's last one makes a row, the same position none.
 class ExpectedRows {
@@ -418,11 +384,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const Options options = ReadOptions(QCoreApplication::arguments());
     QStringList notInstalled = kepaprs::testing::XServer::missingTools();
-    for (const QString &program :
-         {QStringLiteral("direwolf"), QStringLiteral("gen_packets"), QStringLiteral("aprx")})
-        if (QStandardPaths::findExecutable(program).isEmpty() &&
-            QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin")}).isEmpty())
-            notInstalled << program;
+    const std::string missingPeers = kepaprs::testing::MissingPrograms(
+        {QStringLiteral("direwolf"), QStringLiteral("gen_packets"), QStringLiteral("aprx")});
+    if (!missingPeers.empty())
+        notInstalled << QString::fromStdString(missingPeers);
     if (!notInstalled.isEmpty()) {
         std::fprintf(stderr, "soak: not installed: %s\n",
                      qPrintable(notInstalled.join(QStringLiteral(", "))));
@@ -465,12 +430,12 @@ int main(int argc, char **argv)
     const quint16 hubPort = kepaprs::testing::FreeTcpPort();
     const quint16 kissPort = kepaprs::testing::FreeTcpPort();
     const QString direwolf = peers.filePath(QStringLiteral("direwolf"));
-    QByteArray said;
-    if (RunPeer(QStringLiteral("direwolf-peer.sh"),
-                {QStringLiteral("start"), QStringLiteral("--dir"), direwolf, QStringLiteral("--kiss"),
-                 QString::number(kissPort)},
-                60000, &said) != 0) {
-        std::fprintf(stderr, "soak: Dire Wolf did not start:\n%s\n", said.constData());
+    std::string said;
+    if (kepaprs::testing::RunPeerScript(QStringLiteral("direwolf-peer.sh"),
+                                        {QStringLiteral("start"), QStringLiteral("--dir"), direwolf,
+                                         QStringLiteral("--kiss"), QString::number(kissPort)},
+                                        60000, said) != 0) {
+        std::fprintf(stderr, "soak: Dire Wolf did not start:\n%s\n", said.c_str());
         return 1;
     }
 
@@ -509,12 +474,13 @@ int main(int argc, char **argv)
         }
         readers.push_back(std::move(reader));
     }
-    if (RunPeer(QStringLiteral("aprx-peer.sh"),
-                {QStringLiteral("start"), QStringLiteral("--dir"), peers.filePath(QStringLiteral("aprx")),
-                 QStringLiteral("--is"), QStringLiteral("127.0.0.1:%1").arg(hubPort),
-                 QStringLiteral("--tnc2-tcp"), QStringLiteral("127.0.0.1:%1").arg(tnc2Port)},
-                120000, &said) != 0) {
-        std::fprintf(stderr, "soak: aprx did not start:\n%s\n", said.constData());
+    if (kepaprs::testing::RunPeerScript(
+            QStringLiteral("aprx-peer.sh"),
+            {QStringLiteral("start"), QStringLiteral("--dir"), peers.filePath(QStringLiteral("aprx")),
+             QStringLiteral("--is"), QStringLiteral("127.0.0.1:%1").arg(hubPort),
+             QStringLiteral("--tnc2-tcp"), QStringLiteral("127.0.0.1:%1").arg(tnc2Port)},
+            120000, said) != 0) {
+        std::fprintf(stderr, "soak: aprx did not start:\n%s\n", said.c_str());
         return 1;
     }
     // The log and the KML, switched on from the menus as a user does: their keywords would also
@@ -559,10 +525,10 @@ int main(int argc, char **argv)
             std::snprintf(line, sizeof line, "DW%zu>APRS,WIDE1-1:!%02zu%02zu.%02zuS/00%03zu.00W-radio #%ld",
                           radioSent % 100, 10 + radioSent % 70, radioSent % 60, radioSent % 100,
                           radioSent % 180, kRadioBase + static_cast<long>(radioSent));
-            if (RunPeer(
+            if (kepaprs::testing::RunPeerScript(
                     QStringLiteral("direwolf-peer.sh"),
                     {QStringLiteral("send"), QStringLiteral("--dir"), direwolf, QString::fromLatin1(line)},
-                    30000) == 0) {
+                    30000, said) == 0) {
                 ++radioSent;
                 expected.heard(line);
             }
@@ -650,9 +616,11 @@ int main(int argc, char **argv)
         std::printf("  igate stations %zu rows, radio stations %zu rows\n", igateRows, radioRows);
     }
     std::printf("soak: %s\n", lost == 0 ? "nothing lost" : "something was lost");
-    RunPeer(QStringLiteral("aprx-peer.sh"),
-            {QStringLiteral("stop"), QStringLiteral("--dir"), peers.filePath(QStringLiteral("aprx"))}, 30000);
-    RunPeer(QStringLiteral("direwolf-peer.sh"), {QStringLiteral("stop"), QStringLiteral("--dir"), direwolf},
-            30000);
+    kepaprs::testing::RunPeerScript(
+        QStringLiteral("aprx-peer.sh"),
+        {QStringLiteral("stop"), QStringLiteral("--dir"), peers.filePath(QStringLiteral("aprx"))}, 30000,
+        said);
+    kepaprs::testing::RunPeerScript(QStringLiteral("direwolf-peer.sh"),
+                                    {QStringLiteral("stop"), QStringLiteral("--dir"), direwolf}, 30000, said);
     return lost == 0 ? 0 : 1;
 }
