@@ -1,12 +1,16 @@
 // Rows per second as aprsdecode writes them, on the packets of mixed traffic: the row alone, and
-// decoding and row together (the tool's work per line without reading and writing files). The
-// whole tool is timed with hyperfine on a file from makecorpus.
+// decoding and row together (the tool's work per line without reading and writing files), and
+// the numbers a row spends most of its time on, coordinates. The whole tool is timed by
+// aprsdecode_bench.
 #include "aprscorpus.h"
+#include "decode/coordinates.h"
 #include "decode/packetdecoder.h"
 #include "packetrow.h"
+#include "roundtripnumber.h"
 
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -64,6 +68,29 @@ void BM_DecodeAndWriteRows(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DecodeAndWriteRows);
+
+// Coordinates as the decoder holds them (degrees, minutes and hundredths of a minute in seconds),
+// in decimal degrees as a row writes them.
+void BM_WriteCoordinates(benchmark::State &state)
+{
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> degrees(-179, 179);
+    std::uniform_int_distribution<int> minutes(0, 59);
+    std::uniform_int_distribution<int> hundredths(0, 99);
+    std::vector<double> values(4096);
+    for (double &value : values)
+        value =
+            kepaprs::CoordinateToDecimal(degrees(random), minutes(random), hundredths(random) * 60.0 / 100);
+    char text[kepaprs::kRoundTripNumberBytes];
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kepaprs::WriteRoundTripNumber(text, values[next]));
+        benchmark::ClobberMemory();
+        next = (next + 1) % values.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WriteCoordinates);
 
 } // namespace
 

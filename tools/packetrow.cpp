@@ -111,12 +111,6 @@ inline char *writeEscaped(char *out, std::string_view text)
     return out;
 }
 
-const std::string DecodedPacket::*const kLeadingTexts[] = {
-    &DecodedPacket::Source, &DecodedPacket::DestPath, &DecodedPacket::TypeName, &DecodedPacket::SymbolTable,
-    &DecodedPacket::SymbolCode};
-const std::string DecodedPacket::*const kWeatherTexts[] = {
-    &DecodedPacket::WindDirection, &DecodedPacket::WindSpeed, &DecodedPacket::Temperature};
-
 } // namespace
 
 std::string_view PacketRowHeader()
@@ -148,10 +142,18 @@ char *WritePacketRow(char *out, std::string_view lineNumber, bool ok, const Deco
     std::memcpy(out, ok ? "\t1\t" : "\t0\t", 3);
     out += 3;
     *out++ = p.PositionValid ? '1' : '0';
-    for (const auto text : kLeadingTexts) {
-        *out++ = '\t';
-        out = writeEscaped(out, p.*text);
-    }
+    *out++ = '\t';
+    out = writeEscaped(out, p.Source);
+    *out++ = '\t';
+    out = writeEscaped(out, p.DestPath);
+    // The decoder's type names are printable words of its own: nothing in them is escaped.
+    *out++ = '\t';
+    std::memcpy(out, p.TypeName.data(), p.TypeName.size());
+    out += p.TypeName.size();
+    *out++ = '\t';
+    out = writeEscaped(out, p.SymbolTable);
+    *out++ = '\t';
+    out = writeEscaped(out, p.SymbolCode);
     *out++ = '\t';
     if (p.PositionValid)
         out = WriteRoundTripNumber(out, CoordinateToDecimal(p.LatDegrees, p.LatMinutes, p.LatSeconds));
@@ -162,9 +164,9 @@ char *WritePacketRow(char *out, std::string_view lineNumber, bool ok, const Deco
         *out++ = '\t';
         out = WriteRoundTripNumber(out, value);
     }
-    for (const auto text : kWeatherTexts) {
+    for (const std::string_view text : {p.WindDirection, p.WindSpeed, p.Temperature}) {
         *out++ = '\t';
-        out = writeEscaped(out, p.*text);
+        out = writeEscaped(out, text);
     }
     *out++ = '\n';
     return out;

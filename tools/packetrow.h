@@ -12,8 +12,9 @@ namespace kepaprs {
 // line_no ok position_valid source dest_path type_name symbol_table symbol_code lat lon speed
 // course altitude wind_direction wind_speed temperature
 // Numbers are in shortest round-trip form; lat and lon are decimal degrees, empty without a
-// position. Texts escape tab, CR, LF and backslash as \t \r \n \\ and other bytes outside
-// printable ASCII as \xHH.
+// position. The type name, one of the decoder's printable words, is written as it is; other
+// texts escape tab, CR, LF and backslash as \t \r \n \\ and other bytes outside printable ASCII
+// as \xHH.
 std::string_view PacketRowHeader();
 
 // The most bytes the row of `packet` can take, so a writer can make room once per row.

@@ -1,6 +1,7 @@
 #include "roundtripnumber.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -21,26 +22,42 @@ constexpr auto kTens = [] {
     return tens;
 }();
 
-// "00" to "99": decimals go out two at a time, halving the divisions.
-constexpr auto kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (std::size_t i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
+// The decimal digits of `value` (below 10^8) as the eight bytes of a word, 0 to 9, its first digit
+// in the most significant byte. The halves, then the pairs, then the digits are split in lanes of
+// the one register by multiplying with a reciprocal: three products for eight digits, no division
+// and no table.
+constexpr std::uint64_t digitLanes(std::uint32_t value)
+{
+    const std::uint64_t n = value;
+    // abcd in the upper 32 bits, efgh in the lower, with n / 10^4 = (n * ceil(2^40 / 10^4)) >> 40.
+    const std::uint64_t halves = n + ((std::uint64_t{1} << 32) - 10000) * ((n * 109951163) >> 40);
+    // Each half v to (v / 100) << 16 | v % 100, with v / 100 = (v * ceil(2^19 / 100)) >> 19.
+    const std::uint64_t pairs =
+        halves + ((std::uint64_t{1} << 16) - 100) * (((halves * 5243) >> 19) & 0x0000007F0000007F);
+    // Each pair v to (v / 10) << 8 | v % 10, with v / 10 = (v * 103) >> 10.
+    return pairs + ((std::uint64_t{1} << 8) - 10) * (((pairs * 103) >> 10) & 0x000F000F000F000F);
+}
+static_assert(digitLanes(12345678) == 0x0102030405060708);
+static_assert(digitLanes(99999999) == 0x0909090909090909);
 
-// Writes the eight decimal digits of `value` (below 10^8), leading zeros included, in four pairs
-// from two halves: 32-bit steps that do not wait on each other.
+// How many digits `value` has without leading zeros (one for 0), from its digitLanes().
+int digitCount(std::uint64_t lanes)
+{
+    return 8 - std::countl_zero(lanes | 1) / 8;
+}
+
+// Writes the eight bytes of `lanes` as ASCII digits, the most significant first.
+void storeDigits(char *out, std::uint64_t lanes)
+{
+    lanes += 0x3030303030303030; // '0' in every byte
+    if constexpr (std::endian::native == std::endian::little)
+        lanes = __builtin_bswap64(lanes);
+    std::memcpy(out, &lanes, sizeof lanes);
+}
+
 void writeEightDigits(char *out, std::uint32_t value)
 {
-    const std::uint32_t high = value / 10000;
-    const std::uint32_t low = value % 10000;
-    std::memcpy(out, &kDigitPairs[2 * (high / 100)], 2);
-    std::memcpy(out + 2, &kDigitPairs[2 * (high % 100)], 2);
-    std::memcpy(out + 4, &kDigitPairs[2 * (low / 100)], 2);
-    std::memcpy(out + 6, &kDigitPairs[2 * (low % 100)], 2);
+    storeDigits(out, digitLanes(value));
 }
 
 // Writes `whole` (below 10^8) and, when `places` (at most 19) is not 0, a point and the last
@@ -66,10 +83,9 @@ char *writeDecimal(char *out, std::uint32_t whole, std::uint64_t fraction, int p
     at = end - places;
     if (places > 0)
         *--at = '.';
-    writeEightDigits(at - 8, whole);
-    const int wholeDigits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000) + (whole >= 10000) +
-                            (whole >= 100000) + (whole >= 1000000) + (whole >= 10000000);
-    at -= wholeDigits;
+    const std::uint64_t wholeLanes = digitLanes(whole);
+    storeDigits(at - 8, wholeLanes);
+    at -= digitCount(wholeLanes);
     std::memcpy(out, at, kCopied);
     return out + (end - at);
 }
@@ -218,17 +234,40 @@ bool writeLongDecimal(char *&out, double value)
     return true;
 }
 
+// Speeds, courses and altitudes are nearly always whole: written as the digits they are, without
+// the decimal path's scaling. Below 100000 the fixed form is never longer than the exponent form.
+bool writeWhole(char *&out, double value)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 100000))
+        return false;
+    const auto whole = static_cast<std::uint32_t>(magnitude);
+    if (whole != magnitude)
+        return false;
+    char *at = out;
+    if (std::signbit(value))
+        *at++ = '-';
+    const std::uint64_t lanes = digitLanes(whole);
+    const int digits = digitCount(lanes);
+    storeDigits(at, lanes << (8 * (8 - digits)));
+    out = at + digits;
+    return true;
+}
+
+// Kept out of line: whole numbers, most of a row's, then return without saving the registers
+// that the decimals' paths need.
+[[gnu::noinline]] char *writeNotWhole(char *out, double value)
+{
+    if (writeShortDecimal(out, value) || writeLongDecimal(out, value))
+        return out;
+    return std::to_chars(out, out + kRoundTripNumberBytes, value).ptr;
+}
+
 } // namespace
 
 char *WriteRoundTripNumber(char *out, double value)
 {
-    if (value == 0 && !std::signbit(value)) {
-        *out = '0';
-        return out + 1;
-    }
-    if (writeShortDecimal(out, value) || writeLongDecimal(out, value))
-        return out;
-    return std::to_chars(out, out + kRoundTripNumberBytes, value).ptr;
+    return writeWhole(out, value) ? out : writeNotWhole(out, value);
 }
 
 } // namespace kepaprs

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kepaprs {
 
@@ -14,7 +15,9 @@ struct DecodedPacket {
     bool PositionValid = false;
     std::string Source;   // source callsign, or an object's name
     std::string DestPath; // destination and digipeater path as received
-    std::string TypeName;
+    // The type's name, one of the decoder's literal names: it lives as long as the program, and
+    // is not copied for every line.
+    std::string_view TypeName;
     std::string SymbolCode = "0";
     std::string SymbolTable;
     double LonDegrees = 0;

@@ -44,13 +44,6 @@ bool fits16(int value, Fault &fault)
     return false;
 }
 
-void appendNumber(std::string &out, int value)
-{
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
 } // namespace
 
 // What positions 4 to 6 of the destination say besides the latitude digits.
@@ -154,19 +147,22 @@ bool PacketDecoder::readMicELongitude(std::string_view payload, const MicEFlags 
         d -= 190;
     if (m >= 60)
         m -= 60;
-    auto &text = m_lonText;
-    text.clear();
-    appendNumber(text, d);
+    // Three numbers of at most six characters ("-32768"), a sign, a zero, the point and the hemisphere.
+    // The numbers are given the first 24 bytes, so the four characters between them always fit.
+    char text[28];
+    char *at = text;
+    const auto number = [&at, &text](int value) { at = std::to_chars(at, text + 24, value).ptr; };
+    number(d);
     if (m < 0)
-        text += '-';
+        *at++ = '-';
     if (m > -10 && m < 10)
-        text += '0';
-    appendNumber(text, m < 0 ? -m : m);
-    text += '.';
-    appendNumber(text, h);
+        *at++ = '0';
+    number(m < 0 ? -m : m);
+    *at++ = '.';
+    number(h);
     if (flags.eastWest != 0)
-        text += flags.eastWest;
-    degrees = ParseCoordinate(text);
+        *at++ = flags.eastWest;
+    degrees = ParseCoordinate(std::string_view(text, static_cast<std::size_t>(at - text)));
     return !m_fault;
 }
 

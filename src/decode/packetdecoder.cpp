@@ -40,7 +40,7 @@ unsigned char foldCase(char c)
 }
 
 // Degrees, minutes and hundredths of a coordinate whose "." is at `dot` (4 or 5), when all seven
-// or eight of their characters are digits.
+// or eight of their characters are digits (so that "." is the first).
 bool readUsualCoordinate(std::string_view text, std::size_t dot, double &degrees, double &minutes,
                          double &hundredths)
 {
@@ -49,19 +49,17 @@ bool readUsualCoordinate(std::string_view text, std::size_t dot, double &degrees
     const auto digit = [&text](std::size_t at) {
         return static_cast<unsigned>(static_cast<unsigned char>(text[at]) - '0');
     };
-    unsigned whole = 0;
-    for (std::size_t at = 0; at + 2 < dot; ++at) {
-        if (digit(at) > 9)
-            return false;
-        whole = whole * 10 + digit(at);
-    }
+    const unsigned first = digit(0);
+    const unsigned second = digit(1);
+    const unsigned third = dot == 5 ? digit(2) : 0;
     const unsigned m1 = digit(dot - 2);
     const unsigned m2 = digit(dot - 1);
     const unsigned h1 = digit(dot + 1);
     const unsigned h2 = digit(dot + 2);
-    if (m1 > 9 || m2 > 9 || h1 > 9 || h2 > 9)
+    // Tested together: each test alone is a branch the processor would have to guess.
+    if ((first > 9) | (second > 9) | (third > 9) | (m1 > 9) | (m2 > 9) | (h1 > 9) | (h2 > 9))
         return false;
-    degrees = whole;
+    degrees = dot == 5 ? first * 100 + second * 10 + third : first * 10 + second;
     minutes = m1 * 10 + m2;
     hundredths = h1 * 10 + h2;
     return true;
@@ -96,12 +94,12 @@ void PacketDecoder::ClearDecodedPacket()
     p.PositionValid = false;
     p.DestPath.clear();
     p.Source.clear();
-    p.TypeName.clear();
+    p.TypeName = {};
     p.SymbolTable.clear();
     p.WindSpeed.clear();
     p.WindDirection.clear();
     p.Temperature.clear();
-    p.SymbolCode.assign(1, '0');
+    SetText(p.SymbolCode, "0");
     p.LonDegrees = p.LonMinutes = p.LonSeconds = 0;
     p.LatDegrees = p.LatMinutes = p.LatSeconds = 0;
     p.Speed = p.Course = p.Altitude = p.RadioRange = 0;
@@ -161,8 +159,8 @@ bool PacketDecoder::decodeLine(std::string_view line, std::size_t &innerStart)
     const auto arrow = header.find('>');
     if (arrow == std::string_view::npos)
         return false;
-    m_packet.Source.assign(header.substr(0, arrow));
-    m_packet.DestPath.assign(header.substr(arrow + 1));
+    SetText(m_packet.Source, header.substr(0, arrow));
+    SetText(m_packet.DestPath, header.substr(arrow + 1));
     if (!DecodePayload(line.substr(colon + 1)))
         return false;
     countUp(m_packet.PacketsDecoded);
@@ -190,7 +188,7 @@ bool PacketDecoder::dispatch(std::string_view payload)
         m_fault = kInvalidArgument; // no such key in the type table
         return false;
     }
-    m_packet.TypeName.assign(name);
+    m_packet.TypeName = name;
     switch (identifier) {
     case '!':
     case '=':
@@ -227,25 +225,34 @@ double PacketDecoder::number(std::string_view text)
 double PacketDecoder::ParseCoordinate(std::string_view text)
 {
     m_fault = {};
-    // A coordinate is a few characters: looked through in line rather than by a library call.
+    // The "." of the usual coordinate is the fifth or sixth character: there it is taken without
+    // a search when the digits before it show that it is the first.
+    double degrees = 0;
+    double minutes = 0;
+    double hundredths = 0;
+    const std::size_t usualDot = text.size() > 5 && text[4] == '.'   ? 4
+                                 : text.size() > 6 && text[5] == '.' ? 5
+                                                                     : 0;
+    if (usualDot != 0 && readUsualCoordinate(text, usualDot, degrees, minutes, hundredths))
+        return storeCoordinate(text, degrees, minutes, hundredths);
     const auto dot = static_cast<std::size_t>(std::find(text.begin(), text.end(), '.') - text.begin());
     // The degrees end two characters before the "."; with fewer, that range cannot be taken.
     if (dot == text.size() || dot < 2) {
         m_fault = kInvalidArgument;
         return 0;
     }
-    double degrees = 0;
-    double minutes = 0;
-    double hundredths = 0;
-    // Nearly every coordinate is DDMM.hh or DDDMM.hh in digits; the general reading gives the same
-    // whole numbers for those.
-    if (!readUsualCoordinate(text, dot, degrees, minutes, hundredths)) {
-        degrees = number(text.substr(0, dot - 2));
-        minutes = number(text.substr(dot - 2, 2));
-        hundredths = number(Columns(text, dot + 2, 2));
-        if (m_fault)
-            return 0;
-    }
+    // The general reading gives the same whole numbers for the usual forms.
+    degrees = number(text.substr(0, dot - 2));
+    minutes = number(text.substr(dot - 2, 2));
+    hundredths = number(Columns(text, dot + 2, 2));
+    if (m_fault)
+        return 0;
+    return storeCoordinate(text, degrees, minutes, hundredths);
+}
+
+double PacketDecoder::storeCoordinate(std::string_view text, double degrees, double minutes,
+                                      double hundredths)
+{
     const char hemisphere = text.back();
     const bool longitude = hemisphere == 'W' || hemisphere == 'E';
     if (!longitude && hemisphere != 'S' && hemisphere != 'N')

@@ -102,6 +102,8 @@ private:
 
     // Numeric value of a text; an overflow sets the fault.
     double number(std::string_view text);
+    // ParseCoordinate's storing, once the numbers are read.
+    double storeCoordinate(std::string_view text, double degrees, double minutes, double hundredths);
     void traceFault(std::string_view prefix, std::string_view payload);
 
     DecodedPacket m_packet;

@@ -108,7 +108,7 @@ bool PacketDecoder::readObject(std::string_view payload)
     const auto lon = Columns(payload, 28, 9);
     if (!bothPositive(lat, lon))
         return false;
-    m_packet.Source.assign(name);
+    SetText(m_packet.Source, name);
     return storePosition(lat, Columns(payload, 27, 1), lon, Columns(payload, 37, 1));
 }
 
@@ -129,7 +129,7 @@ bool PacketDecoder::readItem(std::string_view payload)
     const auto lon = Columns(position, 10, 9);
     if (!bothPositive(lat, lon))
         return false;
-    m_packet.Source.assign(name);
+    SetText(m_packet.Source, name);
     return storePosition(lat, Columns(position, 9, 1), lon, Columns(position, 19, 1));
 }
 
@@ -155,12 +155,12 @@ bool PacketDecoder::storePosition(std::string_view lat, std::string_view table, 
     if (m_fault)
         return false;
     p.LatDegrees = latDegrees;
-    p.SymbolTable.assign(table);
+    SetText(p.SymbolTable, table);
     const double lonDegrees = ParseCoordinate(lon);
     if (m_fault)
         return false;
     p.LonDegrees = lonDegrees;
-    p.SymbolCode.assign(code);
+    SetText(p.SymbolCode, code);
     p.PositionValid = true;
     return true;
 }
@@ -170,8 +170,8 @@ void PacketDecoder::DecodeWeather(std::string_view tail)
     if (Columns(tail, 5, 1) != "/")
         return;
     auto &p = m_packet;
-    p.WindDirection.assign(Columns(tail, 2, 3));
-    p.WindSpeed.assign(Columns(tail, 6, 3));
+    SetText(p.WindDirection, Columns(tail, 2, 3));
+    SetText(p.WindSpeed, Columns(tail, 6, 3));
     readTemperature(tail);
 }
 
@@ -179,7 +179,7 @@ void PacketDecoder::readTemperature(std::string_view tail)
 {
     const auto t = tail.find('t');
     if (t != std::string_view::npos)
-        m_packet.Temperature.assign(tail.substr(t + 1, 3));
+        SetText(m_packet.Temperature, tail.substr(t + 1, 3));
 }
 
 } // namespace kepaprs

@@ -1,8 +1,10 @@
 #include "textfields.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -16,6 +18,16 @@ bool isBlank(char c)
 bool isExponentMark(char c)
 {
     return c == 'E' || c == 'e' || c == 'D' || c == 'd';
+}
+bool isLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+// `word` as read from memory with its byte at `index` replaced by '0'.
+std::uint64_t withZeroAt(std::uint64_t word, std::size_t index)
+{
+    const std::size_t shift = 8 * (std::endian::native == std::endian::little ? index : 7 - index);
+    return (word & ~(std::uint64_t{0xFF} << shift)) | (std::uint64_t{'0'} << shift);
 }
 unsigned digitOf(char c)
 {
@@ -160,6 +172,22 @@ std::optional<double> NumericValue(std::string_view text)
 
 std::optional<bool> QuickAboveZero(std::string_view text)
 {
+    // The usual coordinate field, DDMM.hhN or DDDMM.hhW: digits around the point and a letter at
+    // the end, which stops the scan as nothing special. Above zero when a digit is not 0; its
+    // first eight bytes are looked at as one word, the point (and the letter) taken as 0.
+    if ((text.size() == 8 || text.size() == 9) && text[text.size() - 4] == '.' && isLetter(text.back())) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data(), sizeof word);
+        word = withZeroAt(word, text.size() - 4);
+        if (text.size() == 8)
+            word = withZeroAt(word, 7);
+        constexpr std::uint64_t kOnes = 0x0101010101010101;
+        constexpr std::uint64_t kHighs = kOnes * 0x80;
+        // A byte below '0' borrows into its high bit, one above '9' carries into it.
+        const std::uint64_t digits = word - kOnes * '0';
+        if (((digits | (word + kOnes * (0x80 - ':')) | word) & kHighs) == 0)
+            return digits != 0;
+    }
     bool any = false;
     if (!quickScan(text, [&any](unsigned digit) { any = any || digit != 0; }))
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kepaprs {
@@ -28,6 +29,15 @@ inline std::string_view Columns(std::string_view text, std::size_t first, std::s
 inline std::string_view From(std::string_view text, std::size_t first)
 {
     return Columns(text, first, std::string_view::npos);
+}
+
+// Makes `to` a copy of `text`, which does not lie in it. The decoder's texts are short and keep
+// their room from line to line: emptied and appended, they skip the general replace, which also
+// allows for a text inside itself.
+inline void SetText(std::string &to, std::string_view text)
+{
+    to.clear();
+    to.append(text);
 }
 
 } // namespace kepaprs

@@ -171,13 +171,16 @@ TEST(NumericValue, ValuesBeyondADoubleOverflow)
 // general reading can tell.
 TEST(NumericValue, QuickAboveZeroAgreesWithTheValue)
 {
-    for (const char *text : {"4903.50N", "0000.00N", "0000.001", "07201.75W", "00000.00W", "4903.50E", "0.0E",
-                             "", ".", "0", "7", "00.", ".5", "12ab", "0x1"}) {
+    for (const char *text :
+         {"4903.50N",  "0000.00N", "0000.001", "07201.75W",   "00000.00W", "4903.50E", "0.0E", "",
+          ".",         "0",        "7",        "00.",         ".5",        "12ab",     "0x1",  "4903.50e",
+          "00000.01w", "49/3.50N", "00:0.00N", "0000.0\xB0N", "0000.00?",  "0000.0/1W"}) {
         const auto quick = QuickAboveZero(text);
         ASSERT_TRUE(quick.has_value()) << text;
         EXPECT_EQ(*quick, NumericValue(text).value() > 0) << text;
     }
-    for (const char *text : {"-7201.75W", "+1", "49  .  N", " 49", "1E5", "0.0E5", "1234567890123456"})
+    for (const char *text :
+         {"-7201.75W", "+1", "49  .  N", " 49", "1E5", "0.0E5", "1234567890123456", "000 .00N", "0000.-1W"})
         EXPECT_FALSE(QuickAboveZero(text).has_value()) << text;
 }
 
