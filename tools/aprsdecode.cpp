@@ -44,7 +44,8 @@ fields are the texts as sent. A CR before the LF is not part of a line. In texts
 and backslash are written \t \r \n \\ and other bytes outside printable ASCII as \xHH.
 
 A line that does not decode is a row with ok 0, and so is a line longer than 2048 bytes, which
-is not decoded (standard error names it).
+is not decoded (standard error names it), and a position beyond a pole or the date line or at
+exactly 0/0, which is no place.
 
 Exit status:
   0   every input was read

@@ -1,9 +1,11 @@
 #include "packetdecoder.h"
 
+#include "coordinates.h"
 #include "textfields.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -63,6 +65,13 @@ bool readUsualCoordinate(std::string_view text, std::size_t dot, double &degrees
     minutes = m1 * 10 + m2;
     hundredths = h1 * 10 + h2;
     return true;
+}
+
+bool onTheGlobe(const DecodedPacket &p)
+{
+    const double latitude = CoordinateToDecimal(p.LatDegrees, p.LatMinutes, p.LatSeconds);
+    const double longitude = CoordinateToDecimal(p.LonDegrees, p.LonMinutes, p.LonSeconds);
+    return std::fabs(latitude) <= 90 && std::fabs(longitude) <= 180 && !(latitude == 0 && longitude == 0);
 }
 
 // The counters are shown to the user; a run long enough to fill them must not wrap negative.
@@ -174,6 +183,12 @@ bool PacketDecoder::DecodePayload(std::string_view payload)
     if (m_fault) {
         traceFault("parsemsg ", payload);
         m_fault = {};
+        m_packet.PositionValid = false;
+        return false;
+    }
+    // Beyond the poles or the date line, or exactly at 0/0 (what a tracker without a fix sends),
+    // is no place a station can be: such a line is a bad position like any other.
+    if (m_packet.PositionValid && !onTheGlobe(m_packet)) {
         m_packet.PositionValid = false;
         return false;
     }

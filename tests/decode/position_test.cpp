@@ -127,4 +127,32 @@ TEST(ObjectDecoding, NameBecomesTheSource)
 }
 
 } // namespace
+// Beyond a pole or the date line, or exactly at 0/0 as a tracker without a fix sends, is no
+// place: the line is a bad position in every form a position comes in. The poles and the date
+// line themselves are places.
+TEST(Positions, OffTheGlobeIsNoPlace)
+{
+    const struct {
+        const char *line;
+        bool place;
+    } cases[] = {
+        {"K1ABC>APRS:!4903.50N/24000.00W-", false},
+        {"K1ABC>APRS:!9500.00S/07201.75W-", false},
+        {"K1ABC>APRS:!4903.50N/18000.01W-", false},
+        {"K1ABC>APRS:;OBJ249   *241340z9911.91N/13416.49EE", false},
+        {"K1ABC>955P00:`dYgoXt>/", false}, // Mic-E at 95 degrees north
+        {"K1ABC>APRS:$GPRMC,123519,A,9516.45,N,12311.12,W,000.5,054.7,191194,020.3,E*68", false},
+        {"K1ABC>APRS:$GPRMC,123519,A,0000.00,N,00000.00,E,000.5,054.7,191194,020.3,E*68", false},
+        {"K1ABC>APRS:!9000.00N/18000.00E-", true},
+        {"K1ABC>APRS:!9000.00S/18000.00W-", true},
+        {"K1ABC>APRS:$GPRMC,123519,A,0000.00,N,12311.12,W,000.5,054.7,191194,020.3,E*68", true},
+    };
+    for (const auto &c : cases) {
+        TracingDecoder d;
+        EXPECT_EQ(d.decode(c.line), c.place) << c.line;
+        EXPECT_EQ(d.packet().PositionValid, c.place) << c.line;
+        EXPECT_EQ(d.packet().PacketsDecoded, c.place ? 1 : 0) << c.line;
+    }
+}
+
 } // namespace kepaprs::testing

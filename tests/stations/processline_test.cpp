@@ -101,6 +101,14 @@ TEST(Processline, LinesWithoutAPositionGiveTheBadLineOnly)
              Case{"K1ABC>APRS:!4903.50N/07201x75W-",
                   "BAD TNC,K1ABC, 49.0583333333333 , 0 , 0 ,K1ABC>APRS:!4903.50N/07201x75W-,TNC\r\n",
                   "K1ABC>APRS:!4903.50N/07201x75W-"},
+             // Off the globe, or at 0/0 as a tracker without a fix sends: no station, no waypoint.
+             Case{"K1ABC>APRS:!4903.50N/24000.00W-",
+                  "BAD TNC,K1ABC, 49.0583333333333 ,-240 , 0 ,K1ABC>APRS:!4903.50N/24000.00W-,TNC\r\n",
+                  "K1ABC>APRS:!4903.50N/24000.00W-"},
+             Case{"K1ABC>APRS:$GPRMC,123519,A,0000.00,N,00000.00,E,,,191194,,*68",
+                  "BAD TNC,K1ABC, 0 , 0 , 0 "
+                  ",K1ABC>APRS:$GPRMC,123519,A,0000.00,N,00000.00,E,,,191194,,*68,TNC\r\n",
+                  "K1ABC>APRS:$GPRMC,123519,A,0000.00,N,00000.00,E,,,191194,,*68"},
              // Third-party traffic is logged and handed back as the inner packet.
              Case{"K1ABC>APRS:}K2XYZ>APRS:>inner", "BAD TNC,K2XYZ, 0 , 0 , 0 ,K2XYZ>APRS:>inner,TNC\r\n",
                   "K2XYZ>APRS:>inner"},
