@@ -11,6 +11,7 @@
 #include "stations/textbox.h"
 #include "wire/uplinkrules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kepaprs {
@@ -20,14 +21,6 @@ namespace {
 constexpr std::uint32_t kYellow = RGB(255, 255, 0);
 constexpr std::uint32_t kWeatherColor = RGB(255, 128, 128);
 constexpr std::uint32_t kMovingColor = RGB(128, 255, 128);
-constexpr std::size_t kFoldLength = 40;
-
-// Half of a length, halves rounded to even: 41 -> 20, 43 -> 22.
-std::size_t HalfToEven(std::size_t length)
-{
-    const std::size_t half = length / 2;
-    return length % 2 == 1 && half % 2 == 1 ? half + 1 : half;
-}
 
 double Latitude(const DecodedPacket &packet)
 {
@@ -58,6 +51,21 @@ Symbol SymbolOf(const DecodedPacket &packet, std::string_view line)
     if (payload.front() != '`' && payload.front() != '\'')
         return {};
     return {payload[8], payload[7]};
+}
+
+// The text of a status report ("SRC>DEST:>text", perhaps after a DDHHMMz time stamp), empty for
+// any other packet.
+std::string_view StatusText(std::string_view line)
+{
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon + 1 >= line.size() || line[colon + 1] != '>')
+        return {};
+    std::string_view text = line.substr(colon + 2);
+    const auto digits = text.substr(0, 6);
+    if (text.size() >= 7 && text[6] == 'z' &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        text.remove_prefix(7);
+    return text;
 }
 
 } // namespace
@@ -99,32 +107,26 @@ void PacketProcessor::processLine(std::string &line, std::string_view raw, std::
     m_store.table().PrefetchName(std::string_view(line).substr(0, line.find('>')));
     m_decoder.DecodePacketLine(line);
     const DecodedPacket &packet = m_decoder.packet();
-    if (!packet.PositionValid) {
-        logBad(line, source);
-        return;
-    }
-    m_text1.setText(packet.Source);
-    m_store.table().PrefetchNamedRow(packet.Source);
-    // Read before the line is folded for the description.
-    const Symbol symbol = SymbolOf(packet, line);
-
-    std::uint32_t color = kYellow;
-    appendWeather(color);
     const LocalTime::Now &now = m_localTime.now();
-
-    if (line.size() > kFoldLength) {
-        const std::size_t half = HalfToEven(line.size());
-        m_folded.assign(line, 0, half);
-        m_folded += "\r\n   ";
-        m_folded.append(line, half);
-        line.swap(m_folded);
-    }
-    appendMotion(line, color);
-
     if (stamp == 0) {
         stamp = now.local;
         zoneMinutes = static_cast<std::int16_t>(now.utcBias);
     }
+    if (!packet.PositionValid) {
+        logBad(line, source);
+        if (!packet.Source.empty())
+            m_store.Heard(packet.Source, StatusText(line), stamp, zoneMinutes);
+        return;
+    }
+    m_text1.setText(packet.Source);
+    m_store.table().PrefetchNamedRow(packet.Source);
+    // Read before the motion text is added to the line.
+    const Symbol symbol = SymbolOf(packet, line);
+
+    std::uint32_t color = kYellow;
+    appendWeather(color);
+    // The packet stays whole: a line break put into it would cut a callsign or a path in two.
+    appendMotion(line, color);
 
     m_description.assign("\r\n");
     m_description += m_weather;

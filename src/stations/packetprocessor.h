@@ -23,7 +23,7 @@ public:
     PacketProcessor(PacketDecoder &decoder, StationStore &store, LogFile &log, LocalTime &localTime,
                     TextBox &text1, TextBox &text2, char decimalPoint);
 
-    // The caller's `line` ends up as decoded, folded and with the motion text. True whenever the
+    // The caller's `line` ends up as decoded and with the motion text. True whenever the
     // procedure runs to its end, decoded or not.
     bool Processline(std::string &line, std::string_view source, double stamp = 0,
                      int zoneMinutes = 0) override;
@@ -48,7 +48,6 @@ private:
     std::string m_raw;
     std::string m_weather;
     std::string m_description;
-    std::string m_folded;
 };
 
 } // namespace kepaprs

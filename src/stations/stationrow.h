@@ -40,9 +40,9 @@ constexpr std::uint32_t RGB(unsigned red, unsigned green, unsigned blue)
     return (red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16);
 }
 
-// One station: its latest position, motion, description and the line last heard from it. Texts
-// are bytes as received; numbers are kept as numbers. The Status and MapPoint ID columns are never
-// written by the program and have no field: a full feed holds a hundred thousand rows.
+// One station: its latest position, motion, description, status and the line last heard from it.
+// Texts are bytes as received; numbers are kept as numbers. The MapPoint ID column is never
+// written by the program and has no field: a full feed holds a hundred thousand rows.
 struct StationRow {
     std::int32_t kepExplorerId = 0; // waypoint number in the map program, 0 when none
     bool monitor = false;
@@ -65,6 +65,7 @@ struct StationRow {
     double lastUpdated = 0; // local date-time number; shown followed by " Local"
     double dateSerial = 0;  // UTC date-time number of the last position
     std::string dataSource;
+    std::string status;      // the text of its latest status report, empty before one
     std::int32_t detail = 0; // 1-based details window number, 0 when none
     std::uint32_t color = 0;
 

@@ -54,9 +54,27 @@ std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t 
 {
     std::int32_t number = m_table.FindStationRow(callsign);
     if (number > 0) {
-        const StationRow &existing = m_table.row(number);
-        if (existing.latitude == latitude && existing.longitude == longitude)
+        StationRow &existing = m_table.row(number);
+        if (existing.latitude == latitude && existing.longitude == longitude) {
+            // Heard again where it was: everything it says is current, but the position costs
+            // the database and the map nothing new.
+            const bool shownChanged = existing.line() != rawLine || existing.color != color ||
+                                      existing.symbolTable != symbolTable ||
+                                      existing.symbolCode != symbolCode;
+            existing.symbolTable = symbolTable;
+            existing.symbolCode = symbolCode;
+            existing.altitude = altitude;
+            existing.speed = speed;
+            existing.heading = course;
+            setHeard(existing, stamp, zoneMinutes);
+            existing.dataSource.assign(source);
+            existing.setTexts(description, rawLine);
+            existing.color = color;
+            m_table.RowChanged(number);
+            if (shownChanged && mayUpload(existing))
+                m_output.Upload(number, !(m_mapPointSwitch.isChecked() && m_mapPointDelaySwitch.isChecked()));
             return -1;
+        }
         m_table.SetName(number, callsign);
     } else {
         if (m_table.count() >= m_stationLimit)
@@ -74,20 +92,42 @@ std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t 
     row.altitude = altitude;
     row.speed = speed;
     row.heading = course;
-    row.dateSerial = stamp + zoneMinutes / 1440.0;
-    // Local time as it was then: a July report replayed in December shows its summer time.
-    row.lastUpdated = m_localTime.UtcToLocal(row.dateSerial);
+    setHeard(row, stamp, zoneMinutes);
     row.dataSource.assign(source);
     row.setTexts(description, rawLine);
     row.color = color;
     m_table.RowChanged(number);
 
-    if (row.kepExplorerId > kWaypointNumberLimit && !m_output.mnuMonitorUpload()->isChecked())
+    if (!mayUpload(row))
         return 0;
     if (m_databaseSwitch.isChecked() && source != "Database" && m_recorder != nullptr)
         m_recorder->RecordPosition(row);
     m_output.Upload(number, !(m_mapPointSwitch.isChecked() && m_mapPointDelaySwitch.isChecked()));
     return number;
+}
+
+bool StationStore::mayUpload(const StationRow &row) const
+{
+    return row.kepExplorerId <= kWaypointNumberLimit || m_output.mnuMonitorUpload()->isChecked();
+}
+
+void StationStore::setHeard(StationRow &row, double stamp, double zoneMinutes)
+{
+    row.dateSerial = stamp + zoneMinutes / 1440.0;
+    // Local time as it was then: a July report replayed in December shows its summer time.
+    row.lastUpdated = m_localTime.UtcToLocal(row.dateSerial);
+}
+
+void StationStore::Heard(std::string_view callsign, std::string_view status, double stamp, double zoneMinutes)
+{
+    const std::int32_t number = m_table.FindStationRow(callsign);
+    if (number == 0)
+        return;
+    StationRow &row = m_table.row(number);
+    setHeard(row, stamp, zoneMinutes);
+    if (!status.empty())
+        row.status.assign(status);
+    m_table.RowChanged(number);
 }
 
 void StationStore::makeRoom()

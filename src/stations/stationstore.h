@@ -14,6 +14,7 @@ class LocalTime;
 class LogFile;
 class MapOutput;
 class PositionRecorder;
+struct StationRow;
 class StationTable;
 
 // Inserting and updating stations, and what the user does to the table: check boxes, cell and
@@ -43,14 +44,21 @@ public:
 
     // Finds or adds the station's row, writes the position into it, records it and puts it on the
     // map. `stamp` is a local date-time number of the zone `zoneMinutes` (UTC minus that zone).
-    // Returns the row after a full update, -1 when the position equals the stored one exactly
-    // (nothing changes), 0 when the update stopped before recording and the map. The APRS symbol
+    // Returns the row after a full update, -1 when the position equals the stored one exactly (the
+    // row takes the report's time, texts, colour and motion, and the map is refreshed only when
+    // what it shows changed; nothing is recorded), 0 when the update stopped before recording and
+    // the map. The APRS symbol
     // (table and code characters) is kept with the row; 0 for none, as stations placed by hand have.
     std::int32_t StoreStation(std::string_view callsign, std::int16_t symbol, double latitude,
                               double longitude, double altitude, double speed, double course,
                               std::string_view description, std::string_view source, std::string_view rawLine,
                               std::uint32_t color, double stamp, double zoneMinutes, char symbolTable = 0,
                               char symbolCode = 0);
+
+    // A packet without a position from a station in the table: it was heard then (`stamp` and
+    // `zoneMinutes` as for StoreStation), and a status report's text, when not empty, is its
+    // latest status. Stations are only added by positions.
+    void Heard(std::string_view callsign, std::string_view status, double stamp, double zoneMinutes);
 
     // A details window closed: the station no longer names it.
     void killdetails(std::string_view callsign);
@@ -64,6 +72,10 @@ public:
 
 private:
     void makeRoom();
+    // Whether the station's waypoint may be refreshed: numbers past the map's limit only while
+    // only monitored stations are uploaded.
+    bool mayUpload(const StationRow &row) const;
+    void setHeard(StationRow &row, double stamp, double zoneMinutes);
 
     StationTable &m_table;
     MapOutput &m_output;

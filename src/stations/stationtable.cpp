@@ -75,12 +75,14 @@ double NumberOf(const StationRow &row, int column)
     }
 }
 
-// Status and MapPoint ID are never written by the program: they read as empty.
+// MapPoint ID is never written by the program: it reads as empty.
 std::string_view TextOf(const StationRow &row, int column)
 {
     switch (column) {
     case ColName:
         return row.name;
+    case ColStatus:
+        return row.status;
     case ColDescription:
         return row.description();
     case ColDataSource:

@@ -142,10 +142,10 @@ TEST(Processline, WeatherDescriptionAndColour)
     const StationRow &row = s.row("K1WX");
     EXPECT_EQ(row.description(), "\r\nWind Speed and Direction :: 004Knots 220Deg\r\n"
                                  "Temperature :: 072F or 22.2222222222222C\r\n"
-                                 "K1WX>APRS:!4903.50N/07\r\n   201.75W_220/004g005t072" +
+                                 "K1WX>APRS:!4903.50N/07201.75W_220/004g005t072" +
                                      LastHeard(s));
     EXPECT_EQ(row.color, RGB(255, 128, 128));
-    EXPECT_EQ(line, "K1WX>APRS:!4903.50N/07\r\n   201.75W_220/004g005t072");
+    EXPECT_EQ(line, "K1WX>APRS:!4903.50N/07201.75W_220/004g005t072");
 }
 
 TEST(Processline, TemperatureLine)
@@ -174,27 +174,46 @@ TEST(Processline, TemperatureLine)
     }
 }
 
-TEST(Processline, LongLinesFoldAtHalfWithHalvesToEven)
+// A long packet stays whole in the description: a line break put into it cut callsigns in two.
+TEST(Processline, LongLinesStayWhole)
 {
-    struct Case {
-        std::size_t length;
-        std::size_t foldAfter; // 0: not folded
-    };
     const std::string comment = "abcdefghijklmnopqrstuvwxyz";
-    for (const auto &c :
-         {Case{40, 0}, Case{41, 20}, Case{42, 21}, Case{43, 22}, Case{45, 22}, Case{47, 24}}) {
+    for (const std::size_t length : {40, 41, 47}) {
         Stations s;
-        const std::string original = kA + comment.substr(0, c.length - kA.size());
-        ASSERT_EQ(original.size(), c.length);
+        const std::string original = kA + comment.substr(0, length - kA.size());
         std::string line = original;
         s.processor.Processline(line, "TNC");
-        const std::string folded =
-            c.foldAfter == 0 ? original
-                             : original.substr(0, c.foldAfter) + "\r\n   " + original.substr(c.foldAfter);
-        EXPECT_EQ(line, folded) << c.length;
-        EXPECT_EQ(s.row("K1AAA").description(), "\r\n" + folded + LastHeard(s)) << c.length;
+        EXPECT_EQ(line, original);
+        EXPECT_EQ(s.row("K1AAA").description(), "\r\n" + original + LastHeard(s)) << length;
         EXPECT_EQ(s.row("K1AAA").line(), original);
     }
+}
+
+// A station that stands still stays current: its weather, comment, status and time follow what
+// it says, and what the hub's history and the saved state hand out is its latest report.
+TEST(Processline, AStationStandingStillStaysCurrent)
+{
+    Stations s;
+    s.process("K1WX>APRS:!4903.50N/07201.75W_220/004g005t072Hilltop");
+    const double firstHeard = s.row("K1WX").lastUpdated;
+    s.clock.msecs += 60000;
+    s.process("K1WX>APRS:>Generator on");
+    EXPECT_EQ(s.row("K1WX").status, "Generator on");
+    EXPECT_GT(s.row("K1WX").lastUpdated, firstHeard);
+    EXPECT_EQ(s.row("K1WX").line(), "K1WX>APRS:!4903.50N/07201.75W_220/004g005t072Hilltop");
+
+    const std::string second = "K1WX>APRS:!4903.50N/07201.75W_230/006g009t075Hilltop weather";
+    s.process(second);
+    const StationRow &row = s.row("K1WX");
+    EXPECT_EQ(row.line(), second);
+    EXPECT_NE(row.description().find("Temperature :: 075F"), std::string_view::npos);
+    EXPECT_NE(row.description().find("Hilltop weather"), std::string_view::npos);
+    EXPECT_EQ(row.status, "Generator on");
+
+    s.process("K1WX>APRS:>121503zBattery low"); // the time stamp is not part of the text
+    EXPECT_EQ(s.row("K1WX").status, "Battery low");
+    s.process("K9NEW>APRS:>Hello"); // a status alone adds no station
+    EXPECT_EQ(s.table.count(), 1);
 }
 
 TEST(Processline, MotionTextAndColour)

@@ -20,26 +20,43 @@ TEST(StoreStation, TheNameIsComparedWithoutCaseAndTakesTheLatestCase)
     EXPECT_EQ(s.table.FindStationRow("K1ABC-9"), 1);
 }
 
-TEST(StoreStation, AnUnchangedPositionChangesNothing)
+// Heard again where it was: the row takes what the report says (time, texts, colour, source),
+// nothing is recorded, and the map is refreshed only when what it shows changed.
+TEST(StoreStation, AStationHeardAgainWhereItWasIsCurrent)
 {
     Stations s;
     s.mnuDatabaseConnect.setChecked(true);
-    s.storeAt("K1ABC", 33.1234567, -20, RGB(128, 255, 128), "TNC", "first");
-    const StationRow before = s.table.row(1);
+    s.storeAt("K1ABC", 33.1234567, -20, RGB(138, 255, 138), "TNC", "first");
+    const double firstHeard = s.table.row(1).lastUpdated;
     s.kep.clearCalls();
     QSignalSpy changed(&s.table, &StationTable::dataChanged);
-    s.clock.msecs += 60000;
+    // Reports a minute and two minutes later, from another link.
+    const auto later = [&s](int minutes, std::string_view description) {
+        return s.store.StoreStation("k1abc", 0, 33.1234567, -20, 100, 5, 90, description, "AGWPE", "k1abc",
+                                    RGB(128, 255, 128), Stations::LocalNow() + minutes / 1440.0,
+                                    Stations::kUtcBias);
+    };
 
-    EXPECT_EQ(s.storeAt("k1abc", 33.1234567, -20, RGB(255, 255, 0), "AGWPE", "second"), -1);
+    EXPECT_EQ(later(1, "second"), -1);
     const StationRow &after = s.table.row(1);
     EXPECT_EQ(after.name, "K1ABC");
-    EXPECT_EQ(after.description(), "first");
-    EXPECT_EQ(after.color, RGB(128, 255, 128));
-    EXPECT_EQ(after.dataSource, "TNC");
-    EXPECT_EQ(after.lastUpdated, before.lastUpdated);
+    EXPECT_EQ(after.description(), "second");
+    EXPECT_EQ(after.line(), "k1abc");
+    EXPECT_EQ(after.color, RGB(128, 255, 128)); // a faded colour is fresh again
+    EXPECT_EQ(after.dataSource, "AGWPE");
+    EXPECT_GT(after.lastUpdated, firstHeard);
     EXPECT_EQ(s.recorder.recorded.size(), 1u);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(s.kep.calls().empty());
+
+    // The same again: only its time moves, and the map is left alone.
+    s.kep.clearCalls();
+    const double secondHeard = after.lastUpdated;
+    EXPECT_EQ(later(2, "third"), -1);
+    EXPECT_GT(s.table.row(1).lastUpdated, secondHeard);
+    EXPECT_EQ(s.table.row(1).description(), "third");
     EXPECT_TRUE(s.kep.calls().empty());
-    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(s.recorder.recorded.size(), 1u);
 }
 
 TEST(StoreStation, ASeventhDecimalPlaceIsANewPosition)
