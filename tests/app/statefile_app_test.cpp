@@ -152,5 +152,38 @@ TEST(StateFiles, TheProgramEndedBeforeItsFirstAutomaticSaveSavesOnItsWayOut)
     EXPECT_EQ(ReadAll(state), QByteArray("\"K1NEW>APRS,WIDE1-1:!4903.50N/07201.75W-first station\"\r\n"));
 }
 
+// A weather station that stands still: its second report, from the same place, is what the next
+// hub client's history and the saved state hand out, not the first.
+TEST(StateFiles, AStandingStationsLatestReportIsWhatTheHubAndTheStateHandOut)
+{
+    const quint16 hubPort = testing::FreeTcpPort();
+    ASSERT_NE(hubPort, 0);
+    testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
+    program.process().setChildProcessModifier([] { std::signal(SIGTERM, SIG_DFL); });
+    const QString state = program.homeFile(QStringLiteral("stations.txt"));
+    const QString log = program.homeFile(QStringLiteral("kepaprs-log.txt"));
+    ASSERT_TRUE(program.start({{QStringLiteral("server/savestatefilename"), state},
+                               {QStringLiteral("server/logfilename"), log},
+                               {QStringLiteral("hub/port"), hubPort}},
+                              {QStringLiteral("hub"), QStringLiteral("log"), QStringLiteral("autosave")}));
+    const auto sender = testing::ConnectWhenListening(hubPort);
+    ASSERT_TRUE(sender);
+    const std::string second = "K1WX>APRS,WIDE1-1:!4903.50N/07201.75W_230/006g009t075second report";
+    sender->sendLine("K1WX>APRS,WIDE1-1:!4903.50N/07201.75W_220/004g005t072first report");
+    sender->sendLine(second);
+    ASSERT_TRUE(sender->socket.waitForBytesWritten(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadAll(log).contains("second report"); }, 20000))
+        << ReadAll(log).toStdString();
+
+    const auto next = testing::ConnectWhenListening(hubPort);
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(next->waitLines(1));
+    EXPECT_EQ(next->lines, std::vector<std::string>{second});
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.process().processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.process().waitForFinished(20000));
+    EXPECT_EQ(ReadAll(state), QByteArray::fromStdString('"' + second + "\"\r\n"));
+}
+
 } // namespace
 } // namespace kepaprs
