@@ -76,6 +76,8 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
             [this] { m_core.saveFilter(m_settings); });
     connect(m_core.mnuDecodeCompressed(), &QAction::triggered, this,
             [this] { m_core.saveDecodeCompressed(m_settings); });
+    for (QAction *units : {m_core.mnuUnitsMetric(), m_core.mnuUnitsImperial()})
+        connect(units, &QAction::triggered, this, [this] { m_core.saveUnits(m_settings); });
     // Lines from the other sources go up to the internet server through the hub's ForwardLine.
     m_hub.setUplink(&m_server);
     m_hub.setProgram(QByteArray("KepAPRS ") + kVersion);

@@ -62,6 +62,9 @@ void AppCore::buildMenus()
                  // Only a check mark: no dialling sequence exists for the GPS modem.
                  item(make("mnuDialup", "D&ial Into GPS Modem", true)),
                  separator(),
+                 menu(make("mnuUnits", "Units (&wind, rain, distance)"),
+                      {item(t.adopt(m_core.mnuUnitsMetric())), item(t.adopt(m_core.mnuUnitsImperial()))}),
+                 separator(),
                  item(t.adopt(m_core.store().mnuDecay())),
                  separator(),
                  item(t.adopt(m_core.mnuDecodeCompressed())),

@@ -1,66 +1,129 @@
 #include "app/frmdetails.h"
 
 #include "stations/mapinteraction.h"
+#include "symbols/symbolpainter.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace kepaprs {
 
 namespace {
 
-QLineEdit *Box(const char *name, QWidget *parent)
+constexpr int kPictureSize = 32;
+constexpr int kPacketColumns = 60;
+
+QPixmap Picture(char table, char code)
 {
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setReadOnly(true);
-    return box;
+    QPixmap pixmap(kPictureSize, kPictureSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    PaintSymbol(painter, QRectF(0, 0, kPictureSize, kPictureSize), AprsSymbol{table, code},
+                QColor(255, 255, 255));
+    return pixmap;
 }
 
 } // namespace
 
 frmDetails::frmDetails(std::int32_t detail, const QString &callsign, MapInteraction &interaction,
                        QWidget *parent)
-    : QWidget(parent, Qt::Window), Updated(Box("Updated", this)), Packet(Box("Packet", this)),
-      Alt(Box("Alt", this)), Speed(Box("Speed", this)), Course(Box("Course", this)),
-      Command1(new QPushButton(QStringLiteral("Track"), this)), m_detail(detail), m_interaction(interaction)
+    : QWidget(parent, Qt::Window), m_detail(detail), m_callsign(callsign), m_interaction(interaction)
 {
     setObjectName(QStringLiteral("frmDetails"));
     setWindowTitle(callsign);
     setAttribute(Qt::WA_DeleteOnClose);
+
+    auto *inner = new QWidget;
+    m_form = new QFormLayout(inner);
+    m_picture = new QLabel(inner);
+    m_picture->setObjectName(QStringLiteral("SymbolPicture"));
+    m_form->addRow(m_picture);
+    for (const StationInfoField &entry : StationInfoLayout()) {
+        auto *box = new QLineEdit(inner);
+        box->setObjectName(entry.key);
+        box->setReadOnly(true);
+        box->setAccessibleName(entry.label);
+        auto *label = new QLabel(entry.label + QLatin1Char(':'), inner);
+        label->setBuddy(box);
+        m_form->addRow(label, box);
+        m_form->setRowVisible(box, false);
+        m_fields[entry.key] = box;
+    }
+    Updated = field(QStringLiteral("Updated"));
+    Packet = field(QStringLiteral("Packet"));
+    Alt = field(QStringLiteral("Alt"));
+    Speed = field(QStringLiteral("Speed"));
+    Course = field(QStringLiteral("Course"));
+    Packet->setMinimumWidth(Packet->fontMetrics().horizontalAdvance(QLatin1Char('0')) * kPacketColumns);
+
+    RecentPackets = new QPlainTextEdit(inner);
+    RecentPackets->setObjectName(QStringLiteral("RecentPackets"));
+    RecentPackets->setReadOnly(true);
+    RecentPackets->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RecentPackets->setAccessibleName(QStringLiteral("Last packets"));
+    auto *recentLabel = new QLabel(QStringLiteral("Last packets:"), inner);
+    recentLabel->setBuddy(RecentPackets);
+    m_form->addRow(recentLabel, RecentPackets);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(inner);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+
+    Command1 = new QPushButton(QStringLiteral("&Track"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Packet->setMinimumWidth(Packet->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 50);
+    Command1->setAccessibleName(QStringLiteral("Track"));
+    CentreOnMap = new QPushButton(QStringLiteral("&Centre on map"), this);
+    CentreOnMap->setObjectName(QStringLiteral("CentreOnMap"));
+    CentreOnMap->setAccessibleName(QStringLiteral("Centre on map"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Command1);
+    buttons->addWidget(CentreOnMap);
+    buttons->addStretch();
 
-    auto *layout = new QFormLayout(this);
-    layout->addRow(QStringLiteral("Updated"), Updated);
-    layout->addRow(QStringLiteral("Packet"), Packet);
-    layout->addRow(QStringLiteral("Altitude Ft"), Alt);
-    layout->addRow(QStringLiteral("Speed Kn"), Speed);
-    layout->addRow(QStringLiteral("Course"), Course);
-    layout->addRow(Command1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(scroll);
+    layout->addLayout(buttons);
+    resize(sizeHint().width() + 40, 560);
 
-    connect(Command1, &QPushButton::clicked, this, &frmDetails::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this,
+            [this] { m_interaction.TrackButton(m_callsign.toLatin1().toStdString()); });
+    connect(CentreOnMap, &QPushButton::clicked, this,
+            [this] { m_interaction.CentreOn(m_callsign.toLatin1().toStdString()); });
 }
 
-void frmDetails::Fill(const DetailTexts &texts)
+QLineEdit *frmDetails::field(const QString &key) const
 {
-    setWindowTitle(texts.caption);
-    Updated->setText(texts.updated);
-    Packet->setText(texts.packet);
-    Packet->setCursorPosition(0);
-    Alt->setText(texts.alt);
-    Speed->setText(texts.speed);
-    Course->setText(texts.course);
+    const auto found = m_fields.find(key);
+    return found == m_fields.end() ? nullptr : found->second;
 }
 
-void frmDetails::Command1_Click()
+void frmDetails::Fill(const StationInfo &info)
 {
-    m_interaction.TrackButton(windowTitle().toLatin1().toStdString());
+    setWindowTitle(info.title);
+    m_picture->setPixmap(Picture(info.symbolTable, info.symbolCode));
+    m_picture->setAccessibleName(info.value(QStringLiteral("Symbol")));
+    for (const auto &[key, box] : m_fields) {
+        const QString value = info.value(key);
+        if (box->text() != value) {
+            box->setText(value);
+            box->setCursorPosition(0);
+        }
+        m_form->setRowVisible(box, !value.isEmpty());
+    }
+    const QString packets = info.recentPackets.join(QLatin1Char('\n'));
+    if (RecentPackets->toPlainText() != packets)
+        RecentPackets->setPlainText(packets);
 }
 
 void frmDetails::closeEvent(QCloseEvent *event)
 {
-    m_interaction.DetailsClosed(m_detail, windowTitle().toLatin1().toStdString());
+    m_interaction.DetailsClosed(m_detail, m_callsign.toLatin1().toStdString());
     event->accept();
 }
 

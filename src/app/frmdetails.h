@@ -1,42 +1,58 @@
 #pragma once
 
+#include "stations/stationinfo.h"
+
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
 
 #include <cstdint>
+#include <map>
+
+class QFormLayout;
 
 namespace kepaprs {
 
 class MapInteraction;
-struct DetailTexts;
 
-// The latest report of one station, kept up to date while it is open: one of at most a hundred,
-// known by its number. Its caption is the station's name.
+// The station information window: what one station said, kept up to date while it is open. One
+// per station, at most a hundred, known by its number. Every value is its own labelled read-only
+// field, so a screen reader reads "Comment: Hilltop weather"; fields the station did not send are
+// hidden. Its title starts with the station's name.
 class frmDetails : public QWidget {
     Q_OBJECT
 public:
     frmDetails(std::int32_t detail, const QString &callsign, MapInteraction &interaction,
                QWidget *parent = nullptr);
 
+    // The fields that were there before the others, under their old names.
     QLineEdit *Updated;
     QLineEdit *Packet;
     QLineEdit *Alt;
     QLineEdit *Speed;
     QLineEdit *Course;
     QPushButton *Command1; // "Track"
+    QPushButton *CentreOnMap;
+    QPlainTextEdit *RecentPackets;
 
     std::int32_t detail() const { return m_detail; }
-    void Fill(const DetailTexts &texts);
+    const QString &callsign() const { return m_callsign; }
+    void Fill(const StationInfo &info);
+    // The field of a StationInfoLayout() key.
+    QLineEdit *field(const QString &key) const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void Command1_Click();
-
     std::int32_t m_detail;
+    QString m_callsign;
     MapInteraction &m_interaction;
+    QFormLayout *m_form;
+    QLabel *m_picture;
+    std::map<QString, QLineEdit *> m_fields;
 };
 
 } // namespace kepaprs

@@ -375,15 +375,20 @@ void frmMain::OpenDetails(std::int32_t detail, const QString &callsign)
 {
     if (detail < 1 || detail > MapInteraction::kMaxDetailWindows)
         return;
+    if (frmDetails *open = detailsWindow(detail)) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
     auto *window = new frmDetails(detail, callsign, m_core.mapInteraction(), this);
     m_details[static_cast<std::size_t>(detail - 1)] = window;
     window->show();
 }
 
-void frmMain::ShowDetails(std::int32_t detail, const DetailTexts &texts)
+void frmMain::ShowDetails(std::int32_t detail, const StationInfo &info)
 {
     if (frmDetails *window = detailsWindow(detail))
-        window->Fill(texts);
+        window->Fill(info);
 }
 
 } // namespace kepaprs

@@ -55,7 +55,7 @@ public:
     bool LaunchUrl(const QString &url) override;
     void ShowMoveWaypoint(const QStringList &names) override;
     void OpenDetails(std::int32_t detail, const QString &callsign) override;
-    void ShowDetails(std::int32_t detail, const DetailTexts &texts) override;
+    void ShowDetails(std::int32_t detail, const StationInfo &info) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -32,24 +32,6 @@ constexpr const char *kFilterDescription = "THIS IS ONE EDGE OF THE GEOGRAPHIC F
 constexpr const char *kCallbookAddress = "https://www.qrz.com/db/";
 constexpr const char *kTrackerAddress = "https://aprs.fi/";
 
-QString Fixed(double value, int integerDigits, int decimals, char point)
-{
-    std::string text;
-    AppendFixedNumber(text, value, integerDigits, decimals, point);
-    return Latin1(text);
-}
-
-// The format "###.0": no digit before the point when the whole part is 0.
-QString SpeedText(double value, char point)
-{
-    std::string text;
-    AppendFixedNumber(text, value, 1, 1, point);
-    const std::size_t zero = text.starts_with('-') ? 1 : 0;
-    if (text.size() > zero + 1 && text[zero] == '0' && text[zero + 1] == point)
-        text.erase(zero, 1);
-    return Latin1(text);
-}
-
 } // namespace
 
 MapInteraction::MapInteraction(StationStore &store, MapOutput &output, LocalTime &localTime, Prompts &prompts,
@@ -336,8 +318,11 @@ void MapInteraction::mnuNMEAOpen_Click()
 void MapInteraction::Display(std::int32_t row)
 {
     StationRow &station = table().row(row);
-    if (station.detail > 0)
+    if (station.detail > 0) {
+        if (m_view != nullptr)
+            m_view->OpenDetails(station.detail, Latin1(station.name));
         return;
+    }
     const auto free = std::find(m_detailOpen.begin(), m_detailOpen.end(), false);
     if (free == m_detailOpen.end()) {
         m_prompts.MsgBox(QStringLiteral("%1 details windows are open, which is as many as there can be. "
@@ -369,19 +354,57 @@ bool MapInteraction::detailOpen(std::int32_t detail) const
     return detail >= 1 && detail <= kMaxDetailWindows && m_detailOpen[static_cast<std::size_t>(detail - 1)];
 }
 
-DetailTexts MapInteraction::DetailsOf(std::int32_t row)
+StationInfo MapInteraction::DetailsOf(std::int32_t row)
 {
     const StationRow &station = table().row(row);
-    DetailTexts texts;
-    texts.caption = Latin1(station.name);
-    std::string updated;
-    AppendGeneralNumber(updated, station.dateSerial - m_localTime.UtcBias() / 1440.0, m_decimalPoint);
-    texts.updated = Latin1(updated);
-    texts.packet = Latin1(station.line());
-    texts.alt = Fixed(station.altitude, 1, 0, m_decimalPoint);
-    texts.speed = SpeedText(station.speed, m_decimalPoint);
-    texts.course = Fixed(station.heading, 1, 0, m_decimalPoint);
-    return texts;
+    StationInfoContext context{m_localTime,
+                               m_units ? m_units() : Units(LocaleUnitSystem()),
+                               m_localTime.now().local,
+                               std::nullopt,
+                               {}};
+    // Distances are measured from the middle of the geographic filter once the user has set one.
+    const GeoFilter &filter = m_output.filter();
+    if (filter.FilterLa0 < 90 || filter.FilterLa1 > -90 || filter.FilterLo0 > -180 || filter.FilterLo1 < 180)
+        context.reference = ReferencePlace{(filter.FilterLa0 + filter.FilterLa1) / 2,
+                                           (filter.FilterLo0 + filter.FilterLo1) / 2,
+                                           QStringLiteral("the middle of the geographic filter")};
+    if (m_history != nullptr)
+        context.packets = m_history->of(station.name, kRecentPackets);
+    return DescribeStation(station, context);
+}
+
+void MapInteraction::CentreOn(std::string_view callsign)
+{
+    const std::int32_t row = table().FindStationRow(callsign);
+    if (row == 0 || !KepConnected())
+        return;
+    const StationRow &station = table().row(row);
+    KepApi &api = *m_output.kepApi();
+    double north = 0;
+    double west = 0;
+    double south = 0;
+    double east = 0;
+    // The span shown now, or a few kilometres when the map cannot tell or shows the whole earth.
+    double latSpan = 0.1;
+    double lonSpan = 0.1;
+    if (api.kepGetMapArea(north, west, south, east) && north > south && east > west && east - west < 360) {
+        latSpan = north - south;
+        lonSpan = east - west;
+    }
+    api.kepZoomToArea(std::min(90.0, station.latitude + latSpan / 2), station.longitude - lonSpan / 2,
+                      std::max(-90.0, station.latitude - latSpan / 2), station.longitude + lonSpan / 2);
+}
+
+bool MapInteraction::ShowStation(std::string_view callsign)
+{
+    const std::int32_t row = table().FindStationRow(callsign);
+    if (row == 0)
+        return false;
+    m_output.setSelectedCallsign(table().row(row).name);
+    CentreOn(callsign);
+    Display(row);
+    Refresh(table().row(row).detail, row);
+    return true;
 }
 
 void MapInteraction::TrackButton(std::string_view callsign)

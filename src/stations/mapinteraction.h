@@ -31,6 +31,8 @@ class MapInteraction : public QObject, public DetailWindows {
     Q_OBJECT
 public:
     static constexpr std::int32_t kMaxDetailWindows = 100;
+    // The packets a station's window lists.
+    static constexpr std::size_t kRecentPackets = 20;
 
     // `decimalPoint` is the separator of the numbers the details windows show.
     MapInteraction(StationStore &store, MapOutput &output, LocalTime &localTime, Prompts &prompts,
@@ -50,6 +52,12 @@ public:
     QAction *mnuTestSync() { return &m_sync; }
 
     void setView(MapInteractionView *view) { m_view = view; }
+    // What the station windows show besides the row: the recent packets and the units chosen.
+    void setInfoSources(const PacketHistory *history, std::function<Units()> units)
+    {
+        m_history = history;
+        m_units = std::move(units);
+    }
     // Where own positions and stations placed by hand are announced; none until the hub exists.
     void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
     // The station identifier own positions are reported under; it can change at any time.
@@ -75,7 +83,13 @@ public:
     void TrackButton(std::string_view callsign);
     // The details window number `detail` closed.
     void DetailsClosed(std::int32_t detail, std::string_view callsign);
-    DetailTexts DetailsOf(std::int32_t row);
+    StationInfo DetailsOf(std::int32_t row);
+    // The "Centre on map" button of a station's window: the map keeps its zoom and shows the
+    // station in its middle.
+    void CentreOn(std::string_view callsign);
+    // Find: the station's window opens (or comes up to date) and the map centres on it. False when
+    // no station has the name.
+    bool ShowStation(std::string_view callsign);
 
     // DetailWindows: window numbers are handed out here, the windows themselves are the view's.
     void Refresh(std::int32_t detail, std::int32_t row) override;
@@ -118,6 +132,8 @@ private:
     TextBox &m_text1;
     char m_decimalPoint;
     MapInteractionView *m_view = nullptr;
+    const PacketHistory *m_history = nullptr;
+    std::function<Units()> m_units;
     LineForwarder *m_forwarder = nullptr;
     std::function<std::string()> m_stationId;
     double m_clickLatitude = 0;

@@ -1,21 +1,13 @@
 #pragma once
 
+#include "stations/stationinfo.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 
 namespace kepaprs {
-
-// What one details window shows of its station, ready for display.
-struct DetailTexts {
-    QString caption; // the station's name
-    QString updated; // local date-time number of the last position
-    QString packet;  // the line the row was last filled from
-    QString alt;     // feet
-    QString speed;   // knots
-    QString course;  // degrees
-};
 
 // The windows the map interaction needs: the status window shown while connecting, the two pop-up
 // menus, the main window, the web browser, the form that picks a station to move, and the
@@ -39,7 +31,7 @@ public:
     // Opens the details window number `detail` (1 to 100) for a station.
     virtual void OpenDetails(std::int32_t detail, const QString &callsign) = 0;
     // Fills the details window number `detail`, when it is open.
-    virtual void ShowDetails(std::int32_t detail, const DetailTexts &texts) = 0;
+    virtual void ShowDetails(std::int32_t detail, const StationInfo &info) = 0;
 };
 
 } // namespace kepaprs

@@ -5,6 +5,7 @@
 #include "decode/packetdecoder.h"
 #include "decode/textfields.h"
 #include "recording/logfile.h"
+#include "stations/packethistory.h"
 #include "stations/stationrow.h"
 #include "stations/stationstore.h"
 #include "stations/stationtable.h"
@@ -112,6 +113,8 @@ void PacketProcessor::processLine(std::string &line, std::string_view raw, std::
         stamp = now.local;
         zoneMinutes = static_cast<std::int16_t>(now.utcBias);
     }
+    if (m_history != nullptr)
+        m_history->add(packet.Source, raw, stamp);
     if (!packet.PositionValid) {
         logBad(line, source);
         if (!packet.Source.empty())

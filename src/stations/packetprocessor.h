@@ -10,6 +10,7 @@
 namespace kepaprs {
 
 class LogFile;
+class PacketHistory;
 class PacketDecoder;
 class StationStore;
 class TextBox;
@@ -28,6 +29,8 @@ public:
     bool Processline(std::string &line, std::string_view source, double stamp = 0,
                      int zoneMinutes = 0) override;
     bool GavePosition() const override;
+    // Where every line heard from a station is kept for its information window; none by default.
+    void setHistory(PacketHistory *history) { m_history = history; }
 
 private:
     // Decodes the line and stores its station; `raw` is the line as it came, kept in the row.
@@ -44,6 +47,7 @@ private:
     TextBox &m_text1;
     TextBox &m_text2;
     char m_decimalPoint;
+    PacketHistory *m_history = nullptr;
     // Working texts kept between lines so that steady traffic allocates nothing here.
     std::string m_raw;
     std::string m_weather;

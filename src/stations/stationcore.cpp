@@ -24,6 +24,8 @@ constexpr const char *kDecodeSection = "decode";
 constexpr const char *kCompressedKey = "compressed";
 constexpr const char *kOn = "true";
 constexpr const char *kOff = "false";
+constexpr const char *kUnitsSection = "units";
+constexpr const char *kUnitsKey = "system";
 
 } // namespace
 
@@ -41,6 +43,17 @@ StationCore::StationCore(const Clock &clock, LogFile &log, Prompts &prompts, con
     m_decodeCompressed.setCheckable(true);
     QObject::connect(&m_decodeCompressed, &QAction::toggled, &m_decodeCompressed,
                      [this](bool on) { m_decoder.setCompressedPositions(on); });
+    m_unitsMetric.setText(QStringLiteral("&Metric (km, m, °C)"));
+    m_unitsMetric.setObjectName(QStringLiteral("mnuUnitsMetric"));
+    m_unitsImperial.setText(QStringLiteral("&Imperial (mi, ft, °F)"));
+    m_unitsImperial.setObjectName(QStringLiteral("mnuUnitsImperial"));
+    for (QAction *units : {&m_unitsMetric, &m_unitsImperial}) {
+        units->setCheckable(true);
+        m_units.addAction(units);
+    }
+    (LocaleUnitSystem() == UnitSystem::Metric ? m_unitsMetric : m_unitsImperial).setChecked(true);
+    m_processor.setHistory(&m_history);
+    m_interaction.setInfoSources(&m_history, [this] { return units(); });
     setDetailWindows(&m_interaction);
 }
 
@@ -60,6 +73,19 @@ void StationCore::readSettings(const Settings &settings)
                                              QString::fromLatin1(kCompressedKey), QString::fromLatin1(kOff));
     m_decodeCompressed.setChecked(compressed.compare(QLatin1String(kOn), Qt::CaseInsensitive) == 0 ||
                                   compressed == QLatin1String("1"));
+    const QString units =
+        settings.read(QString::fromLatin1(kUnitsSection), QString::fromLatin1(kUnitsKey), QString())
+            .toLower();
+    if (units == QLatin1String("metric"))
+        m_unitsMetric.setChecked(true);
+    else if (units == QLatin1String("imperial"))
+        m_unitsImperial.setChecked(true);
+}
+
+void StationCore::saveUnits(Settings &settings) const
+{
+    settings.write(QString::fromLatin1(kUnitsSection), QString::fromLatin1(kUnitsKey),
+                   QString::fromLatin1(m_unitsMetric.isChecked() ? "metric" : "imperial"));
 }
 
 void StationCore::saveDecodeCompressed(Settings &settings) const

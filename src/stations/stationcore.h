@@ -4,12 +4,14 @@
 #include "stations/localtime.h"
 #include "stations/mapinteraction.h"
 #include "stations/mapoutput.h"
+#include "stations/packethistory.h"
 #include "stations/packetprocessor.h"
 #include "stations/stationstore.h"
 #include "stations/stationtable.h"
 #include "stations/textbox.h"
 
 #include <QAction>
+#include <QActionGroup>
 
 #include <string>
 #include <string_view>
@@ -62,6 +64,16 @@ public:
 
     // Its check mark is the decoder's switch for compressed positions and items.
     QAction *mnuDecodeCompressed() { return &m_decodeCompressed; }
+    // Options -> Units: one of the two is checked (section "units", key "system"; the locale's
+    // system until the user chooses).
+    QAction *mnuUnitsMetric() { return &m_unitsMetric; }
+    QAction *mnuUnitsImperial() { return &m_unitsImperial; }
+    Units units() const
+    {
+        return Units(m_unitsMetric.isChecked() ? UnitSystem::Metric : UnitSystem::Imperial);
+    }
+    void saveUnits(Settings &settings) const;
+    PacketHistory &history() { return m_history; }
 
     LocalTime &localTime() { return m_localTime; }
     PacketDecoder &decoder() { return m_decoder; }
@@ -77,6 +89,10 @@ private:
     LocalTime m_localTime;
     PacketDecoder m_decoder;
     QAction m_decodeCompressed;
+    QAction m_unitsMetric;
+    QAction m_unitsImperial;
+    QActionGroup m_units{nullptr};
+    PacketHistory m_history;
     StationTable m_table;
     MapOutput m_output;
     StationStore m_store;

@@ -172,6 +172,7 @@ TEST(frmMain, LookupsGoToTheDesktopsBrowser)
 TEST(frmDetails, ShowsTheStationFollowsItsReportsAndTracksIt)
 {
     MapProgram program;
+    program.core().action(QStringLiteral("mnuUnitsImperial"))->trigger();
     program.feed("VK2XYZ-9>APRS,WIDE1-1:!3348.13S/15103.22E>045/032/A=000150 mobile");
     program.kep.objectClick("wp_click", "VK2XYZ-9");
     program.core().action(QStringLiteral("mnuPopupObjectDisplay"))->trigger();
@@ -179,17 +180,24 @@ TEST(frmDetails, ShowsTheStationFollowsItsReportsAndTracksIt)
     frmDetails *details = program.window->detailsWindow(1);
     ASSERT_NE(details, nullptr);
     EXPECT_TRUE(details->isVisible());
-    EXPECT_EQ(details->windowTitle(), QStringLiteral("VK2XYZ-9"));
-    EXPECT_EQ(details->Alt->text(), QStringLiteral("150"));
-    EXPECT_EQ(details->Speed->text(), QStringLiteral("32.0"));
-    EXPECT_EQ(details->Course->text(), QStringLiteral("45"));
+    EXPECT_TRUE(details->windowTitle().startsWith(QStringLiteral("VK2XYZ-9 ")));
+    EXPECT_EQ(details->Alt->text(), QStringLiteral("150 ft"));
+    EXPECT_EQ(details->Speed->text(), QStringLiteral("37 mph"));
+    EXPECT_EQ(details->Course->text(), QStringLiteral("45°"));
     EXPECT_TRUE(details->Packet->text().startsWith(QStringLiteral("VK2XYZ-9>APRS,WIDE1-1:!3348.13S")));
     EXPECT_FALSE(details->Updated->text().isEmpty());
-    EXPECT_EQ(details->Command1->text(), QStringLiteral("Track"));
+    // Each value is its own field, named for a screen reader; what was not sent is not shown.
+    EXPECT_EQ(details->field(QStringLiteral("Comment"))->text(), QStringLiteral("mobile"));
+    EXPECT_EQ(details->field(QStringLiteral("Comment"))->accessibleName(), QStringLiteral("Comment"));
+    EXPECT_TRUE(details->field(QStringLiteral("Comment"))->isVisible());
+    EXPECT_FALSE(details->field(QStringLiteral("Temperature"))->isVisible());
+    EXPECT_EQ(details->Command1->accessibleName(), QStringLiteral("Track"));
 
     program.feed("VK2XYZ-9>APRS,WIDE1-1:!3349.00S/15104.00E>090/010/A=000300 moved");
-    EXPECT_EQ(details->Alt->text(), QStringLiteral("300"));
-    EXPECT_EQ(details->Course->text(), QStringLiteral("90"));
+    EXPECT_EQ(details->Alt->text(), QStringLiteral("300 ft"));
+    EXPECT_EQ(details->Course->text(), QStringLiteral("90°"));
+    EXPECT_EQ(details->field(QStringLiteral("Comment"))->text(), QStringLiteral("moved"));
+    EXPECT_EQ(details->RecentPackets->toPlainText().count(QLatin1Char('\n')), 1); // two packets
 
     details->Command1->click();
     EXPECT_TRUE(program.row("VK2XYZ-9").track);

@@ -26,7 +26,7 @@ public:
     bool browser = true; // whether an address opens
     std::vector<QStringList> moveForms;
     std::vector<std::pair<std::int32_t, QString>> opened;
-    std::map<std::int32_t, DetailTexts> shown; // the latest texts of each window
+    std::map<std::int32_t, StationInfo> shown; // what each window was last filled with
 
     void SplashStatus(const QString &status) override { splash.push_back(status); }
     void SplashFinished() override { ++splashFinished; }
@@ -42,7 +42,7 @@ public:
     {
         opened.emplace_back(detail, callsign);
     }
-    void ShowDetails(std::int32_t detail, const DetailTexts &texts) override { shown[detail] = texts; }
+    void ShowDetails(std::int32_t detail, const StationInfo &info) override { shown[detail] = info; }
 };
 
 // The station core with the map interaction in charge of the details windows, a map program that
@@ -367,31 +367,34 @@ TEST(MapInteraction, DynamicDisplayOpensOneWindowPerStationAndFillsIt)
     s.interaction.mnuPopupObjectDisplay()->trigger();
     EXPECT_TRUE(s.view.opened.empty());
 
+    s.interaction.setInfoSources(nullptr, [] { return Units(UnitSystem::Imperial); });
     s.kep.objectClick("wp_click", "VK2XYZ-9");
     s.interaction.mnuPopupObjectDisplay()->trigger();
     ASSERT_EQ(s.view.opened, (std::vector<std::pair<std::int32_t, QString>>{{1, "VK2XYZ-9"}}));
     EXPECT_EQ(s.row("VK2XYZ-9").detail, 1);
-    const DetailTexts &texts = s.view.shown.at(1);
-    EXPECT_EQ(texts.caption, QStringLiteral("VK2XYZ-9"));
-    EXPECT_EQ(texts.alt, QStringLiteral("150"));
-    EXPECT_EQ(texts.speed, QStringLiteral("32.0"));
-    EXPECT_EQ(texts.course, QStringLiteral("45"));
-    EXPECT_EQ(texts.packet.toStdString(), std::string(s.row("VK2XYZ-9").line()));
-    EXPECT_EQ(texts.updated, QString::number(Stations::LocalNow(), 'g', 15));
+    const StationInfo &info = s.view.shown.at(1);
+    EXPECT_EQ(info.title, QStringLiteral("VK2XYZ-9 — Car"));
+    EXPECT_EQ(info.value("Alt"), QStringLiteral("150 ft"));
+    EXPECT_EQ(info.value("Speed"), QStringLiteral("37 mph"));
+    EXPECT_EQ(info.value("Course"), QStringLiteral("45°"));
+    EXPECT_EQ(info.value("Packet").toStdString(), std::string(s.row("VK2XYZ-9").line()));
+    EXPECT_EQ(info.value("Updated"),
+              s.localTime.GeneralDate(Stations::LocalNow()) + QStringLiteral(" (just now)"));
 
-    // Again: the same window, refreshed.
+    // Again: the same window, brought up and refreshed.
     s.view.shown.clear();
     s.interaction.mnuPopupObjectDisplay()->trigger();
-    EXPECT_EQ(s.view.opened.size(), 1u);
+    EXPECT_EQ(s.view.opened,
+              (std::vector<std::pair<std::int32_t, QString>>{{1, "VK2XYZ-9"}, {1, "VK2XYZ-9"}}));
     EXPECT_EQ(s.view.shown.count(1), 1u);
 
     s.store.StoreStation("VK3SLO", 0, -37, 145, 1234.6, 0.5, 359.6, "slow", "TNC", "VK3SLO>APRS:...", 0,
                          Stations::LocalNow(), Stations::kUtcBias);
     s.store.CellClicked(ColName, s.rowOf("VK3SLO"));
     EXPECT_EQ(s.row("VK3SLO").detail, 2);
-    EXPECT_EQ(s.view.shown.at(2).alt, QStringLiteral("1235"));
-    EXPECT_EQ(s.view.shown.at(2).speed, QStringLiteral(".5"));
-    EXPECT_EQ(s.view.shown.at(2).course, QStringLiteral("360"));
+    EXPECT_EQ(s.view.shown.at(2).value("Alt"), QStringLiteral("1235 ft"));
+    EXPECT_EQ(s.view.shown.at(2).value("Speed"), QStringLiteral("1 mph"));
+    EXPECT_EQ(s.view.shown.at(2).value("Course"), QStringLiteral("360°"));
 
     // Closing the first frees its number for the next station.
     s.interaction.DetailsClosed(1, "VK2XYZ-9");
@@ -446,7 +449,7 @@ TEST(MapInteraction, TheTrackButtonTracksItsStationAlone)
     s.storeAt("VK2NEW", -34, 150);
     s.table.row(s.rowOf("VK2OLD")).track = true;
     s.store.CellClicked(ColName, s.rowOf("VK2NEW"));
-    s.interaction.TrackButton(s.view.shown.at(1).caption.toStdString());
+    s.interaction.TrackButton("VK2NEW");
 
     EXPECT_TRUE(s.row("VK2NEW").track);
     EXPECT_FALSE(s.row("VK2OLD").track);

@@ -1,0 +1,78 @@
+#include "base/units.h"
+
+#include <QLocale>
+
+namespace kepaprs {
+
+namespace {
+
+constexpr double kKilometresPerMile = 1.609344;
+constexpr double kKilometresPerNauticalMile = 1.852;
+constexpr double kMetresPerFoot = 0.3048;
+constexpr double kMillimetresPerInch = 25.4;
+
+// One decimal, without a trailing ".0": "25.6", "12".
+QString OneDecimal(double value)
+{
+    QString text = QString::number(value, 'f', 1);
+    if (text.endsWith(QStringLiteral(".0")))
+        text.chop(2);
+    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+}
+
+QString Whole(double value)
+{
+    return QString::number(qRound64(value));
+}
+
+} // namespace
+
+UnitSystem LocaleUnitSystem()
+{
+    return QLocale::system().measurementSystem() == QLocale::MetricSystem ? UnitSystem::Metric
+                                                                          : UnitSystem::Imperial;
+}
+
+QString Units::distanceFromMiles(double miles) const
+{
+    if (m_system == UnitSystem::Metric)
+        return OneDecimal(miles * kKilometresPerMile) + QStringLiteral(" km");
+    return OneDecimal(miles) + QStringLiteral(" mi");
+}
+
+QString Units::speedFromKnots(double knots) const
+{
+    if (m_system == UnitSystem::Metric)
+        return Whole(knots * kKilometresPerNauticalMile) + QStringLiteral(" km/h");
+    return Whole(knots * kKilometresPerNauticalMile / kKilometresPerMile) + QStringLiteral(" mph");
+}
+
+QString Units::windFromMph(double mph) const
+{
+    if (m_system == UnitSystem::Metric)
+        return Whole(mph * kKilometresPerMile) + QStringLiteral(" km/h");
+    return Whole(mph) + QStringLiteral(" mph");
+}
+
+QString Units::altitudeFromFeet(double feet) const
+{
+    if (m_system == UnitSystem::Metric)
+        return Whole(feet * kMetresPerFoot) + QStringLiteral(" m");
+    return Whole(feet) + QStringLiteral(" ft");
+}
+
+QString Units::temperatureFromFahrenheit(double fahrenheit) const
+{
+    if (m_system == UnitSystem::Metric)
+        return OneDecimal((fahrenheit - 32) * 5 / 9) + QStringLiteral(" °C");
+    return OneDecimal(fahrenheit) + QStringLiteral(" °F");
+}
+
+QString Units::rainFromHundredthsOfInch(double hundredths) const
+{
+    if (m_system == UnitSystem::Metric)
+        return OneDecimal(hundredths / 100 * kMillimetresPerInch) + QStringLiteral(" mm");
+    return QString::number(hundredths / 100, 'f', 2) + QStringLiteral(" in");
+}
+
+} // namespace kepaprs

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace kepaprs {
+
+// The units a person reads values in. APRS sends knots, feet, miles per hour, degrees Fahrenheit
+// and hundredths of an inch; each value is converted once here, where it is shown.
+enum class UnitSystem { Metric, Imperial };
+
+// The system the computer's locale uses, for a first start.
+UnitSystem LocaleUnitSystem();
+
+// Texts with their unit, rounded as a person reads them ("12.3 km", "36 km/h", "25.6 °C").
+class Units {
+public:
+    explicit Units(UnitSystem system) : m_system(system) {}
+    UnitSystem system() const { return m_system; }
+
+    QString distanceFromMiles(double miles) const;
+    QString speedFromKnots(double knots) const;
+    QString windFromMph(double mph) const;
+    QString altitudeFromFeet(double feet) const;
+    QString temperatureFromFahrenheit(double fahrenheit) const;
+    QString rainFromHundredthsOfInch(double hundredths) const;
+
+private:
+    UnitSystem m_system;
+};
+
+} // namespace kepaprs
