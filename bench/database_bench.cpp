@@ -76,8 +76,8 @@ struct Filled {
         std::uniform_real_distribution<double> when(0, kDays);
         for (int i = 0; i < kRecords; ++i) {
             const std::string call = "N" + std::to_string(station(random)) + "-9";
-            database.record(call, 35.5, -97.25, 1000, 12, 270, kFirstDay + when(random), "TCP Client",
-                            "N0CALL-9>APRS:!3530.00N/09715.00W-");
+            database.record({call, 35.5, -97.25, 1000, 12, 270, kFirstDay + when(random), "TCP Client",
+                             "N0CALL-9>APRS:!3530.00N/09715.00W-"});
             if (i % 50000 == 0)
                 database.commit();
         }

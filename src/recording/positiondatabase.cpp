@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -29,12 +30,35 @@ constexpr std::size_t kWriteBatch = 2000;
 // What the server item offers the first time: the user and database the README's set-up makes.
 constexpr const char *kServerExample = "postgresql://kepaprs@localhost/aprs";
 
+// The layout of this version. A table made by it needs none of the steps that bring an older one
+// up to date, and each step finds that out for itself: a table can be made again under a version
+// number that is already the newest (another program dropped it).
 const QString kCreateTable = QStringLiteral(
     R"(CREATE TABLE IF NOT EXISTS "tblPositions" ("Callsign" TEXT, "lattitude" DOUBLE PRECISION,)"
     R"( "longitude" DOUBLE PRECISION, "Altitude" DOUBLE PRECISION, "Speed" DOUBLE PRECISION,)"
-    R"( "heading" DOUBLE PRECISION, "Time" %1, "line" VARCHAR(50)))");
+    R"( "heading" DOUBLE PRECISION, "Time" %1, "line" VARCHAR(50), "SymbolTable" VARCHAR(1),)"
+    R"( "SymbolCode" VARCHAR(1)))");
 const QString kColumns =
-    QStringLiteral(R"("Callsign", "lattitude", "longitude", "Altitude", "Speed", "heading", "Time", "line")");
+    QStringLiteral(R"("Callsign", "lattitude", "longitude", "Altitude", "Speed", "heading",)"
+                   R"( "Time", "line", "SymbolTable", "SymbolCode")");
+
+// A symbol character as a packet may carry it. Anything else (a control character, a blank) is
+// not kept, so a record never replays as a line that breaks.
+bool IsSymbolCharacter(char c)
+{
+    return c >= '!' && c <= '~';
+}
+
+QVariant SymbolValue(char c)
+{
+    return IsSymbolCharacter(c) ? QVariant(QString(QLatin1Char(c))) : QVariant(QMetaType(QMetaType::QString));
+}
+
+char SymbolOf(const QVariant &value)
+{
+    const QString text = value.toString();
+    return text.size() == 1 && IsSymbolCharacter(text.front().toLatin1()) ? text.front().toLatin1() : 0;
+}
 
 } // namespace
 
@@ -194,21 +218,81 @@ QString PositionDatabase::prepareSchema()
         !run(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "tblSchema" ("version" INTEGER))")) ||
         !run(QStringLiteral(R"(SELECT "version" FROM "tblSchema")")))
         return query.lastError().text();
-    if (!query.next()) {
+    // Without a number the table is either new or from before the layout was numbered: it is
+    // taken for the first layout, and the steps leave alone what it has already.
+    int version = 1;
+    if (query.next()) {
+        version = query.value(0).toInt();
+        query.finish(); // a statement still reading would hold the table against the migration
+    } else {
         query.prepare(QStringLiteral(R"(INSERT INTO "tblSchema" ("version") VALUES (?))"));
-        query.addBindValue(kSchemaVersion);
+        query.addBindValue(version);
         if (!query.exec())
             return query.lastError().text();
-    } else if (const int version = query.value(0).toInt(); version > kSchemaVersion) {
+    }
+    if (version > kSchemaVersion)
         return QStringLiteral("its layout (version %1) is newer than this program's (version %2)")
             .arg(version)
             .arg(kSchemaVersion);
-    }
+    if (version < 1)
+        return QStringLiteral("its layout has no known version (%1)").arg(version);
+    if (const QString reason = migrate(version); !reason.isEmpty())
+        return reason;
     m_insert = std::make_unique<QSqlQuery>(m_db);
     if (!m_insert->prepare(
-            QStringLiteral(R"(INSERT INTO "tblPositions" (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?))")
+            QStringLiteral(R"(INSERT INTO "tblPositions" (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))")
                 .arg(kColumns)))
         return m_insert->lastError().text();
+    return {};
+}
+
+QString PositionDatabase::migrate(int version)
+{
+    // Step n brings layout n to layout n + 1.
+    static constexpr std::array kSteps{&PositionDatabase::addSymbolColumns};
+    static_assert(kSteps.size() == kSchemaVersion - 1);
+    for (; version < kSchemaVersion; ++version) {
+        // Each step and its version number together, so a failed step leaves the layout it found.
+        if (!m_db.transaction())
+            return m_db.lastError().text();
+        QString reason = (this->*kSteps[static_cast<std::size_t>(version - 1)])();
+        QSqlQuery query(m_db);
+        if (reason.isEmpty()) {
+            query.prepare(QStringLiteral(R"(UPDATE "tblSchema" SET "version" = ?)"));
+            query.addBindValue(version + 1);
+            if (!query.exec())
+                reason = query.lastError().text();
+        }
+        if (reason.isEmpty() && !m_db.commit())
+            reason = m_db.lastError().text();
+        if (!reason.isEmpty()) {
+            m_db.rollback();
+            return QStringLiteral("its layout could not be brought from version %1 to %2: %3")
+                .arg(version)
+                .arg(version + 1)
+                .arg(reason);
+        }
+    }
+    return {};
+}
+
+// Records made before have no symbol: the columns stay empty in them.
+QString PositionDatabase::addSymbolColumns()
+{
+    const bool sqlite = m_db.driverName() == QStringLiteral("QSQLITE");
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral(R"(SELECT * FROM "tblPositions" WHERE 0 = 1)")))
+        return query.lastError().text();
+    const QSqlRecord columns = query.record();
+    // Stations sharing a server may all find the old layout at once; the second to get at the
+    // table finds the columns there.
+    const QString add =
+        sqlite ? QStringLiteral(R"(ALTER TABLE "tblPositions" ADD COLUMN "%1" VARCHAR(1))")
+               : QStringLiteral(R"(ALTER TABLE "tblPositions" ADD COLUMN IF NOT EXISTS "%1" VARCHAR(1))");
+    for (const QString &column : {QStringLiteral("SymbolTable"), QStringLiteral("SymbolCode")}) {
+        if (!columns.contains(column) && !query.exec(add.arg(column)))
+            return query.lastError().text();
+    }
     return {};
 }
 
@@ -230,12 +314,10 @@ void PositionDatabase::disconnectDatabase()
     }
 }
 
-void PositionDatabase::record(std::string_view callsign, double latitude, double longitude, double altitude,
-                              double speed, double heading, double utcTime, std::string_view source,
-                              std::string_view rawLine)
+void PositionDatabase::record(const PositionReport &position)
 {
     if (m_queueing) {
-        enqueue(callsign, latitude, longitude, altitude, speed, heading, utcTime, source, rawLine);
+        enqueue(position);
         return;
     }
     if (!m_insert)
@@ -244,12 +326,8 @@ void PositionDatabase::record(std::string_view callsign, double latitude, double
         m_inTransaction = m_db.transaction();
         m_commitTimer.start(kCommitIntervalMs);
     }
-    m_line.assign(source);
-    m_line += '|';
-    m_line += rawLine;
-    if (m_line.size() > kLineLength)
-        m_line.resize(kLineLength);
-    bindInsert(callsign, latitude, longitude, altitude, speed, heading, utcTime, m_line);
+    Fill(m_record, position);
+    bindInsert(m_record);
     if (m_insert->exec()) {
         m_lastWriteOk = true;
         return;
@@ -257,18 +335,38 @@ void PositionDatabase::record(std::string_view callsign, double latitude, double
     writeFailed(m_insert->lastError().text());
 }
 
-void PositionDatabase::bindInsert(std::string_view callsign, double latitude, double longitude,
-                                  double altitude, double speed, double heading, double utcTime,
-                                  std::string_view line)
+void PositionDatabase::Fill(PositionRecord &record, const PositionReport &position)
 {
-    m_insert->bindValue(0, callsignValue(callsign));
-    m_insert->bindValue(1, latitude);
-    m_insert->bindValue(2, longitude);
-    m_insert->bindValue(3, altitude);
-    m_insert->bindValue(4, speed);
-    m_insert->bindValue(5, heading);
-    m_insert->bindValue(6, timeValue(utcTime));
-    m_insert->bindValue(7, QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+    record.callsign.assign(position.callsign);
+    record.latitude = position.latitude;
+    record.longitude = position.longitude;
+    record.altitude = position.altitude;
+    record.speed = position.speed;
+    record.heading = position.heading;
+    record.time = position.utcTime;
+    record.line.assign(position.source.substr(0, kLineLength));
+    if (record.line.size() < kLineLength) {
+        record.line += '|';
+        record.line.append(position.rawLine.substr(0, kLineLength - record.line.size()));
+    }
+    const bool symbol = IsSymbolCharacter(position.symbolTable) && IsSymbolCharacter(position.symbolCode);
+    record.symbolTable = symbol ? position.symbolTable : 0;
+    record.symbolCode = symbol ? position.symbolCode : 0;
+}
+
+void PositionDatabase::bindInsert(const PositionRecord &record)
+{
+    m_insert->bindValue(0, callsignValue(record.callsign));
+    m_insert->bindValue(1, record.latitude);
+    m_insert->bindValue(2, record.longitude);
+    m_insert->bindValue(3, record.altitude);
+    m_insert->bindValue(4, record.speed);
+    m_insert->bindValue(5, record.heading);
+    m_insert->bindValue(6, timeValue(record.time));
+    m_insert->bindValue(7,
+                        QString::fromLatin1(record.line.data(), static_cast<qsizetype>(record.line.size())));
+    m_insert->bindValue(8, SymbolValue(record.symbolTable));
+    m_insert->bindValue(9, SymbolValue(record.symbolCode));
 }
 
 void PositionDatabase::commit()
@@ -286,9 +384,7 @@ void PositionDatabase::commit()
         writeFailed(m_db.lastError().text());
 }
 
-void PositionDatabase::enqueue(std::string_view callsign, double latitude, double longitude, double altitude,
-                               double speed, double heading, double utcTime, std::string_view source,
-                               std::string_view rawLine)
+void PositionDatabase::enqueue(const PositionReport &position)
 {
     if (m_queue.size() >= m_queueLimit) {
         // Told once here, and the count once the queue has been written.
@@ -300,19 +396,7 @@ void PositionDatabase::enqueue(std::string_view callsign, double latitude, doubl
                  false);
         return;
     }
-    PositionRecord &r = m_queue.emplace_back();
-    r.callsign.assign(callsign);
-    r.latitude = latitude;
-    r.longitude = longitude;
-    r.altitude = altitude;
-    r.speed = speed;
-    r.heading = heading;
-    r.time = utcTime;
-    r.line.assign(source);
-    r.line += '|';
-    r.line.append(rawLine.substr(0, kLineLength));
-    if (r.line.size() > kLineLength)
-        r.line.resize(kLineLength);
+    Fill(m_queue.emplace_back(), position);
     if (!m_serverAway && !m_commitTimer.isActive())
         m_commitTimer.start(kCommitIntervalMs);
 }
@@ -326,8 +410,7 @@ bool PositionDatabase::writeBatch()
     if (!m_db.transaction())
         reason = m_db.lastError().text();
     for (std::size_t i = 0; reason.isEmpty() && i < count; ++i) {
-        const PositionRecord &r = m_queue[i];
-        bindInsert(r.callsign, r.latitude, r.longitude, r.altitude, r.speed, r.heading, r.time, r.line);
+        bindInsert(m_queue[i]);
         if (!m_insert->exec())
             reason = m_insert->lastError().text();
     }
@@ -473,6 +556,10 @@ std::vector<PositionRecord> PositionDatabase::records(std::optional<QSqlQuery> q
         r.heading = query->value(5).toDouble();
         r.time = timeOf(query->value(6));
         r.line = query->value(7).toString().toLatin1().toStdString();
+        r.symbolTable = SymbolOf(query->value(8));
+        r.symbolCode = SymbolOf(query->value(9));
+        if (r.symbolTable == 0 || r.symbolCode == 0)
+            r.symbolTable = r.symbolCode = 0;
         out.push_back(std::move(r));
     }
     return out;

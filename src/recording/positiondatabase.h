@@ -32,6 +32,25 @@ struct PositionRecord {
     double heading = 0;   // degrees
     double time = 0;
     std::string line; // data-source label, "|", the line as received; at most 50 characters
+    // The station's APRS symbol as its packet gave it; 0 for records made before symbols were kept
+    // and for stations without one.
+    char symbolTable = 0;
+    char symbolCode = 0;
+};
+
+// One position to record, as the station table has just stored it.
+struct PositionReport {
+    std::string_view callsign;
+    double latitude = 0;  // signed decimal degrees, negative south
+    double longitude = 0; // signed decimal degrees, negative west
+    double altitude = 0;  // feet
+    double speed = 0;     // knots
+    double heading = 0;   // degrees
+    double utcTime = 0;   // a UTC date number
+    std::string_view source;
+    std::string_view rawLine; // as received
+    char symbolTable = 0;     // 0: none
+    char symbolCode = 0;
 };
 
 // The positions the program has stored, kept in a database for playback: a SQLite file, or a
@@ -41,8 +60,10 @@ struct PositionRecord {
 // Layout: table "tblPositions" with "Callsign" (text), "lattitude", "longitude", "Altitude",
 // "Speed", "heading" (double), "Time" (UTC; in SQLite ISO 8601 text "YYYY-MM-DD HH:MM:SS.mmm",
 // which sorts in time order and reads as a date-time in other tools; in PostgreSQL a timestamp),
-// "line" (text). Indexes on ("Callsign", "Time") and ("Time"). Table "tblSchema" holds the layout's
-// version number, so that a later layout can bring old files up to date.
+// "line" (text), "SymbolTable" and "SymbolCode" (one character each, empty in records made before
+// the second layout). Indexes on ("Callsign", "Time") and ("Time"). Table "tblSchema" holds the
+// layout's version number; connecting brings an older database up to date in place, one version
+// at a time, and refuses a newer one.
 //
 // Records are written in transactions of up to a second, so recording never holds up the program;
 // every value is bound, never pasted into the query text. `mnuDatabaseConnect` is the switch.
@@ -57,7 +78,7 @@ struct PositionRecord {
 class PositionDatabase : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     static constexpr std::size_t kLineLength = 50;
     static constexpr int kCommitIntervalMs = 1000;
     static constexpr std::size_t kQueueLimit = 100000;
@@ -94,9 +115,8 @@ public:
     std::size_t waiting() const { return m_queue.size(); }
     bool serverAway() const { return m_serverAway; }
 
-    // Appends one position (while connected); `utcTime` is a UTC date number.
-    void record(std::string_view callsign, double latitude, double longitude, double altitude, double speed,
-                double heading, double utcTime, std::string_view source, std::string_view rawLine);
+    // Appends one position (while connected).
+    void record(const PositionReport &position);
     // Writes out the records of the open transaction, or those waiting for the server while it is
     // there.
     void commit();
@@ -127,13 +147,16 @@ private:
     void disconnectDatabase();
     // Creates what is missing; the reason when the database cannot be used.
     QString prepareSchema();
+    // Brings the layout from `version` up to kSchemaVersion.
+    QString migrate(int version);
+    QString addSymbolColumns();
     QVariant timeValue(double dateNumber) const;
     double timeOf(const QVariant &value) const;
     void writeFailed(const QString &reason);
-    void bindInsert(std::string_view callsign, double latitude, double longitude, double altitude,
-                    double speed, double heading, double utcTime, std::string_view line);
-    void enqueue(std::string_view callsign, double latitude, double longitude, double altitude, double speed,
-                 double heading, double utcTime, std::string_view source, std::string_view rawLine);
+    // The record as it is written: "line" made of the source and the line, cut to its length.
+    static void Fill(PositionRecord &record, const PositionReport &position);
+    void bindInsert(const PositionRecord &record);
+    void enqueue(const PositionReport &position);
     // Writes the oldest waiting records in one transaction; false when the server has gone away.
     bool writeBatch();
     void writeQueueStep();
@@ -161,7 +184,7 @@ private:
     QTimer m_commitTimer;
     bool m_inTransaction = false;
     bool m_lastWriteOk = true;
-    std::string m_line; // the "line" value being built
+    PositionRecord m_record; // the record being written, its texts' memory kept from one to the next
 
     // A server's records, oldest first, and the link to it.
     bool m_queueing = false; // connected to a server

@@ -44,6 +44,9 @@ struct DatabasePlayback::Area {
 namespace {
 
 constexpr int kMinutesPerDay = 1440;
+constexpr char kOldSymbolTable = '/';
+constexpr char kOldSymbolCode = '-';
+constexpr char kWeatherSymbolCode = '_';
 
 // A number as three digits at least, rounded; a minus sign before them.
 void AppendThreeDigits(std::string &out, double value)
@@ -115,15 +118,20 @@ int DatabasePlayback::ReplayPosition(std::string_view callsign, double utcTime)
 {
     const std::vector<PositionRecord> records = m_database.recordsAt(callsign, utcTime);
     for (const PositionRecord &record : records) {
+        // Records made before symbols were kept show the symbol replays always gave them.
+        const bool symbol = record.symbolTable != 0 && record.symbolCode != 0;
         m_line = record.callsign;
         m_line += ">APRS:!";
         m_line += FormatCoordinate(record.latitude, true);
-        m_line += '/';
+        m_line += symbol ? record.symbolTable : kOldSymbolTable;
         m_line += FormatCoordinate(record.longitude, false);
-        m_line += '-';
-        AppendThreeDigits(m_line, record.heading);
-        m_line += '/';
-        AppendThreeDigits(m_line, record.speed);
+        m_line += symbol ? record.symbolCode : kOldSymbolCode;
+        // After a weather station's symbol the same digits are wind, which the record does not hold.
+        if (!symbol || record.symbolCode != kWeatherSymbolCode) {
+            AppendThreeDigits(m_line, record.heading);
+            m_line += '/';
+            AppendThreeDigits(m_line, record.speed);
+        }
         // Heard then: its local time with the offset of that day.
         const int bias = m_localTime.UtcBiasAt(record.time);
         m_sink.Processline(m_line, kSource, record.time - bias / 1440.0, bias);

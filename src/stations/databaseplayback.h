@@ -18,7 +18,8 @@ class PositionDatabase;
 // Looking back at recorded traffic: the callsigns heard in a range of local days, their tracks on
 // the map (framed in view), every station's latest position, and replays of 15-minute windows as
 // if the positions were being received. Replayed lines go through Processline with the source "Database", so
-// they update the table and the map like live traffic and are not recorded again.
+// they update the table and the map like live traffic and are not recorded again. A replayed line
+// carries the symbol the station was heard with, where the record kept one.
 //
 // Windows are local days; the database holds UTC, and each instant converts with the offset in
 // force at that instant (a July day looked at in December is still its own 24 local hours, and a

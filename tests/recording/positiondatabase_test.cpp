@@ -1,5 +1,6 @@
 // The position database on a real SQLite file in a temporary folder, and on a real PostgreSQL
 // server the test starts on loopback.
+#include "firstpositionlayout.h"
 #include "freeport.h"
 #include "recording/logfile.h"
 #include "recording/positiondatabase.h"
@@ -13,6 +14,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,7 @@ public:
     void add(const std::string &call, double time, double latitude = 35.5, double longitude = -97.25,
              std::string_view source = "TNC", std::string_view line = "N0CALL>APRS:!3530.00N/09715.00W-")
     {
-        database.record(call, latitude, longitude, 1000, 12, 270, time, source, line);
+        database.record({call, latitude, longitude, 1000, 12, 270, time, source, line});
     }
 
     ScriptedPrompts prompts;
@@ -85,6 +87,8 @@ void ExpectRecordsAndQueries(Recorder &r)
     EXPECT_NEAR(record.time, kDay + 0.5, 1e-9);
     EXPECT_EQ(record.line, "TCP Client|N0CALL-9>APRS,TCPIP*,qAC,T2TEST:!3351.6");
     EXPECT_EQ(record.line.size(), PositionDatabase::kLineLength);
+    EXPECT_EQ(record.symbolTable, 0);
+    EXPECT_EQ(record.symbolCode, 0);
 
     const auto track = r.database.trackBetween(quoted, kDay, kDay + 1);
     ASSERT_EQ(track.size(), 3U);
@@ -109,6 +113,129 @@ void ExpectRecordsAndQueries(Recorder &r)
               (std::vector<std::pair<std::string, int>>{{"N0CALL-9", 1}, {quoted, 2}, {"W5XYZ", 0}}));
     EXPECT_EQ(r.database.positionCountsBetween(later + 0.5, later + 0.75),
               (std::vector<std::pair<std::string, int>>{{"N0CALL-9", 1}}));
+
+    // The symbol comes back as it went in, two days further on. What no packet carries as a symbol
+    // (a blank, a control character, half a symbol) is kept as none.
+    const struct {
+        const char *call;
+        char table;
+        char code;
+        bool kept;
+    } symbols[] = {
+        {"K1CAR-9", '/', '>', true},    {"K1DIG", 'S', '#', true}, {"K1CMP", 'a', '#', true},
+        {"K1ALT", '\\', 'k', true},     {"K1NONE", 0, 0, false},   {"K1BLANK", ' ', '>', false},
+        {"K1CTRL", '/', '\x01', false}, {"K1HALF", '/', 0, false}, {"K1HIGH", '/', '\xe9', false},
+    };
+    const double symbolDay = kDay + 4;
+    for (const auto &symbol : symbols)
+        r.database.record(
+            {symbol.call, 35.5, -97.25, 0, 0, 0, symbolDay, "TNC", "line", symbol.table, symbol.code});
+    for (const auto &symbol : symbols) {
+        SCOPED_TRACE(symbol.call);
+        const auto found = r.database.trackBetween(symbol.call, symbolDay, symbolDay + 1);
+        ASSERT_EQ(found.size(), 1U);
+        EXPECT_EQ(found[0].symbolTable, symbol.kept ? symbol.table : 0);
+        EXPECT_EQ(found[0].symbolCode, symbol.kept ? symbol.code : 0);
+    }
+}
+
+// Another program's connection to the same database, file or server.
+struct OtherConnection {
+    static constexpr const char *kName = "other-program";
+    explicit OtherConnection(const QString &name)
+    {
+        const bool server = PositionDatabase::IsServerName(name);
+        db = QSqlDatabase::addDatabase(server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
+                                       QString::fromLatin1(kName));
+        if (server) {
+            const QUrl url(name);
+            db.setHostName(url.host());
+            db.setPort(url.port());
+            db.setUserName(url.userName());
+            db.setDatabaseName(url.path().mid(1));
+        } else {
+            db.setDatabaseName(name);
+        }
+        db.open();
+    }
+    ~OtherConnection()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QString::fromLatin1(kName));
+    }
+    QSqlDatabase db;
+};
+
+// A database an older program left behind is brought up to date in place when connecting: its rows
+// stay as they were and have no symbol, new rows keep theirs, and the next program finds the
+// layout up to date.
+void ExpectFirstLayoutBroughtUpToDate(const QString &name, bool numbered)
+{
+    {
+        OtherConnection older(name);
+        ASSERT_TRUE(older.db.isOpen()) << older.db.lastError().text().toStdString();
+        const QString error = testing::WriteFirstLayout(
+            older.db, numbered,
+            {{"VK2CAR-9", -33.86, 151.2, 120, 30, 90, "2024-07-14 12:00:00.000",
+              "TNC|VK2CAR-9>APRS:!3351.60S/15112.00E>090/030"},
+             {"K1ABC", 35.5, -97.25, 0, 0, 0, "2024-07-14 06:00:00.000", "TCP Client|K1ABC>APRS:!3530.00N"}});
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    {
+        Recorder r(name);
+        ASSERT_TRUE(r.connect()) << (r.prompts.messages.empty() ? "" : r.prompts.messages[0].toStdString());
+        EXPECT_EQ(r.database.callsignsBetween(kDay, kDay + 1),
+                  (std::vector<std::string>{"K1ABC", "VK2CAR-9"}));
+        const auto old = r.database.recordsAt("VK2CAR-9", kDay + 0.5);
+        ASSERT_EQ(old.size(), 1U);
+        EXPECT_DOUBLE_EQ(old[0].latitude, -33.86);
+        EXPECT_DOUBLE_EQ(old[0].longitude, 151.2);
+        EXPECT_DOUBLE_EQ(old[0].altitude, 120);
+        EXPECT_DOUBLE_EQ(old[0].speed, 30);
+        EXPECT_DOUBLE_EQ(old[0].heading, 90);
+        EXPECT_EQ(old[0].line, "TNC|VK2CAR-9>APRS:!3351.60S/15112.00E>090/030");
+        EXPECT_EQ(old[0].symbolTable, 0);
+        EXPECT_EQ(old[0].symbolCode, 0);
+        r.database.record(
+            {"VK2CAR-9", -33.80, 151.3, 120, 30, 90, kDay + 0.75, "TNC", "VK2CAR-9>APRS", '/', '>'});
+        const auto track = r.database.trackBetween("VK2CAR-9", kDay, kDay + 1);
+        ASSERT_EQ(track.size(), 2U);
+        EXPECT_EQ(track[0].symbolTable, 0);
+        EXPECT_EQ(track[1].symbolTable, '/');
+        EXPECT_EQ(track[1].symbolCode, '>');
+    }
+    {
+        OtherConnection later(name);
+        QSqlQuery query(later.db);
+        ASSERT_TRUE(query.exec(QStringLiteral(R"(SELECT "version" FROM "tblSchema")")));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toInt(), PositionDatabase::kSchemaVersion);
+        EXPECT_FALSE(query.next());
+        ASSERT_TRUE(query.exec(QStringLiteral(
+            R"(SELECT "Callsign", "SymbolTable", "SymbolCode" FROM "tblPositions" ORDER BY "Time")")));
+        std::vector<std::string> rows;
+        while (query.next())
+            rows.push_back(
+                query.value(0).toString().toStdString() + " " +
+                (query.value(1).isNull() ? "null" : query.value(1).toString().toStdString()) +
+                (query.value(2).isNull() ? " null" : " " + query.value(2).toString().toStdString()));
+        EXPECT_EQ(rows, (std::vector<std::string>{"K1ABC null null", "VK2CAR-9 null null", "VK2CAR-9 / >"}));
+    }
+    // Nothing is left to do at the next connect.
+    Recorder again(name);
+    ASSERT_TRUE(again.connect());
+    EXPECT_EQ(again.database.trackBetween("VK2CAR-9", kDay, kDay + 1).size(), 2U);
+}
+
+TEST(PositionDatabase, AFileOfTheFirstLayoutIsBroughtUpToDateWithItsRowsKept)
+{
+    // The first programs made no version table; later ones said version 1.
+    for (const bool numbered : {true, false}) {
+        SCOPED_TRACE(numbered);
+        QTemporaryDir dir;
+        ExpectFirstLayoutBroughtUpToDate(dir.filePath(QStringLiteral("old.sqlite")), numbered);
+    }
 }
 
 TEST(PositionDatabase, AMissingFileIsCreatedWithItsTableAndEveryQueryBindsItsValues)
@@ -437,6 +564,13 @@ TEST(PositionDatabase, APostgresqlServerHoldsTheSameTableAndAnswersTheSameQuerie
     ASSERT_TRUE(second.connect());
     EXPECT_EQ(second.database.driverName(), QStringLiteral("QPSQL"));
     EXPECT_EQ(second.database.callsignsBetween(kDay, kDay + 1).size(), 2U);
+}
+
+TEST(PositionDatabase, APostgresqlDatabaseOfTheFirstLayoutIsBroughtUpToDateWithItsRowsKept)
+{
+    PostgresServer server;
+    ASSERT_TRUE(server.started) << server.output;
+    ExpectFirstLayoutBroughtUpToDate(server.url(), true);
 }
 
 QByteArray LogOf(Recorder &r)

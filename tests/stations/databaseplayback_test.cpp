@@ -1,9 +1,12 @@
 // Playback of recorded positions from a real SQLite file into the station core and the map
 // program, with the clock in Paris (summer time in July, winter time in December).
+#include "firstpositionlayout.h"
 #include "recording/positiondatabase.h"
 #include "stations/databaseplayback.h"
+#include "stations/databaserecorder.h"
 #include "stationsfixture.h"
 
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -33,7 +36,7 @@ struct Playback : Stations {
     static double Utc(QDate date, QTime time) { return ToDateNumber(QDateTime(date, time, Qt::UTC)); }
     void add(const std::string &call, double utc, double latitude = 35.5, double longitude = -97.25)
     {
-        database.record(call, latitude, longitude, 1000, 12.4, 270, utc, "TNC", call + ">APRS:!position");
+        database.record({call, latitude, longitude, 1000, 12.4, 270, utc, "TNC", call + ">APRS:!position"});
     }
     void lookInDecember()
     {
@@ -88,6 +91,97 @@ TEST(DatabasePlayback, AReplayedRecordIsReceivedAgainAtItsOwnLocalTimeAndNotReco
     p.playback.ShowLatestPositions();
     EXPECT_NEAR(p.row("O'BRIEN-9").latitude, -33.5, 1e-4);
     EXPECT_TRUE(p.recorder.recorded.empty());
+}
+
+// Mic-E information field: longitude 72 degrees, speed and course, then the symbol's code and
+// table characters.
+std::string MicE(char code, char table)
+{
+    return std::string("K1MIC-9>S32U6T:`dYgoXt") + code + table + "comment";
+}
+
+// The symbol a station was heard with goes from the table through the recorder into the file, comes
+// back in the line its replay is made of, and so into the table and onto the map again.
+TEST(DatabasePlayback, AStationIsReplayedWithTheSymbolItWasHeardWith)
+{
+    struct Case {
+        std::string line;
+        const char *name;
+        char table; // as replayed
+        char code;
+    };
+    const Case cases[] = {
+        {"K1CAR-9>APRS:!4903.50N/07201.75W>090/030", "K1CAR-9", '/', '>'},
+        {"K1DIG>APRS:!4903.50NS07201.75W#", "K1DIG", 'S', '#'},
+        {"K1WX>APRS:@092345z4903.50N/07201.75W_180/010g015t068", "K1WX", '/', '_'},
+        {"K1OBJ>APRS:;BALLOON  *092345z4903.50N\\07201.75WO", "BALLOON", '\\', 'O'},
+        {"K1CMP>APRS:!/5L!!<*e7>7P[", "K1CMP", '/', '>'},
+        {"K1CMQ>APRS:!a5L!!<*e7#7P[", "K1CMQ", '0', '#'}, // overlay 0, sent as the letter a
+        {MicE('j', '/'), "K1MIC-9", '/', 'j'},
+        {MicE('k', '\\'), "K1MIC-9", '\\', 'k'},
+        // Heard without a symbol: replayed with the one every replay had before symbols were kept.
+        {"K1GPS>GPSLK:$GPRMC,101500.000,A,4903.500,N,07201.750,W,32,45,140724,,", "K1GPS", '/', '-'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        Playback p;
+        DatabaseRecorder recorder(p.database);
+        p.core.setRecorder(&recorder);
+        p.decoder.setCompressedPositions(true);
+        p.mnuDatabaseConnect.setChecked(true);
+        p.process(c.line);
+        const double heard = p.row(c.name).dateSerial;
+        // Heard since elsewhere as a house, and not recorded: only the record can give the symbol back.
+        p.mnuDatabaseConnect.setChecked(false);
+        p.process(std::string(c.name) + ">APRS:!3351.60S/15112.00E-");
+        ASSERT_EQ(p.row(c.name).symbolCode, '-');
+
+        ASSERT_EQ(p.playback.ReplayPosition(c.name, heard), 1);
+        const StationRow &row = p.row(c.name);
+        EXPECT_EQ(row.dataSource, "Database");
+        const std::string_view line = row.line();
+        const std::string_view position = line.substr(line.find(":!") + 2);
+        ASSERT_GE(position.size(), 19U) << line;
+        EXPECT_EQ(position[8], c.table) << line;
+        EXPECT_EQ(position[18], c.code) << line;
+        EXPECT_EQ(row.symbolTable, c.table);
+        EXPECT_EQ(row.symbolCode, c.code);
+        // The record keeps no weather: a weather station's replay claims no calm either.
+        EXPECT_EQ(row.description().find("Wind"), std::string_view::npos) << row.description();
+        EXPECT_EQ(p.kep.waypoints().at(c.name).symbol, (std::string{c.table, c.code}));
+    }
+}
+
+// A file an older program recorded into has no symbols: connecting brings its layout up to date,
+// and its records replay as they always did.
+TEST(DatabasePlayback, RecordsOfTheFirstLayoutAreReplayedAsBefore)
+{
+    Playback p;
+    const QString old = p.dir.filePath(QStringLiteral("old.sqlite"));
+    {
+        QSqlDatabase older = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        older.setDatabaseName(old);
+        ASSERT_TRUE(older.open());
+        const QString error =
+            WriteFirstLayout(older, true,
+                             {{"VK2CAR-9", -33.86, 151.2, 120, 30.4, 90, "2024-07-14 08:00:00.000",
+                               "TNC|VK2CAR-9>APRS:!3351.60S/15112.00E>090/030"}});
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        older.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    p.database.mnuDatabaseConnect()->trigger(); // off
+    p.database.setFileName(old);
+    p.database.mnuDatabaseConnect()->trigger();
+    ASSERT_TRUE(p.database.isConnected())
+        << (p.prompts.messages.empty() ? "" : p.prompts.messages[0].toStdString());
+
+    p.playback.ReplayWindow(DatabasePlayback::Days(kJuly14, kJuly14));
+    const StationRow &row = p.row("VK2CAR-9");
+    EXPECT_EQ(row.line(), "VK2CAR-9>APRS:!3351.60S/15112.00E-090/030");
+    EXPECT_EQ(row.symbolTable, '/');
+    EXPECT_EQ(row.symbolCode, '-');
+    EXPECT_NEAR(row.dateSerial, Playback::Utc(kJuly14, QTime(8, 0)), 1e-9);
 }
 
 TEST(DatabasePlayback, EveryWindowStartsOnItsQuarterHourWhereTheOneBeforeEnds)
