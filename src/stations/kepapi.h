@@ -42,6 +42,18 @@ public:
                                      std::uint32_t color, std::int32_t corner, std::string_view description,
                                      std::int32_t unused6, std::int32_t unused7, std::int32_t unused8) = 0;
     virtual std::int32_t kepClearWPs() = 0;
+    // A station's waypoint at a position replayed from recorded traffic, heard at `dateTime` (UTC,
+    // days since 30 December 1899); returns its number as kepCreateWP does. A map program that
+    // draws where stations have been keeps replayed positions on a trail of their own, in the
+    // order they were heard, apart from the trail of live reports. One that does not makes the
+    // waypoint as any station's.
+    virtual std::int32_t kepCreateReplayWP(std::string_view name, double latitude, double longitude,
+                                           double altitude, std::uint32_t color, std::string_view description,
+                                           double /*dateTime*/)
+    {
+        return kepCreateWP(name, -1, latitude, longitude, altitude, -1.0, -1, -1, -1, -1, color, -1,
+                           description, -1, -1, -1);
+    }
 
     virtual std::int32_t kepClearAllTracks() = 0;
     virtual std::int32_t kepShowAllTracks() = 0;

@@ -2,6 +2,7 @@
 
 #include "decode/coordinates.h"
 #include "recording/logfile.h"
+#include "stations/databaseplayback.h"
 #include "stations/detailwindows.h"
 #include "stations/kepapi.h"
 #include "stations/mappointoutput.h"
@@ -133,9 +134,15 @@ void MapOutput::putOnMap(StationRow &row)
         makeRoom();
     const bool marker = IsFilterMarker(row.name);
     m_api->kepDeleteWpByName(row.name);
-    row.mapWaypoint =
-        m_api->kepCreateWP(row.name, -1, row.latitude, row.longitude, marker ? kNoAltitude : row.altitude,
-                           -1.0, -1, -1, -1, -1, row.color, marker ? 0 : -1, row.description(), -1, -1, -1);
+    // A replayed position is no news of where the station is now: the map keeps it off the trail of
+    // the live reports.
+    if (!marker && row.dataSource == DatabasePlayback::kSource)
+        row.mapWaypoint = m_api->kepCreateReplayWP(row.name, row.latitude, row.longitude, row.altitude,
+                                                   row.color, row.description(), row.dateSerial);
+    else
+        row.mapWaypoint = m_api->kepCreateWP(row.name, -1, row.latitude, row.longitude,
+                                             marker ? kNoAltitude : row.altitude, -1.0, -1, -1, -1, -1,
+                                             row.color, marker ? 0 : -1, row.description(), -1, -1, -1);
     if (row.symbolTable != 0 && !marker)
         m_api->kepSetWPSymbol(row.mapWaypoint, row.symbolTable, row.symbolCode);
     m_roster.touch(row.mapWaypoint, row.name);

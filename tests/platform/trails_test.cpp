@@ -1,11 +1,17 @@
 // Trails: where a moving station has been lately, drawn on the map in its colour and fading with
 // age; kept only while the station is on the map.
+#include "base/datenumber.h"
 #include "kepexplorerfixture.h"
+#include "recording/positiondatabase.h"
+#include "stations/databaseplayback.h"
 #include "stationsfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kepaprs {
 namespace {
@@ -145,6 +151,55 @@ TEST_F(TrailsTest, TheTrackedStationsTrailGoesWithItsArrow)
     EXPECT_EQ(explorer->scene().cursorStation(), nullptr);
 }
 
+// A replay's trail is timed as the positions were heard then, not by the clock: it shows what a
+// live trail would have shown at the moment replayed last, and the live trail is left alone.
+TEST_F(TrailsTest, AReplaysTrailIsWhatALiveOneWouldHaveBeenAtTheMomentReplayed)
+{
+    const double nine = ToDateNumber(QDateTime(QDate(2024, 7, 13), QTime(9, 0), Qt::UTC));
+    const GeoPoint places[] = {{-33.95, 151.10}, {-33.90, 151.20}, {-33.85, 151.30}};
+    struct Step {
+        int place;
+        int minutes;                            // after nine
+        std::vector<std::pair<int, int>> trail; // place and minutes of each point, oldest first
+    };
+    const Step steps[] = {
+        {0, 0, {{0, 0}}},
+        {1, 10, {{0, 0}, {1, 10}}},
+        {2, 20, {{0, 0}, {1, 10}, {2, 20}}},
+        // Back in time: what came after that moment is not yet on the way.
+        {1, 10, {{0, 0}, {1, 10}}},
+        {2, 20, {{0, 0}, {1, 10}, {2, 20}}},
+        // A trail reaches back its 30 minutes from the moment replayed.
+        {2, 45, {{2, 45}}},
+        {0, 50, {{2, 45}, {0, 50}}},
+        {0, 55, {{2, 45}, {0, 55}}}, // heard again where it was: it stood there until then
+        {1, 30, {{1, 30}}},
+    };
+    Plot(*explorer, "VK2ABC-9", {-33.80, 151.0}, RGB(0, 0, 255));
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step &step = steps[i];
+        SCOPED_TRACE(i);
+        clock.msecs += kMinute; // the clock goes on whatever the replay does
+        explorer->kepDeleteWpByName("VK2ABC-9");
+        const GeoPoint at = places[step.place];
+        const std::int32_t number = explorer->kepCreateReplayWP(
+            "VK2ABC-9", at.latitude, at.longitude, -777, RGB(0, 0, 255), "", nine + step.minutes / 1440.0);
+        const MapScene::Waypoint *station = explorer->scene().waypoint(number);
+        ASSERT_NE(station, nullptr);
+        ASSERT_EQ(station->replayTrail.size(), step.trail.size());
+        for (std::size_t p = 0; p < step.trail.size(); ++p) {
+            const auto [place, minutes] = step.trail[p];
+            EXPECT_EQ(station->replayTrail[p].world, MapView::toWorld(places[place])) << p;
+            EXPECT_EQ(station->replayTrail[p].time,
+                      FromDateNumber(nine).toMSecsSinceEpoch() + minutes * kMinute)
+                << p;
+        }
+        // The live report before the replay is all the live trail holds.
+        ASSERT_EQ(station->trail.size(), 1U);
+        EXPECT_EQ(station->trail.front().world, MapView::toWorld({-33.80, 151.0}));
+    }
+}
+
 // Through the program's own map output: a station that has to make room on a full map takes its
 // trail with it, and comes back without the old one.
 TEST(TrailsOfTheProgram, AStationEvictedFromTheMapTakesItsTrailWithIt)
@@ -175,6 +230,93 @@ TEST(TrailsOfTheProgram, AStationEvictedFromTheMapTakesItsTrailWithIt)
     // No other station picked up the old trail either.
     for (const MapScene::Waypoint &w : map.explorer->scene().waypointSlots())
         EXPECT_LE(w.trail.size(), 1u) << w.name;
+}
+
+// Playback beside live traffic, through the program: the live reports keep their trail, the
+// replayed records make one of their own in the order they were heard, and no line joins the two.
+TEST(TrailsOfTheProgram, AReplayBesideLiveTrafficKeepsEachTrailToItsOwnPoints)
+{
+    testing::Stations s;
+    KepExplorerFixture map;
+    s.core.setKepApi(map.explorer.get());
+    map.explorer->view() = MapView(QSize(400, 300), {-33.85, 151.15}, 10);
+    PositionDatabase database(s.prompts, s.log);
+    database.setFileName(s.dir.filePath(QStringLiteral("positions.sqlite")));
+    database.mnuDatabaseConnect()->trigger();
+    ASSERT_TRUE(database.isConnected());
+    DatabasePlayback playback(
+        database, s.localTime, [&map] { return static_cast<KepApi *>(map.explorer.get()); }, s.processor);
+
+    // Recorded yesterday along one road, five minutes apart; heard live today along another.
+    const double yesterday = ToDateNumber(QDateTime(QDate(2024, 7, 13), QTime(9, 0), Qt::UTC));
+    const auto recorded = [yesterday](int i) { return yesterday + i * 5 / 1440.0; };
+    const GeoPoint replayed[] = {{-33.80, 151.10}, {-33.80, 151.15}, {-33.80, 151.20}};
+    const GeoPoint live[] = {{-33.90, 151.10}, {-33.90, 151.15}, {-33.90, 151.20}};
+    const char *const liveLines[] = {"VK2CAR-9>APRS:!3354.00S/15106.00E>090/030",
+                                     "VK2CAR-9>APRS:!3354.00S/15109.00E>090/030",
+                                     "VK2CAR-9>APRS:!3354.00S/15112.00E>090/030"};
+    for (int i = 0; i < 3; ++i)
+        database.record({"VK2CAR-9", replayed[i].latitude, replayed[i].longitude, 0, 30, 90, recorded(i),
+                         "TNC", "VK2CAR-9>APRS", '/', '>'});
+    const auto hear = [&](int i) {
+        map.clock.msecs += kMinute;
+        s.process(liveLines[i]);
+    };
+    hear(0);
+    EXPECT_EQ(playback.ReplayPosition("VK2CAR-9", recorded(0)), 1);
+    hear(1);
+    playback.ReplayPosition("VK2CAR-9", recorded(1));
+    playback.ReplayPosition("VK2CAR-9", recorded(2));
+    hear(2);
+
+    const auto car = [&map]() -> const MapScene::Waypoint * {
+        for (const MapScene::Waypoint &w : map.explorer->scene().waypointSlots())
+            if (w.number != 0 && w.name == "VK2CAR-9")
+                return &w;
+        return nullptr;
+    };
+    // Each point as "latitude longitude", and for the replay "@ minutes after the first record".
+    const auto places = [&](const std::vector<MapScene::TrailPoint> &trail, bool timed) {
+        std::vector<std::string> out;
+        for (const MapScene::TrailPoint &p : trail) {
+            const GeoPoint at = MapView::fromWorld(p.world);
+            out.push_back(QStringLiteral("%1 %2")
+                              .arg(at.latitude, 0, 'f', 2)
+                              .arg(at.longitude, 0, 'f', 2)
+                              .toStdString());
+            if (timed)
+                out.back() +=
+                    " @" +
+                    std::to_string((p.time - FromDateNumber(recorded(0)).toMSecsSinceEpoch()) / kMinute);
+        }
+        return out;
+    };
+    ASSERT_NE(car(), nullptr);
+    EXPECT_EQ(places(car()->trail, false),
+              (std::vector<std::string>{"-33.90 151.10", "-33.90 151.15", "-33.90 151.20"}));
+    EXPECT_EQ(places(car()->replayTrail, true),
+              (std::vector<std::string>{"-33.80 151.10 @0", "-33.80 151.15 @5", "-33.80 151.20 @10"}));
+
+    const QImage image = map.render();
+    if (qEnvironmentVariableIsSet("KEPAPRS_REPLAY_TRAIL_PICTURE"))
+        image.save(qEnvironmentVariable("KEPAPRS_REPLAY_TRAIL_PICTURE"));
+    const QRgb colour = car()->colour;
+    const auto lineAt = [&](GeoPoint point, int tolerance) {
+        return NearColour(image, map.explorer->view().toScreen(point), colour, 2, tolerance);
+    };
+    EXPECT_TRUE(lineAt(Between(live[1], live[2]), 60));
+    EXPECT_TRUE(lineAt(Between(replayed[1], replayed[2]), 60));
+    // Where the one trail used to zig-zag into the other.
+    EXPECT_FALSE(lineAt(Between(replayed[0], live[1]), 100));
+    EXPECT_FALSE(lineAt(Between(replayed[2], live[2]), 100));
+
+    // Stepping back in the replay: its trail ends at that moment, and the live one stays as it was.
+    playback.ReplayPosition("VK2CAR-9", recorded(1));
+    ASSERT_NE(car(), nullptr);
+    EXPECT_EQ(places(car()->replayTrail, true),
+              (std::vector<std::string>{"-33.80 151.10 @0", "-33.80 151.15 @5"}));
+    EXPECT_EQ(places(car()->trail, false),
+              (std::vector<std::string>{"-33.90 151.10", "-33.90 151.15", "-33.90 151.20"}));
 }
 
 } // namespace

@@ -275,7 +275,10 @@ TEST(Processline, ReplayedLinesKeepTheirStampAndLiveOnesAreStampedNow)
     EXPECT_DOUBLE_EQ(s.row("K1AAA").lastUpdated, replayedUtc + 1.0 / 24);
     // Replays are never recorded again; the live line is.
     EXPECT_EQ(s.recorder.recorded.size(), 1u);
-    EXPECT_EQ(s.calls("kepCreateWP").size(), 2u);
+    // Both are put on the map, the replay as one.
+    EXPECT_EQ(s.calls("kepCreateWP(").size(), 1u);
+    ASSERT_EQ(s.calls("kepCreateReplayWP(").size(), 1u);
+    EXPECT_TRUE(s.calls("kepCreateReplayWP(")[0].starts_with("kepCreateReplayWP(K1AAA,"));
 }
 
 } // namespace

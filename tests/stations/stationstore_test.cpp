@@ -134,8 +134,10 @@ TEST(StoreStation, EveryLabelButDatabaseIsRecordedWhileRecordingIsOn)
         s.mnuDatabaseConnect.setChecked(c.recording);
         EXPECT_EQ(s.storeAt("K1ABC", 1, 2, RGB(255, 255, 0), c.label), 1);
         EXPECT_EQ(s.recorder.recorded.size(), c.recorded ? 1u : 0u) << c.label << " " << c.recording;
-        // Replays are put on the map all the same.
-        EXPECT_EQ(s.calls("kepCreateWP").size(), 1u);
+        // Replays are put on the map all the same, as replays.
+        const bool replayed = std::string_view(c.label) == "Database";
+        EXPECT_EQ(s.calls("kepCreateWP(").size(), replayed ? 0u : 1u);
+        EXPECT_EQ(s.calls("kepCreateReplayWP(").size(), replayed ? 1u : 0u);
     }
 }
 

@@ -175,6 +175,22 @@ std::int32_t MemoryKepApi::kepCreateWP(std::string_view name, std::int32_t symbo
                      {name, double(symbol), latitude, longitude, altitude, unused1, double(unused2),
                       double(unused3), double(unused4), double(unused5), double(color), double(corner),
                       description, double(unused6), double(unused7), double(unused8)}));
+    return place(name, latitude, longitude, altitude, color, corner, description);
+}
+
+std::int32_t MemoryKepApi::kepCreateReplayWP(std::string_view name, double latitude, double longitude,
+                                             double altitude, std::uint32_t color,
+                                             std::string_view description, double dateTime)
+{
+    if (logging())
+        log(CallText("kepCreateReplayWP",
+                     {name, latitude, longitude, altitude, double(color), description, dateTime}));
+    return place(name, latitude, longitude, altitude, color, -1, description);
+}
+
+std::int32_t MemoryKepApi::place(std::string_view name, double latitude, double longitude, double altitude,
+                                 std::uint32_t color, std::int32_t corner, std::string_view description)
+{
     if (!m_keepWaypoints)
         return takeNumber();
     Waypoint &waypoint = m_waypoints[std::string(name)];

@@ -68,6 +68,9 @@ public:
                              std::int32_t corner, std::string_view description, std::int32_t unused6,
                              std::int32_t unused7, std::int32_t unused8) override;
     std::int32_t kepClearWPs() override;
+    std::int32_t kepCreateReplayWP(std::string_view name, double latitude, double longitude, double altitude,
+                                   std::uint32_t color, std::string_view description,
+                                   double dateTime) override;
     std::int32_t kepClearAllTracks() override;
     std::int32_t kepShowAllTracks() override;
     std::int32_t kepRefreshMap() override;
@@ -84,6 +87,9 @@ private:
     void log(std::string text);
     bool logging() const { return m_calls.size() < m_callLogLimit; }
     std::int32_t takeNumber();
+    // A new number for the waypoint, held under its name while waypoints are kept.
+    std::int32_t place(std::string_view name, double latitude, double longitude, double altitude,
+                       std::uint32_t color, std::int32_t corner, std::string_view description);
 
     std::int32_t m_numberLimit;
     std::size_t m_callLogLimit;

@@ -1,5 +1,6 @@
 #include "platform/kepexplorer/kepexplorer.h"
 
+#include "base/datenumber.h"
 #include "base/latin1.h"
 #include "base/serialport.h"
 #include "platform/kepexplorer/nmeafix.h"
@@ -245,6 +246,20 @@ std::int32_t KepExplorer::kepCreateWP(std::string_view name, std::int32_t, doubl
     const std::int32_t number = m_scene.createWaypoint(
         name, {latitude, longitude}, altitude, MapScene::fromKepColour(color), corner == 0, description);
     m_scene.extendTrail(number, m_clock.currentMSecsSinceEpoch());
+    m_lastCreated = number;
+    emit changed();
+    return number;
+}
+
+std::int32_t KepExplorer::kepCreateReplayWP(std::string_view name, double latitude, double longitude,
+                                            double altitude, std::uint32_t color,
+                                            std::string_view description, double dateTime)
+{
+    if (!std::isfinite(latitude) || !std::isfinite(longitude))
+        return 0;
+    const std::int32_t number = m_scene.createWaypoint(name, {latitude, longitude}, altitude,
+                                                       MapScene::fromKepColour(color), false, description);
+    m_scene.extendReplayTrail(number, FromDateNumber(dateTime).toMSecsSinceEpoch());
     m_lastCreated = number;
     emit changed();
     return number;

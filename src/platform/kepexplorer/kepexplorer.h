@@ -22,7 +22,8 @@ namespace kepaprs {
 // Settings: "gps"/"port" and "gps"/"speed" name the receiver of the map's own position,
 // "map"/"tileurl" an optional XYZ tile server, "map"/"symbols" (true by default) whether
 // stations show their APRS symbols or plain dots, and "map"/"trailminutes" how long the stations'
-// trails reach back (0: no trails).
+// trails reach back (0: no trails). A replay of recorded traffic draws trails of its own, timed as
+// the positions were heard then, apart from those of live reports.
 class KepExplorer : public QObject, public KepApi {
     Q_OBJECT
 public:
@@ -72,6 +73,9 @@ public:
                              std::int32_t corner, std::string_view description, std::int32_t unused6,
                              std::int32_t unused7, std::int32_t unused8) override;
     std::int32_t kepClearWPs() override;
+    std::int32_t kepCreateReplayWP(std::string_view name, double latitude, double longitude, double altitude,
+                                   std::uint32_t color, std::string_view description,
+                                   double dateTime) override;
     std::int32_t kepClearAllTracks() override;
     std::int32_t kepShowAllTracks() override;
     std::int32_t kepRefreshMap() override;

@@ -208,24 +208,29 @@ void MapRenderer::paintTrails(QPainter &painter, const MapView &view)
     const qint64 now = m_clock != nullptr ? m_clock->currentMSecsSinceEpoch() : m_scene.latestTrailTime();
     const MapScene::Waypoint *tracked = m_scene.cursorStation();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    for (const MapScene::Waypoint &station : m_scene.waypointSlots())
-        if (station.number != 0 && station.trail.size() >= 2 && &station != tracked)
-            paintTrail(painter, view, station, station.colour, now);
+    for (const MapScene::Waypoint &station : m_scene.waypointSlots()) {
+        if (station.number == 0)
+            continue;
+        if (station.trail.size() >= 2 && &station != tracked)
+            paintTrail(painter, view, station.trail, station.colour, now);
+        // A replay's trail looks as a live one would have at the moment replayed last.
+        if (station.replayTrail.size() >= 2)
+            paintTrail(painter, view, station.replayTrail, station.colour, station.replayTrail.back().time);
+    }
     // The tracked station's trail is the arrow's: drawn in its colour, over the others.
     if (tracked != nullptr && tracked->trail.size() >= 2)
-        paintTrail(painter, view, *tracked, kCursorFill, now);
+        paintTrail(painter, view, tracked->trail, kCursorFill, now);
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
 // A trail fades in three steps as it ages, each run of one step one polyline, so a long trail
 // costs a few draw calls rather than one per segment.
-void MapRenderer::paintTrail(QPainter &painter, const MapView &view, const MapScene::Waypoint &station,
-                             QRgb colour, qint64 now)
+void MapRenderer::paintTrail(QPainter &painter, const MapView &view,
+                             const std::vector<MapScene::TrailPoint> &trail, QRgb colour, qint64 now)
 {
     constexpr double margin = 4;
     constexpr std::array<int, 3> kFade = {0, 40, 70}; // per cent of the way to white
     const qint64 keep = qint64{m_scene.trailMinutes()} * 60000;
-    const std::vector<MapScene::TrailPoint> &trail = station.trail;
     auto first = std::find_if(trail.begin(), trail.end(),
                               [now, keep](const MapScene::TrailPoint &p) { return now - p.time <= keep; });
     // The segment that leads into the time window is drawn as far as its newer end.

@@ -56,8 +56,8 @@ private:
     void paintGraticule(QPainter &painter, const MapView &view) const;
     void paintTracks(QPainter &painter, const MapView &view);
     void paintTrails(QPainter &painter, const MapView &view);
-    void paintTrail(QPainter &painter, const MapView &view, const MapScene::Waypoint &station, QRgb colour,
-                    qint64 now);
+    void paintTrail(QPainter &painter, const MapView &view, const std::vector<MapScene::TrailPoint> &trail,
+                    QRgb colour, qint64 now);
     void paintCorners(QPainter &painter, const MapView &view) const;
     void paintWaypoints(QPainter &painter, const MapView &view);
     void paintCursor(QPainter &painter, const MapView &view) const;

@@ -5,6 +5,30 @@
 
 namespace kepaprs {
 
+namespace {
+
+// The trail goes on to `world` at `time`, no later than any point on it, and forgets what is older
+// than `keep` by then.
+void AddTrailPoint(std::vector<MapScene::TrailPoint> &trail, QPointF world, qint64 time, qint64 keep)
+{
+    const qint64 oldest = time - keep;
+    trail.erase(trail.begin(),
+                std::find_if(trail.begin(), trail.end(),
+                             [oldest](const MapScene::TrailPoint &p) { return p.time >= oldest; }));
+    if (!trail.empty())
+        world.rx() += std::round(trail.back().world.x() - world.x());
+    // Heard again where it was: it stood there until now, which keeps the way it came from in view.
+    if (!trail.empty() && trail.back().world == world) {
+        trail.back().time = time;
+        return;
+    }
+    if (trail.size() >= MapScene::kTrailPointLimit)
+        trail.erase(trail.begin());
+    trail.push_back({world, time});
+}
+
+} // namespace
+
 QRgb MapScene::fromKepColour(std::uint32_t colour)
 {
     return qRgb(static_cast<int>(colour & 0xff), static_cast<int>((colour >> 8) & 0xff),
@@ -34,10 +58,14 @@ std::int32_t MapScene::createWaypoint(std::string_view name, GeoPoint position, 
     waypoint.symbol = {};
     waypoint.labelWidth = -1;
     waypoint.trail.clear();
-    if (!m_parkedName.empty() && EqualFolded(m_parkedName, waypoint.name))
+    waypoint.replayTrail.clear();
+    if (!m_parkedName.empty() && EqualFolded(m_parkedName, waypoint.name)) {
         waypoint.trail.swap(m_parkedTrail);
+        waypoint.replayTrail.swap(m_parkedReplayTrail);
+    }
     m_parkedName.clear();
     m_parkedTrail.clear();
+    m_parkedReplayTrail.clear();
     m_byName.emplace(waypoint.name, number);
     return number;
 }
@@ -50,11 +78,13 @@ int MapScene::deleteWaypoints(std::string_view name)
         Waypoint &waypoint = m_waypoints[static_cast<std::size_t>(it->second - 1)];
         m_free.push(waypoint.number);
         waypoint.number = 0;
-        if (!waypoint.trail.empty() || m_parkedName != waypoint.name) {
+        if (!waypoint.trail.empty() || !waypoint.replayTrail.empty() || m_parkedName != waypoint.name) {
             m_parkedName = waypoint.name;
             m_parkedTrail.swap(waypoint.trail);
+            m_parkedReplayTrail.swap(waypoint.replayTrail);
         }
         waypoint.trail.clear();
+        waypoint.replayTrail.clear();
         waypoint.name.clear();
         waypoint.description.clear();
         ++removed;
@@ -71,41 +101,49 @@ void MapScene::clearWaypoints()
     m_byName.clear();
     m_parkedName.clear();
     m_parkedTrail.clear();
+    m_parkedReplayTrail.clear();
 }
 
 void MapScene::setTrailMinutes(int minutes)
 {
     m_trailMinutes = std::clamp(minutes, 0, kMaxTrailMinutes);
     if (m_trailMinutes == 0) {
-        for (Waypoint &waypoint : m_waypoints)
+        for (Waypoint &waypoint : m_waypoints) {
             std::vector<TrailPoint>().swap(waypoint.trail);
+            std::vector<TrailPoint>().swap(waypoint.replayTrail);
+        }
         m_parkedTrail.clear();
+        m_parkedReplayTrail.clear();
     }
+}
+
+MapScene::Waypoint *MapScene::trailed(std::int32_t number)
+{
+    if (m_trailMinutes == 0 || number < 1 || static_cast<std::size_t>(number) > m_waypoints.size())
+        return nullptr;
+    Waypoint &waypoint = m_waypoints[static_cast<std::size_t>(number - 1)];
+    return waypoint.number == 0 || waypoint.corner ? nullptr : &waypoint;
 }
 
 void MapScene::extendTrail(std::int32_t number, qint64 now)
 {
-    if (m_trailMinutes == 0 || number < 1 || static_cast<std::size_t>(number) > m_waypoints.size())
+    Waypoint *waypoint = trailed(number);
+    if (waypoint == nullptr)
         return;
-    Waypoint &waypoint = m_waypoints[static_cast<std::size_t>(number - 1)];
-    if (waypoint.number == 0 || waypoint.corner)
-        return;
-    std::vector<TrailPoint> &trail = waypoint.trail;
-    const qint64 oldest = now - qint64{m_trailMinutes} * 60000;
-    trail.erase(trail.begin(), std::find_if(trail.begin(), trail.end(),
-                                            [oldest](const TrailPoint &p) { return p.time >= oldest; }));
-    QPointF world = waypoint.world;
-    if (!trail.empty())
-        world.rx() += std::round(trail.back().world.x() - world.x());
     m_latestTrailTime = std::max(m_latestTrailTime, now);
-    // Heard again where it was: it stood there until now, which keeps the way it came from in view.
-    if (!trail.empty() && trail.back().world == world) {
-        trail.back().time = now;
+    AddTrailPoint(waypoint->trail, waypoint->world, now, qint64{m_trailMinutes} * 60000);
+}
+
+void MapScene::extendReplayTrail(std::int32_t number, qint64 heard)
+{
+    Waypoint *waypoint = trailed(number);
+    if (waypoint == nullptr)
         return;
-    }
-    if (trail.size() >= kTrailPointLimit)
-        trail.erase(trail.begin());
-    trail.push_back({world, now});
+    std::vector<TrailPoint> &trail = waypoint->replayTrail;
+    trail.erase(
+        std::find_if(trail.begin(), trail.end(), [heard](const TrailPoint &p) { return p.time > heard; }),
+        trail.end());
+    AddTrailPoint(trail, waypoint->world, heard, qint64{m_trailMinutes} * 60000);
 }
 
 bool MapScene::setWaypointSymbol(std::int32_t number, AprsSymbol symbol)

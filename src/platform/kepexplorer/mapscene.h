@@ -40,8 +40,12 @@ public:
         bool corner = false;         // a corner of the geographic filter, not a station
         AprsSymbol symbol;           // none until the program gives one
         mutable int labelWidth = -1; // pixels, measured when first drawn
-        // Where the station has been lately, oldest first; the last point is where it is now.
+        // Where the station has been lately as heard live, oldest first; the last point is where
+        // it was last heard live.
         std::vector<TrailPoint> trail;
+        // Where a replay of recorded traffic put it, oldest first, each point timed when it was heard
+        // then; the last point is the moment replayed last.
+        std::vector<TrailPoint> replayTrail;
     };
     struct TrackPoint {
         QPointF world;       // x may leave 0..1: each point is within half a world of the one before
@@ -97,8 +101,12 @@ public:
     int trailMinutes() const { return m_trailMinutes; }
     // The waypoint `number` was just put where it is at `now`: its trail goes on to there. Filter
     // corners have none. A waypoint deleted and made again under the same name at once (as every
-    // report of a station does) keeps its trail; one taken off the map for good loses it.
+    // report of a station does) keeps its trails; one taken off the map for good loses them.
     void extendTrail(std::int32_t number, qint64 now);
+    // The waypoint `number` was just put where a replay says it was at `heard`: its replay trail
+    // goes on to there, and shows what a live trail would have shown at that moment. A replay
+    // that went back in time drops the points after it.
+    void extendReplayTrail(std::int32_t number, qint64 heard);
     // The time of the latest trail point, for painting without a clock of its own.
     qint64 latestTrailTime() const { return m_latestTrailTime; }
 
@@ -129,6 +137,8 @@ private:
     };
 
     Track *trackAt(int track);
+    // The waypoint whose trails may grow, or none.
+    Waypoint *trailed(std::int32_t number);
 
     std::vector<Waypoint> m_waypoints; // slot n-1 holds number n
     std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> m_free;
@@ -138,10 +148,11 @@ private:
     std::string m_cursorStation;
     int m_trailMinutes = kDefaultTrailMinutes;
     qint64 m_latestTrailTime = 0;
-    // The trail of the waypoint deleted last, until the next waypoint is made: the same station
-    // made again takes it back.
+    // The trails of the waypoint deleted last, until the next waypoint is made: the same station
+    // made again takes them back.
     std::string m_parkedName;
     std::vector<TrailPoint> m_parkedTrail;
+    std::vector<TrailPoint> m_parkedReplayTrail;
 };
 
 } // namespace kepaprs
