@@ -4,6 +4,7 @@
 #include "base/latin1.h"
 #include "base/serialport.h"
 #include "platform/kepexplorer/nmeafix.h"
+#include "platform/kepexplorer/stationframe.h"
 
 #include <QRegularExpression>
 
@@ -23,6 +24,8 @@ constexpr const char *kTrailMinutesKey = "map/trailminutes";
 constexpr const char *kGpsPortKey = "gps/port";
 constexpr const char *kGpsSpeedKey = "gps/speed";
 constexpr const char *kSymbolsKey = "map/symbols";
+// Room around a framed area, so the symbols and names at its edge are whole.
+constexpr double kFrameMarginPixels = 48;
 constexpr int kDefaultGpsSpeed = 4800; // NMEA 0183's own speed
 // The cursor is brought back to the middle once it comes this close to an edge.
 constexpr double kCursorMarginFraction = 0.15;
@@ -98,10 +101,10 @@ void KepExplorer::waypointClicked(const std::string &name)
 
 void KepExplorer::zoomToAllStations()
 {
-    const auto box = m_scene.waypointBounds();
-    if (!box)
+    const std::optional<QRectF> frame = FrameStations(m_scene, m_clock.currentMSecsSinceEpoch());
+    if (!frame)
         return;
-    m_view.fit(box->first, box->second, 48);
+    m_view.fitWorld(*frame, kFrameMarginPixels);
     emit changed();
 }
 
@@ -243,9 +246,10 @@ std::int32_t KepExplorer::kepCreateWP(std::string_view name, std::int32_t, doubl
 {
     if (!std::isfinite(latitude) || !std::isfinite(longitude))
         return 0;
+    const qint64 now = m_clock.currentMSecsSinceEpoch();
     const std::int32_t number = m_scene.createWaypoint(
-        name, {latitude, longitude}, altitude, MapScene::fromKepColour(color), corner == 0, description);
-    m_scene.extendTrail(number, m_clock.currentMSecsSinceEpoch());
+        name, {latitude, longitude}, altitude, MapScene::fromKepColour(color), corner == 0, description, now);
+    m_scene.extendTrail(number, now);
     m_lastCreated = number;
     emit changed();
     return number;
@@ -298,7 +302,7 @@ std::int32_t KepExplorer::kepZoomToArea(double north, double west, double south,
 {
     if (!std::isfinite(north) || !std::isfinite(west) || !std::isfinite(south) || !std::isfinite(east))
         return 0;
-    m_view.fit({north, west}, {south, east}, 48);
+    m_view.fit({north, west}, {south, east}, kFrameMarginPixels);
     emit changed();
     return 1;
 }

@@ -55,7 +55,8 @@ public:
     // What the window reports of the user's actions.
     void mapDoubleClicked(GeoPoint point);
     void waypointClicked(const std::string &name);
-    // Frames every station; nothing happens without one.
+    // Frames the stations heard in the last hour, less the few far from the rest (see
+    // FrameStations); nothing happens without a station.
     void zoomToAllStations();
 
     std::int32_t kepGetApiVersion(std::string &version, std::int32_t &number) override;

@@ -28,7 +28,7 @@ KepExplorerWindow::KepExplorerWindow(KepExplorer &explorer, QWidget *parent)
         return b;
     };
     QPushButton *all = button(QStringLiteral("zoomAll"), QStringLiteral("Zoom to all stations"),
-                              QStringLiteral("Frame every station (Home)"));
+                              QStringLiteral("Frame the stations heard in the last hour (Home)"));
     QPushButton *in = button(QStringLiteral("zoomIn"), QStringLiteral("+"), QStringLiteral("Zoom in (+)"));
     QPushButton *out = button(QStringLiteral("zoomOut"), QStringLiteral("-"), QStringLiteral("Zoom out (-)"));
     auto *symbols = new QToolButton(this);

@@ -36,7 +36,7 @@ QRgb MapScene::fromKepColour(std::uint32_t colour)
 }
 
 std::int32_t MapScene::createWaypoint(std::string_view name, GeoPoint position, double altitude, QRgb colour,
-                                      bool corner, std::string_view description)
+                                      bool corner, std::string_view description, qint64 placed)
 {
     std::int32_t number = 0;
     if (!m_free.empty()) {
@@ -56,6 +56,7 @@ std::int32_t MapScene::createWaypoint(std::string_view name, GeoPoint position, 
     waypoint.colour = colour | 0xff000000u;
     waypoint.corner = corner;
     waypoint.symbol = {};
+    waypoint.placed = placed;
     waypoint.labelWidth = -1;
     waypoint.trail.clear();
     waypoint.replayTrail.clear();
@@ -180,25 +181,6 @@ const MapScene::Waypoint *MapScene::waypointAt(const MapView &view, QPointF scre
         }
     }
     return nearest;
-}
-
-std::optional<std::pair<GeoPoint, GeoPoint>> MapScene::waypointBounds() const
-{
-    std::optional<std::pair<GeoPoint, GeoPoint>> box;
-    for (const Waypoint &waypoint : m_waypoints) {
-        if (waypoint.number == 0)
-            continue;
-        const GeoPoint p = waypoint.position;
-        if (!box) {
-            box.emplace(p, p);
-            continue;
-        }
-        box->first.latitude = std::max(box->first.latitude, p.latitude);
-        box->first.longitude = std::min(box->first.longitude, p.longitude);
-        box->second.latitude = std::min(box->second.latitude, p.latitude);
-        box->second.longitude = std::max(box->second.longitude, p.longitude);
-    }
-    return box;
 }
 
 MapScene::Track *MapScene::trackAt(int track)

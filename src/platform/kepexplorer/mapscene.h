@@ -39,6 +39,7 @@ public:
         QRgb colour = 0;             // as Qt has it, opaque
         bool corner = false;         // a corner of the geographic filter, not a station
         AprsSymbol symbol;           // none until the program gives one
+        qint64 placed = 0;           // milliseconds since the epoch, when the program put it here
         mutable int labelWidth = -1; // pixels, measured when first drawn
         // Where the station has been lately as heard live, oldest first; the last point is where
         // it was last heard live.
@@ -78,9 +79,10 @@ public:
     // Colours arrive as 32-bit RGB with red in the low byte.
     static QRgb fromKepColour(std::uint32_t colour);
 
-    // Returns the new waypoint's number: the lowest one free, from 1.
+    // Returns the new waypoint's number: the lowest one free, from 1. `placed` is now, which tells
+    // a station heard lately from one that has been quiet for long.
     std::int32_t createWaypoint(std::string_view name, GeoPoint position, double altitude, QRgb colour,
-                                bool corner, std::string_view description);
+                                bool corner, std::string_view description, qint64 placed);
     // Removes every waypoint of that name; returns how many. Names are found as they were stored:
     // cut to kNameLimit and without regard to letter case, so one station is one waypoint.
     int deleteWaypoints(std::string_view name);
@@ -93,8 +95,6 @@ public:
     std::size_t waypointCount() const { return m_waypoints.size() - m_free.size(); }
     // The waypoint drawn nearest to `screen` within `radius` pixels, or none.
     const Waypoint *waypointAt(const MapView &view, QPointF screen, double radius) const;
-    // The box holding every station (corners included); none when there is no waypoint.
-    std::optional<std::pair<GeoPoint, GeoPoint>> waypointBounds() const;
 
     // How long a trail remembers a position; 0 keeps no trails (and forgets those kept).
     void setTrailMinutes(int minutes);

@@ -121,11 +121,14 @@ void MapView::zoomAround(QPointF screen, double levels)
 
 void MapView::fit(GeoPoint northWest, GeoPoint southEast, double marginPixels)
 {
-    const QPointF a = toWorld(northWest);
-    const QPointF b = toWorld(southEast);
-    m_centre = (a + b) / 2;
-    const double width = std::abs(b.x() - a.x());
-    const double height = std::abs(b.y() - a.y());
+    fitWorld(QRectF(toWorld(northWest), toWorld(southEast)).normalized(), marginPixels);
+}
+
+void MapView::fitWorld(const QRectF &box, double marginPixels)
+{
+    m_centre = box.center();
+    const double width = box.width();
+    const double height = box.height();
     if (width > 0 || height > 0) {
         const double roomX = std::max(1.0, m_size.width() - 2 * marginPixels);
         const double roomY = std::max(1.0, m_size.height() - 2 * marginPixels);

@@ -70,6 +70,9 @@ public:
     // Centres and zooms so that the box from `northWest` to `southEast` fills the window, leaving
     // `marginPixels` free around it; a single point keeps the current zoom.
     void fit(GeoPoint northWest, GeoPoint southEast, double marginPixels = 32);
+    // The same for a box in world coordinates, which may reach past either edge of the world (a
+    // box across the date line does).
+    void fitWorld(const QRectF &box, double marginPixels = 32);
     // Ground distance per pixel, in metres, at the centre's latitude.
     double metresPerPixel() const;
 
