@@ -58,8 +58,8 @@ TEST_F(FilterToMapView, TheMapsAreaGoesToALoggedInServerAtOnceAndToEveryLoginAft
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         fixture.settings->setValue(QStringLiteral("server/serveruser"), QString::fromLatin1(c.user));
-        KepExplorer map(*fixture.settings, fixture.clock);
-        AppCore &core = start(&map, QStringLiteral("connect"));
+        auto map = std::make_unique<KepExplorer>(*fixture.settings, fixture.clock);
+        AppCore &core = start(map.get(), QStringLiteral("connect"));
         ASSERT_TRUE(core.mapInteraction().KepConnected());
         ASSERT_TRUE(peer.waitForClient(peer.accepted + 1));
         const QByteArray login = QByteArray("user ") +
@@ -67,9 +67,9 @@ TEST_F(FilterToMapView, TheMapsAreaGoesToALoggedInServerAtOnceAndToEveryLoginAft
                                  " VERS KepAPRS 1.0.109\n\r\n" + kOldFilter.toLatin1() + "\n\r\n";
         ASSERT_TRUE(peer.waitForReceived(login));
 
-        map.view().setSize({800, 600});
-        map.view().setZoom(c.zoom);
-        map.view().setCentre(c.centre);
+        map->view().setSize({800, 600});
+        map->view().setZoom(c.zoom);
+        map->view().setCentre(c.centre);
         core.action(QStringLiteral("mnuServerFilterMap"))->trigger();
         ASSERT_TRUE(peer.waitForReceived(login + c.line + "\r\n"));
         EXPECT_EQ(peer.received, login + c.line + "\r\n");
@@ -77,7 +77,10 @@ TEST_F(FilterToMapView, TheMapsAreaGoesToALoggedInServerAtOnceAndToEveryLoginAft
         EXPECT_EQ(core.serverOnConnect(), QString::fromLatin1(c.line));
         EXPECT_TRUE(fixture.prompts.messages.empty());
 
-        // The next run logs in with it.
+        // The next run logs in with it. The program ends with its map, which keeps its view in the
+        // settings as it goes.
+        fixture.core.reset();
+        map.reset();
         fixture.restart(QStringLiteral("connect"));
         ASSERT_TRUE(peer.waitForClient(peer.accepted + 1));
         const QByteArray next = login.left(login.indexOf('\r') + 2) + c.line + "\n\r\n";

@@ -205,6 +205,21 @@ TEST_F(KepExplorerWindowTest, ZoomToAllStationsFramesThem)
         EXPECT_TRUE(map->rect().contains(screenOf(p)));
 }
 
+TEST_F(KepExplorerWindowTest, WhereTheUserLeavesTheMapIsRemembered)
+{
+    const QPoint start(map->width() / 2, map->height() / 2);
+    QTest::mousePress(map, Qt::LeftButton, {}, start);
+    QTest::mouseMove(map, start + QPoint(30, 0));
+    QTest::mouseMove(map, start + QPoint(90, 40));
+    QTest::mouseRelease(map, Qt::LeftButton, {}, start + QPoint(90, 40));
+    QTest::keyClick(map, Qt::Key_Plus);
+    const GeoPoint left = explorer.view().centre();
+    QTRY_VERIFY_WITH_TIMEOUT(settings.contains(QStringLiteral("map/viewzoom")), 10000);
+    EXPECT_DOUBLE_EQ(settings.value(QStringLiteral("map/viewzoom")).toDouble(), 10);
+    EXPECT_NEAR(settings.value(QStringLiteral("map/viewlatitude")).toDouble(), left.latitude, 1e-6);
+    EXPECT_NEAR(settings.value(QStringLiteral("map/viewlongitude")).toDouble(), left.longitude, 1e-6);
+}
+
 TEST_F(KepExplorerWindowTest, AGpsThatCannotBeReadIsSaidInTheWindow)
 {
     settings.setValue(QStringLiteral("gps/port"), dir.filePath(QStringLiteral("missing")));

@@ -24,6 +24,14 @@ constexpr const char *kTrailMinutesKey = "map/trailminutes";
 constexpr const char *kGpsPortKey = "gps/port";
 constexpr const char *kGpsSpeedKey = "gps/speed";
 constexpr const char *kSymbolsKey = "map/symbols";
+constexpr const char *kViewLatitudeKey = "map/viewlatitude";
+constexpr const char *kViewLongitudeKey = "map/viewlongitude";
+constexpr const char *kViewZoomKey = "map/viewzoom";
+// The whole world in the window the map first opens in.
+constexpr GeoPoint kWorldCentre{20, 0};
+constexpr double kWorldZoom = 1.5;
+// A drag moves the view many times a second; it is written once the map rests this long.
+constexpr int kRememberViewMs = 1000;
 // Room around a framed area, so the symbols and names at its edge are whole.
 constexpr double kFrameMarginPixels = 48;
 constexpr int kDefaultGpsSpeed = 4800; // NMEA 0183's own speed
@@ -44,6 +52,31 @@ double DistanceMetres(GeoPoint a, GeoPoint b)
     return 2 * kEarthRadiusMetres * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
+// A view written by an earlier run, or none when any part of it is missing or out of range.
+std::optional<ViewPlace> ReadViewPlace(const QSettings &settings)
+{
+    const auto number = [&settings](const char *key) -> std::optional<double> {
+        bool read = false;
+        const double value = settings.value(key).toString().trimmed().toDouble(&read);
+        return read && std::isfinite(value) ? std::optional(value) : std::nullopt;
+    };
+    const std::optional<double> latitude = number(kViewLatitudeKey);
+    const std::optional<double> longitude = number(kViewLongitudeKey);
+    const std::optional<double> zoom = number(kViewZoomKey);
+    if (!latitude || !longitude || !zoom || std::abs(*latitude) > 90 || std::abs(*longitude) > 180 ||
+        *zoom < MapView::kMinZoom || *zoom > MapView::kMaxZoom)
+        return std::nullopt;
+    return ViewPlace{{*latitude, *longitude}, *zoom};
+}
+
+void WriteViewPlace(QSettings &settings, ViewPlace place)
+{
+    // Seven decimals of a degree are a centimetre: written as text, so any locale reads them back.
+    settings.setValue(kViewLatitudeKey, QString::number(place.centre.latitude, 'f', 7));
+    settings.setValue(kViewLongitudeKey, QString::number(place.centre.longitude, 'f', 7));
+    settings.setValue(kViewZoomKey, QString::number(place.zoom, 'f', 4));
+}
+
 std::int32_t VersionNumber(const char *text)
 {
     return static_cast<std::int32_t>(std::lround(std::atof(text) * 100));
@@ -52,8 +85,8 @@ std::int32_t VersionNumber(const char *text)
 } // namespace
 
 KepExplorer::KepExplorer(QSettings &settings, const Clock &clock, QObject *parent)
-    : QObject(parent), m_settings(settings), m_clock(clock), m_view(QSize(900, 650), {20, 0}, 1.5),
-      m_symbols(QStringLiteral("Symbols"))
+    : QObject(parent), m_settings(settings), m_clock(clock),
+      m_view(QSize(900, 650), kWorldCentre, kWorldZoom), m_symbols(QStringLiteral("Symbols"))
 {
     m_symbols.setObjectName(QStringLiteral("mapSymbols"));
     m_symbols.setCheckable(true);
@@ -75,9 +108,22 @@ KepExplorer::KepExplorer(QSettings &settings, const Clock &clock, QObject *paren
         if (const StoppedHandler stopped = std::exchange(m_positionStopped, nullptr))
             stopped();
     });
+    if (const std::optional<ViewPlace> remembered = ReadViewPlace(m_settings))
+        m_view.setPlace(*remembered);
+    else
+        m_firstFraming.arm();
+    m_startPlace = m_view.place();
+    m_rememberedPlace = m_startPlace;
+    connect(&m_firstFraming, &FirstFraming::due, this, &KepExplorer::frameFirstStations);
+    m_rememberSoon.setSingleShot(true);
+    m_rememberSoon.setInterval(kRememberViewMs);
+    connect(&m_rememberSoon, &QTimer::timeout, this, &KepExplorer::rememberView);
 }
 
-KepExplorer::~KepExplorer() = default;
+KepExplorer::~KepExplorer()
+{
+    rememberView();
+}
 
 void KepExplorer::setStatus(const QString &text)
 {
@@ -105,7 +151,31 @@ void KepExplorer::zoomToAllStations()
     if (!frame)
         return;
     m_view.fitWorld(*frame, kFrameMarginPixels);
+    viewMoved();
     emit changed();
+}
+
+void KepExplorer::frameFirstStations()
+{
+    // Whoever moved the map before the stations came chose what to look at.
+    if (m_view.place() == m_startPlace)
+        zoomToAllStations();
+}
+
+void KepExplorer::viewMoved()
+{
+    m_rememberSoon.start();
+}
+
+void KepExplorer::rememberView()
+{
+    m_rememberSoon.stop();
+    const ViewPlace place = m_view.place();
+    // An untouched first view is not written, so the next start still frames the first stations.
+    if (place == m_rememberedPlace)
+        return;
+    WriteViewPlace(m_settings, place);
+    m_rememberedPlace = place;
 }
 
 std::int32_t KepExplorer::kepGetApiVersion(std::string &version, std::int32_t &number)
@@ -227,8 +297,10 @@ void KepExplorer::keepCursorInView()
     const double marginX = size.width() * kCursorMarginFraction;
     const double marginY = size.height() * kCursorMarginFraction;
     if (p.x() < marginX || p.y() < marginY || p.x() > size.width() - marginX ||
-        p.y() > size.height() - marginY)
+        p.y() > size.height() - marginY) {
         m_view.setCentre(m_scene.cursor()->position);
+        viewMoved();
+    }
 }
 
 std::int32_t KepExplorer::kepDeleteWpByName(std::string_view name)
@@ -246,11 +318,15 @@ std::int32_t KepExplorer::kepCreateWP(std::string_view name, std::int32_t, doubl
 {
     if (!std::isfinite(latitude) || !std::isfinite(longitude))
         return 0;
+    const bool filterCorner = corner == 0;
     const qint64 now = m_clock.currentMSecsSinceEpoch();
-    const std::int32_t number = m_scene.createWaypoint(
-        name, {latitude, longitude}, altitude, MapScene::fromKepColour(color), corner == 0, description, now);
+    const std::int32_t number =
+        m_scene.createWaypoint(name, {latitude, longitude}, altitude, MapScene::fromKepColour(color),
+                               filterCorner, description, now);
     m_scene.extendTrail(number, now);
     m_lastCreated = number;
+    if (!filterCorner && m_firstFraming.armed())
+        m_firstFraming.stationPlaced(m_scene.stationCount());
     emit changed();
     return number;
 }
@@ -303,6 +379,7 @@ std::int32_t KepExplorer::kepZoomToArea(double north, double west, double south,
     if (!std::isfinite(north) || !std::isfinite(west) || !std::isfinite(south) || !std::isfinite(east))
         return 0;
     m_view.fit({north, west}, {south, east}, kFrameMarginPixels);
+    viewMoved();
     emit changed();
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "platform/kepexplorer/basemap.h"
+#include "platform/kepexplorer/firstframing.h"
 #include "platform/kepexplorer/gpsreceiver.h"
 #include "platform/kepexplorer/mapscene.h"
 #include "platform/kepexplorer/mapview.h"
@@ -12,6 +13,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QSettings>
+#include <QTimer>
 
 #include <optional>
 
@@ -21,9 +23,12 @@ namespace kepaprs {
 // it. It owns what the map shows and how it is viewed; its window (or a test) paints it.
 // Settings: "gps"/"port" and "gps"/"speed" name the receiver of the map's own position,
 // "map"/"tileurl" an optional XYZ tile server, "map"/"symbols" (true by default) whether
-// stations show their APRS symbols or plain dots, and "map"/"trailminutes" how long the stations'
-// trails reach back (0: no trails). A replay of recorded traffic draws trails of its own, timed as
-// the positions were heard then, apart from those of live reports.
+// stations show their APRS symbols or plain dots, "map"/"trailminutes" how long the stations'
+// trails reach back (0: no trails), and "map"/"viewlatitude", "map"/"viewlongitude" and
+// "map"/"viewzoom" where the map was left looking, which it looks at again on the next start.
+// Without them the map starts on the whole world and puts itself on the first stations heard. A
+// replay of recorded traffic draws trails of its own, timed as the positions were heard then,
+// apart from those of live reports.
 class KepExplorer : public QObject, public KepApi {
     Q_OBJECT
 public:
@@ -58,6 +63,8 @@ public:
     // Frames the stations heard in the last hour, less the few far from the rest (see
     // FrameStations); nothing happens without a station.
     void zoomToAllStations();
+    // The window moved or zoomed the view: it is remembered once it has rested a moment.
+    void viewMoved();
 
     std::int32_t kepGetApiVersion(std::string &version, std::int32_t &number) override;
     std::int32_t kepGetKepVersion(std::string &version, std::int32_t &number) override;
@@ -102,6 +109,8 @@ private:
     void setStatus(const QString &text);
     void gpsPosition(double latitude, double longitude);
     void keepCursorInView();
+    void frameFirstStations();
+    void rememberView();
 
     QSettings &m_settings;
     const Clock &m_clock;
@@ -120,6 +129,10 @@ private:
     GeoPoint m_lastReport;
     std::int32_t m_lastCreated = 0; // the waypoint made last, which the cursor may stand for
     QAction m_symbols;
+    FirstFraming m_firstFraming;
+    ViewPlace m_startPlace;      // where the view looked when the map started
+    ViewPlace m_rememberedPlace; // what the settings hold, or the start when they hold nothing
+    QTimer m_rememberSoon;
 };
 
 } // namespace kepaprs

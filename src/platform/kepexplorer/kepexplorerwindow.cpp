@@ -41,6 +41,7 @@ KepExplorerWindow::KepExplorerWindow(KepExplorer &explorer, QWidget *parent)
     const auto zoomBy = [this](double levels) {
         const QPointF middle(m_map->width() / 2.0, m_map->height() / 2.0);
         m_explorer.view().zoomAround(middle, levels);
+        m_explorer.viewMoved();
         m_map->update();
     };
     connect(in, &QPushButton::clicked, this, [zoomBy] { zoomBy(1); });

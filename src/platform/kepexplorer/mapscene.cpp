@@ -163,6 +163,13 @@ const MapScene::Waypoint *MapScene::waypoint(std::int32_t number) const
     return waypoint.number != 0 ? &waypoint : nullptr;
 }
 
+std::size_t MapScene::stationCount() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(m_waypoints.begin(), m_waypoints.end(),
+                      [](const Waypoint &w) { return w.number != 0 && !w.corner; }));
+}
+
 const MapScene::Waypoint *MapScene::waypointAt(const MapView &view, QPointF screen, double radius) const
 {
     const Waypoint *nearest = nullptr;

@@ -93,6 +93,8 @@ public:
     // Every slot, free ones included (number 0), in number order.
     const std::vector<Waypoint> &waypointSlots() const { return m_waypoints; }
     std::size_t waypointCount() const { return m_waypoints.size() - m_free.size(); }
+    // The waypoints that are stations, not filter corners; counted, not kept.
+    std::size_t stationCount() const;
     // The waypoint drawn nearest to `screen` within `radius` pixels, or none.
     const Waypoint *waypointAt(const MapView &view, QPointF screen, double radius) const;
 

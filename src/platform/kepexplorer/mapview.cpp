@@ -34,6 +34,12 @@ void MapView::setZoom(double zoom)
     m_zoom = std::isfinite(zoom) ? std::clamp(zoom, kMinZoom, kMaxZoom) : m_zoom;
 }
 
+void MapView::setPlace(ViewPlace place)
+{
+    setZoom(place.zoom);
+    setCentre(place.centre);
+}
+
 double MapView::worldSize() const
 {
     return kTileSize * std::exp2(m_zoom);

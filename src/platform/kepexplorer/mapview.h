@@ -10,6 +10,16 @@ namespace kepaprs {
 struct GeoPoint {
     double latitude = 0;
     double longitude = 0;
+
+    bool operator==(const GeoPoint &) const = default;
+};
+
+// What a view looks at, apart from the window's size: what is remembered of it between runs.
+struct ViewPlace {
+    GeoPoint centre;
+    double zoom = 0;
+
+    bool operator==(const ViewPlace &) const = default;
 };
 
 // What part of the earth a map window shows: the spherical Mercator projection that XYZ tile
@@ -35,6 +45,8 @@ public:
     void setCentre(GeoPoint centre);
     double zoom() const { return m_zoom; }
     void setZoom(double zoom);
+    ViewPlace place() const { return {centre(), m_zoom}; }
+    void setPlace(ViewPlace place);
     // Pixels across the whole world at this zoom.
     double worldSize() const;
 

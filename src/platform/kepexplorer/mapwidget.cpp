@@ -82,6 +82,7 @@ void MapWidget::mouseMoveEvent(QMouseEvent *event)
             m_dragging = true;
         if (m_dragging) {
             m_explorer.view().panBy(event->position() - m_lastDrag);
+            m_explorer.viewMoved();
             m_lastDrag = event->position();
             setCursor(Qt::ClosedHandCursor);
         }
@@ -120,6 +121,7 @@ void MapWidget::wheelEvent(QWheelEvent *event)
     if (notches == 0)
         return;
     m_explorer.view().zoomAround(event->position(), notches * kWheelStep);
+    m_explorer.viewMoved();
     update();
 }
 
@@ -154,6 +156,7 @@ void MapWidget::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
+    m_explorer.viewMoved();
     update();
 }
 
