@@ -209,12 +209,25 @@ void StationStore::CellClicked(int column, std::int32_t number)
         m_table.HeaderClicked(column);
         return;
     }
-    if (number < 0 || number > m_table.count())
+    OpenStation(number);
+}
+
+void StationStore::SelectStation(std::int32_t number)
+{
+    if (number < 1 || number > m_table.count())
         return;
     m_output.setSelectedCallsign(m_table.row(number).name);
+    m_output.Upload(number, true);
+}
+
+void StationStore::OpenStation(std::int32_t number)
+{
+    if (number < 1 || number > m_table.count())
+        return;
     if (m_details != nullptr)
         m_details->Display(number);
-    m_output.Upload(number, true);
+    // Selected once the window is open: the upload fills it.
+    SelectStation(number);
 }
 
 void StationStore::DecayIcons()

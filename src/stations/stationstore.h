@@ -64,7 +64,12 @@ public:
     void killdetails(std::string_view callsign);
     // A Monitor (2) or Track (3) box of a row was clicked; the table holds the new value.
     void vaSpread1_ButtonClicked(int column, std::int32_t row);
-    // A click on a cell; row 0 is the header row.
+    // A click on a data row: the station becomes the selected one and is put on the map.
+    void SelectStation(std::int32_t row);
+    // The station's details window opens (or is refreshed), as well as being selected.
+    void OpenStation(std::int32_t row);
+    // The cell action, with row 0 for the header row: a header sorts by its column, a data row
+    // opens its station.
     void CellClicked(int column, std::int32_t row);
     // One pass of the decay timer: every station but the filter markers fades one step towards
     // white while "D&ecaying Icons" is checked.

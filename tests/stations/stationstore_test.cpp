@@ -309,6 +309,28 @@ TEST(CellClicked, ADataRowIsSelectedDisplayedAndUploaded)
     EXPECT_TRUE(s.calls("kepCreateWP")[0].starts_with("kepCreateWP(K1AAA,"));
 }
 
+TEST(SelectStation, SelectsAndUploadsWithoutOpeningAWindow)
+{
+    Stations s;
+    s.storeAt("K1AAA", 1, 2);
+    s.storeAt("K1BBB", 3, 4);
+    s.kep.clearCalls();
+    s.store.SelectStation(2);
+    EXPECT_EQ(s.output.SelectedCallsign(), "K1BBB");
+    EXPECT_TRUE(s.details.displayed.empty());
+    ASSERT_EQ(s.calls("kepCreateWP").size(), 1u);
+    EXPECT_TRUE(s.calls("kepCreateWP")[0].starts_with("kepCreateWP(K1BBB,"));
+
+    // Rows that are not there (a table cleared meanwhile) are left alone.
+    s.kep.clearCalls();
+    for (const std::int32_t row : {0, 3, -1}) {
+        s.store.SelectStation(row);
+        s.store.OpenStation(row);
+    }
+    EXPECT_TRUE(s.kep.calls().empty());
+    EXPECT_TRUE(s.details.displayed.empty());
+}
+
 TEST(CellClicked, HeaderClicksSortAndReverseOnTheSameColumn)
 {
     Stations s;
