@@ -7,7 +7,9 @@
 #include "app/frmdetails.h"
 #include "app/frmsplash.h"
 #include "app/frmstats.h"
+#include "app/gridcolumns.h"
 #include "app/movewaypoint.h"
+#include "app/stationcolumns.h"
 #include "app/stationgrid.h"
 #include "app/stationgridmodel.h"
 #include "app/windowplaces.h"
@@ -95,26 +97,7 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
         statusBar()->addPermanentWidget(label);
     }
 
-    vaSpread1->setObjectName(QStringLiteral("vaSpread1"));
-    vaSpread1->setModel(new StationGridModel(core.table(), vaSpread1));
-    vaSpread1->setWordWrap(false);
-    vaSpread1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vaSpread1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    vaSpread1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    vaSpread1->horizontalHeader()->setSectionsClickable(true);
-    vaSpread1->horizontalHeader()->setStretchLastSection(true);
-    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    // Widths in digits; a column is never narrower than its caption.
-    const int widths[] = {0, 4, 4, 4, 11, 4, 10, 10, 7, 5, 5, 6, 45, 22, 10, 12, 60, 4, 9, 6};
-    for (int column = 1; column <= 19; ++column)
-        vaSpread1->setColumnWidth(
-            column - 1,
-            qMax(widths[column] * digit, vaSpread1->horizontalHeader()->sectionSizeHint(column - 1)));
-    connect(vaSpread1, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        m_core.store().CellClicked(index.column() + 1, index.row() + 1);
-    });
-    connect(vaSpread1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int section) { m_core.store().CellClicked(section + 1, 0); });
+    setUpGrid();
 
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -168,6 +151,45 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
 frmMain::~frmMain()
 {
     m_core.mapInteraction().setView(nullptr);
+}
+
+void frmMain::setUpGrid()
+{
+    StationGrid *grid = vaSpread1;
+    grid->setObjectName(QStringLiteral("vaSpread1"));
+    grid->setModel(new StationGridModel(m_core.table(), grid));
+    grid->setWordWrap(false);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    grid->horizontalHeader()->setSectionsClickable(true);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    LayOutStationColumns(*grid, m_core.localTime());
+    m_columns = new GridColumns(*grid, m_core.settingsStore(), StationColumnsHiddenByDefault());
+    // The grid's row n is the table's row n + 1. A check box's click only ticks it (the table
+    // puts its station on the map).
+    connect(grid, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (!index.flags().testFlag(Qt::ItemIsUserCheckable))
+            m_core.store().SelectStation(index.row() + 1);
+    });
+    connect(grid, &StationGrid::rowOpened, this, [this](int row) { openStation(row + 1); });
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { m_core.store().CellClicked(section + 1, 0); });
+}
+
+void frmMain::openStation(std::int32_t row)
+{
+    if (row < 1 || row > m_core.table().count())
+        return;
+    // One window per station: the one open comes to the front.
+    if (frmDetails *open = detailsWindow(m_core.table().row(row).detail)) {
+        if (open->isMinimized())
+            open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    m_core.store().OpenStation(row);
 }
 
 QMenu *frmMain::buildMenu(const MenuNode &node, QWidget *parent)
@@ -281,6 +303,9 @@ void frmMain::savePlaces()
 {
     QSettings &store = m_core.settingsStore();
     store.setValue(kMainPlaceKey, saveGeometry());
+    // The French layout's columns are that layout's, not the user's choice.
+    if (!m_core.frenchLayout())
+        m_columns->saveLayout();
     if (m_companion != nullptr)
         store.setValue(kMapPlaceKey, m_companion->saveGeometry());
 }

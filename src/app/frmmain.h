@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/stationgrid.h"
 #include "stations/framepacer.h"
 #include "stations/mapinteraction.h"
 
@@ -9,13 +10,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTableView>
 
 #include <array>
 
 namespace kepaprs {
 
 class AppCore;
+class GridColumns;
 class MoveWaypoint;
 class Prompts;
 class frmDetails;
@@ -32,7 +33,7 @@ public:
     frmMain(AppCore &core, Prompts &prompts, QWidget *parent = nullptr);
     ~frmMain() override;
 
-    QTableView *vaSpread1;
+    StationGrid *vaSpread1;
     QPlainTextEdit *Text2; // monitor box
     QLineEdit *Text1;      // last callsign heard, or the position line last sent
     QPushButton *Command3; // hidden: registers the map's object click again
@@ -63,6 +64,9 @@ protected:
 
 private:
     QMenu *buildMenu(const MenuNode &node, QWidget *parent);
+    void setUpGrid();
+    // Opens the station's details window, or brings it to the front when it is open.
+    void openStation(std::int32_t row);
     void showTexts();
     void placeWindows();
     void savePlaces();
@@ -76,6 +80,7 @@ private:
     AppCore &m_core;
     Prompts &m_prompts;
     QHash<QString, QMenu *> m_popups;
+    GridColumns *m_columns = nullptr;
     QPointer<QWidget> m_stats;
     QPointer<QWidget> m_playback;
     QPointer<QWidget> m_about;

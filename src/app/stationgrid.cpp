@@ -4,6 +4,8 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -54,6 +56,35 @@ StationGrid::StationGrid(QWidget *parent)
 {
     setVerticalHeader(new RowNumberHeader(this));
     setItemDelegate(new SwatchDelegate(this));
+    // A double-click on a check box is two clicks on it, not a wish to open the row.
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!index.flags().testFlag(Qt::ItemIsUserCheckable))
+            emit rowOpened(index.row());
+    });
+}
+
+// Not through QAbstractItemView::activated: a style may activate on a single click.
+void StationGrid::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && currentIndex().isValid()) {
+        emit rowOpened(currentIndex().row());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+int StationGrid::cellWidthFor(const QString &text, bool decorated) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.text = text;
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    if (decorated)
+        option.features |= QStyleOptionViewItem::HasDecoration;
+    const int gridLine = showGrid() ? 1 : 0;
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + gridLine;
 }
 
 std::pair<int, int> StationGrid::rowsInView() const

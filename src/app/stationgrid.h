@@ -12,6 +12,9 @@ namespace kepaprs {
 // the grid shows a few dozen rows: it repaints a changed row once a frame and only while it is in
 // view. New rows (which its model hands over once a frame) are repainted only when they are in
 // view too; below the view they move the scroll bar once a second.
+//
+// A click selects a row (a check box only ticks); a double-click on a row or Enter on the current
+// one opens it.
 class StationGrid : public QTableView {
     Q_OBJECT
 public:
@@ -21,7 +24,15 @@ public:
     void doItemsLayout() override;
     void reset() override;
 
+    // The width a cell needs to show `text` whole, with a decoration before it when `decorated`.
+    int cellWidthFor(const QString &text, bool decorated) const;
+
+signals:
+    // 0-based, as the model counts rows.
+    void rowOpened(int row);
+
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;

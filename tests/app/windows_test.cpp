@@ -81,7 +81,9 @@ TEST(frmMain, TypedLineUploadedFromTheToolsMenuAppearsInTheGridInItsColour)
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid.rowCount() == core.table().rowCount(); }));
     EXPECT_EQ(grid.data(grid.index(row - 1, ColName - 1)).toString(), QStringLiteral("VK2TYP"));
 
-    // What the user sees in the Color column is the station's colour: yellow for a fixed station.
+    // What the user sees in the Color column (once shown) is the station's colour: yellow for a
+    // fixed station.
+    window.vaSpread1->setColumnHidden(ColColor - 1, false);
     window.vaSpread1->scrollTo(grid.index(row - 1, ColColor - 1));
     const QRect cell = window.vaSpread1->visualRect(grid.index(row - 1, ColColor - 1));
     const QImage viewport = window.vaSpread1->viewport()->grab().toImage();
@@ -153,6 +155,7 @@ TEST(frmMain, ADecayTickRepaintsTheColoursOfTheShownTable)
     // Both swatches in view: the one beside the name and the Color cell.
     for (int column = ColSymbolNumber; column < ColColor; ++column)
         window.vaSpread1->setColumnHidden(column - 1, true);
+    window.vaSpread1->setColumnHidden(ColColor - 1, false);
     window.resize(1200, 420);
     std::string line = "VK2TYP>APRS:!3400.00S/15100.00E-";
     core.Processline(line, "TNC");
