@@ -337,8 +337,10 @@ std::int32_t KepExplorer::kepCreateReplayWP(std::string_view name, double latitu
 {
     if (!std::isfinite(latitude) || !std::isfinite(longitude))
         return 0;
-    const std::int32_t number = m_scene.createWaypoint(name, {latitude, longitude}, altitude,
-                                                       MapScene::fromKepColour(color), false, description);
+    // Placed now, as far as framing the stations on the map goes; its trail keeps the replayed time.
+    const std::int32_t number =
+        m_scene.createWaypoint(name, {latitude, longitude}, altitude, MapScene::fromKepColour(color), false,
+                               description, m_clock.currentMSecsSinceEpoch());
     m_scene.extendReplayTrail(number, FromDateNumber(dateTime).toMSecsSinceEpoch());
     m_lastCreated = number;
     emit changed();
