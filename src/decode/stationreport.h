@@ -25,8 +25,8 @@ struct WeatherReport {
 
     bool empty() const
     {
-        return !windDirection && !windSpeed && !windGust && !temperature && !rainLastHour && !rainLast24Hours &&
-               !rainSinceMidnight && !humidity && !pressure && !luminosity;
+        return !windDirection && !windSpeed && !windGust && !temperature && !rainLastHour &&
+               !rainLast24Hours && !rainSinceMidnight && !humidity && !pressure && !luminosity;
     }
 };
 

@@ -315,7 +315,7 @@ TEST(StationGridWindow, OnlyADoubleClickOrEnterOpensTheStationsWindowAndOnlyOnce
             continue;
         }
         ASSERT_EQ(windows.size(), 1);
-        EXPECT_EQ(windows.front()->windowTitle(), QStringLiteral("VK2XYZ-9"));
+        EXPECT_TRUE(windows.front()->windowTitle().startsWith(QStringLiteral("VK2XYZ-9 ")));
         EXPECT_TRUE(windows.front()->isVisible());
 
         // Again, with the main window in front: the same window comes forward, no second one.
