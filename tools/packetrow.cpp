@@ -3,6 +3,7 @@
 #include "decode/coordinates.h"
 #include "roundtripnumber.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -148,8 +149,7 @@ char *WritePacketRow(char *out, std::string_view lineNumber, bool ok, const Deco
     out = writeEscaped(out, p.DestPath);
     // The decoder's type names are printable words of its own: nothing in them is escaped.
     *out++ = '\t';
-    std::memcpy(out, p.TypeName.data(), p.TypeName.size());
-    out += p.TypeName.size();
+    out = std::copy(p.TypeName.begin(), p.TypeName.end(), out); // none at all for a line with no type
     *out++ = '\t';
     out = writeEscaped(out, p.SymbolTable);
     *out++ = '\t';
