@@ -2,6 +2,7 @@
 
 #include "app/appcore.h"
 #include "app/commview.h"
+#include "app/findstation.h"
 #include "app/frmabout.h"
 #include "app/frmdatabase.h"
 #include "app/frmdetails.h"
@@ -24,8 +25,10 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -98,6 +101,7 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     }
 
     setUpGrid();
+    setUpFind();
 
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -273,6 +277,72 @@ void frmMain::setCompanion(QWidget *window)
     window->setVisible(m_core.mapInteraction().KepConnected());
     connect(&m_core.mapInteraction(), &MapInteraction::kepConnectedChanged, window, &QWidget::setVisible);
     window->installEventFilter(this);
+    connect(new QShortcut(QKeySequence::Find, window), &QShortcut::activated, this, &frmMain::showFindOnMap);
+}
+
+void frmMain::setUpFind()
+{
+    auto *bar = addToolBar(QStringLiteral("Find"));
+    bar->setObjectName(QStringLiteral("FindBar"));
+    bar->setMovable(false);
+    m_find = new FindStation(m_core.table(), ColName - 1, bar);
+    m_find->setMaximumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 28);
+    bar->addWidget(m_find);
+    connect(m_find, &FindStation::stationChosen, this, &frmMain::findStation);
+    auto *find = new QAction(QStringLiteral("Find Station"), this);
+    find->setObjectName(QStringLiteral("mnuFind"));
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] {
+        m_find->setFocus(Qt::ShortcutFocusReason);
+        m_find->selectAll();
+    });
+    addAction(find);
+}
+
+void frmMain::showFindOnMap()
+{
+    if (m_companion == nullptr)
+        return;
+    if (m_findOnMap == nullptr) {
+        m_findOnMap = new QWidget(m_companion, Qt::Tool);
+        m_findOnMap->setObjectName(QStringLiteral("FindOnMap"));
+        m_findOnMap->setWindowTitle(QStringLiteral("Find station"));
+        auto *box = new FindStation(m_core.table(), ColName - 1, m_findOnMap);
+        box->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 24);
+        auto *layout = new QVBoxLayout(m_findOnMap);
+        layout->addWidget(box);
+        connect(box, &FindStation::stationChosen, this, [this](const QString &callsign) {
+            m_findOnMap->hide();
+            findStation(callsign);
+        });
+        m_findOnMap->move(m_companion->mapToGlobal(QPoint(24, 24)));
+    }
+    m_findOnMap->show();
+    m_findOnMap->raise();
+    m_findOnMap->activateWindow();
+    auto *box = m_findOnMap->findChild<FindStation *>();
+    box->setFocus(Qt::ShortcutFocusReason);
+    box->selectAll();
+}
+
+void frmMain::findStation(const QString &callsign)
+{
+    StationTable &table = m_core.table();
+    const std::string wanted = callsign.toLatin1().toStdString();
+    std::int32_t row = table.FindStationRow(wanted);
+    for (std::int32_t candidate = 1; row == 0 && candidate <= table.count(); ++candidate) {
+        if (QString::fromLatin1(table.row(candidate).name).startsWith(callsign, Qt::CaseInsensitive))
+            row = candidate;
+    }
+    if (row == 0) {
+        statusBar()->showMessage(QStringLiteral("No station %1 has been heard").arg(callsign), 10000);
+        return;
+    }
+    if (auto *model = qobject_cast<StationGridModel *>(vaSpread1->model()))
+        model->takeInNewRows();
+    vaSpread1->selectRow(row - 1);
+    vaSpread1->scrollTo(vaSpread1->model()->index(row - 1, ColName - 1));
+    m_core.mapInteraction().ShowStation(table.row(row).name);
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)

@@ -19,6 +19,7 @@ class AppCore;
 class GridColumns;
 class MoveWaypoint;
 class Prompts;
+class FindStation;
 class frmDetails;
 class frmSplash;
 struct MenuNode;
@@ -68,6 +69,12 @@ private:
     // Opens the station's details window, or brings it to the front when it is open.
     void openStation(std::int32_t row);
     void showTexts();
+    // The "Find station" box above the grid, and the one Ctrl+F opens over the map window.
+    void setUpFind();
+    void showFindOnMap();
+    // The station named (or the first whose name starts so): its row selected, the map centred on
+    // it and its window open.
+    void findStation(const QString &callsign);
     void placeWindows();
     void savePlaces();
     void applyFrenchLayout();
@@ -87,6 +94,8 @@ private:
     QPointer<frmSplash> m_splash;
     QPointer<MoveWaypoint> m_move;
     QPointer<QWidget> m_companion;
+    FindStation *m_find = nullptr;
+    QPointer<QWidget> m_findOnMap;
     std::array<QPointer<frmDetails>, MapInteraction::kMaxDetailWindows> m_details;
     FramePacer *m_textFrame;
     bool m_closing = false; // the map closes with this window, connected as it was

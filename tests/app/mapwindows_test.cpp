@@ -1,3 +1,4 @@
+#include "app/findstation.h"
 #include "app/frmdetails.h"
 #include "app/frmmain.h"
 #include "app/frmsplash.h"
@@ -6,10 +7,14 @@
 #include "memorykepapi.h"
 #include "urlcatcher.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 #include <QUrl>
 
@@ -258,6 +263,67 @@ TEST(frmMain, TheHiddenButtonRegistersTheObjectClickAgain)
     program.kep.clearCalls();
     program.window->Command3->click();
     EXPECT_EQ(program.kep.calls(), std::vector<std::string>{"kepObjectClickON()"});
+}
+
+// Find, from the main window and from the map's: Ctrl+F, the first letters of a callsign, and
+// Enter select the station's row, centre the map on it and open its window.
+TEST(FindStation, CtrlFACallsignAndEnterShowTheStation)
+{
+    MapProgram program;
+    QWidget map;
+    program.window->setCompanion(&map);
+    program.feed("VK2XYZ-9>APRS,WIDE1-1:!3348.13S/15103.22E>045/032/A=000150 mobile");
+    program.feed("K1WX>APRS:!4903.50N/07201.75W_220/004g005t077Hilltop weather");
+    program.feed("K1ABC>APRS:!4203.50N/07101.75W-");
+    const auto shown = [&](std::string_view name) {
+        const StationRow &row = program.row(name);
+        frmDetails *details = program.window->detailsWindow(row.detail);
+        const auto selected = program.window->vaSpread1->selectionModel()->selectedRows();
+        return details != nullptr && details->isVisible() && selected.size() == 1 &&
+               selected.front().row() + 1 == program.core().table().FindStationRow(name);
+    };
+    const auto centred = [&] {
+        for (const std::string &call : program.kep.calls()) {
+            if (call.starts_with("kepZoomToArea"))
+                return true;
+        }
+        return false;
+    };
+
+    program.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(program.window.get()));
+    QTest::keyClick(program.window.get(), Qt::Key_F, Qt::ControlModifier);
+    auto *box = program.window->findChild<FindStation *>(QStringLiteral("FindStation"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("Find station"));
+    ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }));
+    program.kep.clearCalls();
+    QTest::keyClicks(box, QStringLiteral("k1w"));
+    EXPECT_EQ(box->completer()->completionCount(), 1);
+    EXPECT_EQ(box->completer()->currentCompletion(), QStringLiteral("K1WX"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(shown("K1WX"));
+    EXPECT_TRUE(centred());
+    frmDetails *details = program.window->detailsWindow(program.row("K1WX").detail);
+    EXPECT_EQ(details->field(QStringLiteral("Comment"))->text(), QStringLiteral("Hilltop weather"));
+    EXPECT_TRUE(details->field(QStringLiteral("Temperature"))->isVisible());
+
+    // A name nobody sent is said in the status bar, and nothing else changes.
+    box->setText(QStringLiteral("NOBODY"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(program.window->statusBar()->currentMessage().contains(QStringLiteral("NOBODY")));
+
+    // Over the map window, Ctrl+F opens a box of its own.
+    map.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
+    program.kep.clearCalls();
+    QTest::keyClick(&map, Qt::Key_F, Qt::ControlModifier);
+    auto *onMap = map.findChild<FindStation *>(QStringLiteral("FindStation"));
+    ASSERT_NE(onMap, nullptr);
+    QTest::keyClicks(onMap, QStringLiteral("vk2"));
+    QTest::keyClick(onMap, Qt::Key_Return);
+    EXPECT_TRUE(shown("VK2XYZ-9"));
+    EXPECT_TRUE(centred());
 }
 
 } // namespace
