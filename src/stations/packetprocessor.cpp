@@ -3,6 +3,7 @@
 #include "base/numbertext.h"
 #include "decode/coordinates.h"
 #include "decode/packetdecoder.h"
+#include "decode/stationreport.h"
 #include "decode/textfields.h"
 #include "recording/logfile.h"
 #include "stations/packethistory.h"
@@ -13,6 +14,8 @@
 #include "wire/uplinkrules.h"
 
 #include <algorithm>
+#include <QStringList>
+
 #include <cmath>
 
 namespace kepaprs {
@@ -127,7 +130,7 @@ void PacketProcessor::processLine(std::string &line, std::string_view raw, std::
     const Symbol symbol = SymbolOf(packet, line);
 
     std::uint32_t color = kYellow;
-    appendWeather(color);
+    appendWeather(line, color);
     // The packet stays whole: a line break put into it would cut a callsign or a path in two.
     appendMotion(line, color);
 
@@ -143,28 +146,50 @@ void PacketProcessor::processLine(std::string &line, std::string_view raw, std::
                          symbol.code);
 }
 
-void PacketProcessor::appendWeather(std::uint32_t &color)
+void PacketProcessor::appendWeather(std::string_view line, std::uint32_t &color)
 {
     const DecodedPacket &packet = m_decoder.packet();
     m_weather.clear();
-    if (!packet.WindSpeed.empty()) {
-        m_weather += "Wind Speed and Direction :: ";
-        m_weather += packet.WindSpeed;
-        m_weather += "Knots ";
-        m_weather += packet.WindDirection;
-        m_weather += "Deg\r\n";
+    if (!packet.WindSpeed.empty())
         color = kWeatherColor;
-    }
-    const double fahrenheit = NumericValue(packet.Temperature).value_or(0);
-    if (fahrenheit != 0) {
-        // The default rounding mode takes halves to even.
-        const double celsius = (std::nearbyint(fahrenheit) - 32) * 5 / 9;
-        m_weather += "Temperature :: ";
-        m_weather += packet.Temperature;
-        m_weather += "F or ";
-        AppendGeneralNumber(m_weather, celsius, m_decimalPoint);
-        m_weather += "C\r\n";
-    }
+    // Most lines carry no weather: only those that do are read a second time for all of it.
+    if (packet.WindSpeed.empty() && packet.Temperature.empty())
+        return;
+    const WeatherReport weather = ReadStationReport(line).weather;
+    const Units units = this->units();
+    const auto add = [this](const char *label, const QString &value) {
+        if (value.isEmpty())
+            return;
+        m_weather += label;
+        m_weather += " :: ";
+        m_weather += value.toLatin1().toStdString();
+        m_weather += "\r\n";
+    };
+    QString wind;
+    if (weather.windSpeed)
+        wind = units.windFromMph(*weather.windSpeed);
+    if (weather.windDirection)
+        wind += (wind.isEmpty() ? QStringLiteral("from %1°") : QStringLiteral(" from %1°"))
+                    .arg(*weather.windDirection);
+    if (weather.windGust)
+        wind += (wind.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("gusts ") +
+                units.windFromMph(*weather.windGust);
+    add("Wind", wind);
+    if (weather.temperature)
+        add("Temperature", units.temperatureFromFahrenheit(*weather.temperature));
+    QStringList rain;
+    const auto rainOver = [&](const std::optional<int> &hundredths, const QString &span) {
+        if (hundredths)
+            rain << units.rainFromHundredthsOfInch(*hundredths) + QLatin1Char(' ') + span;
+    };
+    rainOver(weather.rainLastHour, QStringLiteral("last hour"));
+    rainOver(weather.rainLast24Hours, QStringLiteral("last 24 hours"));
+    rainOver(weather.rainSinceMidnight, QStringLiteral("since midnight"));
+    add("Rain", rain.join(QStringLiteral(", ")));
+    if (weather.humidity)
+        add("Humidity", QStringLiteral("%1 %").arg(*weather.humidity));
+    if (weather.pressure)
+        add("Pressure", QString::number(*weather.pressure / 10.0, 'f', 1) + QStringLiteral(" hPa"));
 }
 
 void PacketProcessor::appendMotion(std::string &line, std::uint32_t &color)
@@ -172,16 +197,19 @@ void PacketProcessor::appendMotion(std::string &line, std::uint32_t &color)
     const DecodedPacket &packet = m_decoder.packet();
     if (packet.Speed <= 0 && packet.Course <= 0 && packet.Altitude <= 0)
         return;
+    const Units units = this->units();
     line += "\r\nSpeed ";
-    AppendGeneralNumber(line, packet.Speed, m_decimalPoint);
-    line += "Knots (";
-    AppendGeneralNumber(line, std::floor(packet.Speed * 1.852), m_decimalPoint);
-    line += "KM/H ), Course ";
+    line += units.speedFromKnots(packet.Speed).toLatin1().toStdString();
+    line += ", course ";
     AppendFixedNumber(line, packet.Course, 1, 0);
-    line += " degrees, Altitude ";
-    AppendFixedNumber(line, packet.Altitude, 1, 0);
-    line += " feet";
+    line += "\xB0, altitude ";
+    line += units.altitudeFromFeet(packet.Altitude).toLatin1().toStdString();
     color = kMovingColor;
+}
+
+Units PacketProcessor::units() const
+{
+    return Units(m_units ? m_units() : LocaleUnitSystem());
 }
 
 void PacketProcessor::logBad(const std::string &line, std::string_view source)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "base/units.h"
 #include "stations/linesink.h"
 #include "stations/localtime.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,14 +33,17 @@ public:
     bool GavePosition() const override;
     // Where every line heard from a station is kept for its information window; none by default.
     void setHistory(PacketHistory *history) { m_history = history; }
+    // The units descriptions are written in; the locale's until set.
+    void setUnits(std::function<UnitSystem()> units) { m_units = std::move(units); }
 
 private:
     // Decodes the line and stores its station; `raw` is the line as it came, kept in the row.
     void processLine(std::string &line, std::string_view raw, std::string_view source, double stamp,
                      int zoneMinutes);
     void logBad(const std::string &line, std::string_view source);
-    void appendWeather(std::uint32_t &color);
+    void appendWeather(std::string_view line, std::uint32_t &color);
     void appendMotion(std::string &line, std::uint32_t &color);
+    Units units() const;
 
     PacketDecoder &m_decoder;
     StationStore &m_store;
@@ -48,6 +53,7 @@ private:
     TextBox &m_text2;
     char m_decimalPoint;
     PacketHistory *m_history = nullptr;
+    std::function<UnitSystem()> m_units;
     // Working texts kept between lines so that steady traffic allocates nothing here.
     std::string m_raw;
     std::string m_weather;

@@ -53,6 +53,14 @@ StationCore::StationCore(const Clock &clock, LogFile &log, Prompts &prompts, con
     }
     (LocaleUnitSystem() == UnitSystem::Metric ? m_unitsMetric : m_unitsImperial).setChecked(true);
     m_processor.setHistory(&m_history);
+    m_processor.setUnits([this] { return units().system(); });
+    m_table.setUnits([this] { return units().system(); });
+    // The grid shows the new units at once.
+    QObject::connect(&m_units, &QActionGroup::triggered, &m_table, [this] {
+        if (m_table.count() > 0)
+            emit m_table.dataChanged(m_table.index(0, ColAltitude - 1),
+                                     m_table.index(m_table.count() - 1, ColSpeed - 1));
+    });
     m_interaction.setInfoSources(&m_history, [this] { return units(); });
     setDetailWindows(&m_interaction);
 }

@@ -305,6 +305,10 @@ QVariant StationTable::data(const QModelIndex &index, int role) const
         // A grid cell shows one line; the description's line breaks become blanks there.
         if (column == ColDescription)
             return CellText(number, column).simplified();
+        if (m_units && (column == ColAltitude || column == ColSpeed)) {
+            const Units units(m_units());
+            return column == ColAltitude ? units.altitudeFromFeet(r.altitude) : units.speedFromKnots(r.speed);
+        }
         return CellText(number, column);
     case Qt::CheckStateRole:
         if (!checkBox)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "base/units.h"
 #include "stations/stationindex.h"
 #include "stations/stationrow.h"
 
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,9 @@ public:
 
     // `decimalPoint` is the separator numbers are shown with.
     StationTable(const LocalTime &localTime, char decimalPoint, QObject *parent = nullptr);
+
+    // The units the grid shows altitude and speed in (the cells' texts stay feet and knots).
+    void setUnits(std::function<UnitSystem()> units) { m_units = std::move(units); }
 
     // The number of the last data row.
     std::int32_t count() const { return static_cast<std::int32_t>(m_rows.size()); }
@@ -76,6 +81,7 @@ private:
 
     const LocalTime &m_localTime;
     char m_decimalPoint;
+    std::function<UnitSystem()> m_units;
     std::vector<StationRow> m_rows;
     StationIndex m_index{m_rows};
     int m_dataChangedReceivers = 0;

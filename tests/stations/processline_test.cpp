@@ -137,11 +137,14 @@ TEST(Processline, NoBadLineWhileTheLogIsClosed)
 TEST(Processline, WeatherDescriptionAndColour)
 {
     Stations s;
+    s.core.mnuUnitsMetric()->setChecked(true);
     std::string line = "K1WX>APRS:!4903.50N/07201.75W_220/004g005t072";
     s.processor.Processline(line, "TNC");
     const StationRow &row = s.row("K1WX");
-    EXPECT_EQ(row.description(), "\r\nWind Speed and Direction :: 004Knots 220Deg\r\n"
-                                 "Temperature :: 072F or 22.2222222222222C\r\n"
+    // Wind in miles per hour and temperature in degrees Fahrenheit as sent, in the user's units.
+    EXPECT_EQ(row.description(), "\r\nWind :: 6 km/h from 220\xB0, gusts 8 km/h\r\n"
+                                 "Temperature :: 22.2 \xB0"
+                                 "C\r\n"
                                  "K1WX>APRS:!4903.50N/07201.75W_220/004g005t072" +
                                      LastHeard(s));
     EXPECT_EQ(row.color, RGB(255, 128, 128));
@@ -152,23 +155,37 @@ TEST(Processline, TemperatureLine)
 {
     struct Case {
         const char *temperature;
+        UnitSystem units;
         const char *text; // empty when there is no temperature line
     };
     for (const auto &c : {
-             Case{"072", "Temperature :: 072F or 22.2222222222222C\r\n"},
-             Case{"070", "Temperature :: 070F or 21.1111111111111C\r\n"},
-             Case{"032", "Temperature :: 032F or 0C\r\n"},
-             Case{"-05", "Temperature :: -05F or -20.5555555555556C\r\n"},
-             // The whole degrees are taken with halves to even.
-             Case{"2.5", "Temperature :: 2.5F or -16.6666666666667C\r\n"},
-             Case{"3.5", "Temperature :: 3.5F or -15.5555555555556C\r\n"},
-             Case{"0.4", "Temperature :: 0.4F or -17.7777777777778C\r\n"},
-             Case{"000", ""},
-             Case{"...", ""},
+             Case{"072", UnitSystem::Metric,
+                  "Temperature :: 22.2 \xB0"
+                  "C\r\n"},
+             Case{"070", UnitSystem::Metric,
+                  "Temperature :: 21.1 \xB0"
+                  "C\r\n"},
+             Case{"032", UnitSystem::Metric,
+                  "Temperature :: 0 \xB0"
+                  "C\r\n"},
+             Case{"-05", UnitSystem::Metric,
+                  "Temperature :: -20.6 \xB0"
+                  "C\r\n"},
+             Case{"000", UnitSystem::Metric,
+                  "Temperature :: -17.8 \xB0"
+                  "C\r\n"},
+             Case{"072", UnitSystem::Imperial,
+                  "Temperature :: 72 \xB0"
+                  "F\r\n"},
+             Case{"...", UnitSystem::Metric, ""},
          }) {
         Stations s;
+        (c.units == UnitSystem::Metric ? s.core.mnuUnitsMetric() : s.core.mnuUnitsImperial())
+            ->setChecked(true);
         s.process(std::string("K1WX>APRS:!4903.50N/07201.75W_220/004g005t") + c.temperature);
-        const std::string wind = "\r\nWind Speed and Direction :: 004Knots 220Deg\r\n";
+        const std::string wind = c.units == UnitSystem::Metric
+                                     ? "\r\nWind :: 6 km/h from 220\xB0, gusts 8 km/h\r\n"
+                                     : "\r\nWind :: 4 mph from 220\xB0, gusts 5 mph\r\n";
         const std::string expected = wind + c.text + "K1WX>";
         EXPECT_EQ(s.row("K1WX").description().substr(0, expected.size()), expected) << c.temperature;
     }
@@ -194,6 +211,7 @@ TEST(Processline, LongLinesStayWhole)
 TEST(Processline, AStationStandingStillStaysCurrent)
 {
     Stations s;
+    s.core.mnuUnitsImperial()->setChecked(true);
     s.process("K1WX>APRS:!4903.50N/07201.75W_220/004g005t072Hilltop");
     const double firstHeard = s.row("K1WX").lastUpdated;
     s.clock.msecs += 60000;
@@ -206,7 +224,9 @@ TEST(Processline, AStationStandingStillStaysCurrent)
     s.process(second);
     const StationRow &row = s.row("K1WX");
     EXPECT_EQ(row.line(), second);
-    EXPECT_NE(row.description().find("Temperature :: 075F"), std::string_view::npos);
+    EXPECT_NE(row.description().find("Temperature :: 75 \xB0"
+                                     "F"),
+              std::string_view::npos);
     EXPECT_NE(row.description().find("Hilltop weather"), std::string_view::npos);
     EXPECT_EQ(row.status, "Generator on");
 
@@ -225,14 +245,12 @@ TEST(Processline, MotionTextAndColour)
     for (const auto &c : {
              Case{"!4903.50N/07201.75W-", ""},
              Case{"!4903.50N/07201.75W>000/000", ""},
-             Case{"!4903.50N/07201.75W>       /A=000001",
-                  "\r\nSpeed 0Knots (0KM/H ), Course 0 degrees, Altitude 1 feet"},
-             Case{"!4903.50N/07201.75W>088/036",
-                  "\r\nSpeed 36Knots (66KM/H ), Course 88 degrees, Altitude 0 feet"},
-             Case{"!4903.50N/07201.75W>359/001/A=-00012",
-                  "\r\nSpeed 1Knots (1KM/H ), Course 359 degrees, Altitude -12 feet"},
+             Case{"!4903.50N/07201.75W>       /A=000001", "\r\nSpeed 0 km/h, course 0\xB0, altitude 0 m"},
+             Case{"!4903.50N/07201.75W>088/036", "\r\nSpeed 67 km/h, course 88\xB0, altitude 0 m"},
+             Case{"!4903.50N/07201.75W>359/001/A=-00012", "\r\nSpeed 2 km/h, course 359\xB0, altitude -4 m"},
          }) {
         Stations s;
+        s.core.mnuUnitsMetric()->setChecked(true);
         std::string line = std::string("K1ABC>APRS:") + c.payload;
         s.processor.Processline(line, "TNC");
         const std::string motion = c.motion;

@@ -66,7 +66,12 @@ TEST(StationTable, ColumnsAndCells)
     const auto cell = [&](int column) { return s.table.data(s.table.index(0, column - 1)).toString(); };
     EXPECT_EQ(cell(ColKepExplorerId), "1");
     EXPECT_EQ(cell(ColLatitude), "-33.86");
-    EXPECT_EQ(cell(ColAltitude), "1E+16");
+    EXPECT_EQ(s.table.CellText(1, ColAltitude), "1E+16");
+    // The grid shows altitude and speed in the units chosen.
+    s.core.mnuUnitsMetric()->setChecked(true);
+    EXPECT_EQ(cell(ColSpeed), "1 km/h");
+    s.core.mnuUnitsImperial()->setChecked(true);
+    EXPECT_EQ(cell(ColSpeed), "1 mph");
     EXPECT_EQ(cell(ColSymbolNumber), ""); // emptied once the station is on the map
     EXPECT_EQ(cell(ColDetail), "");
     EXPECT_EQ(cell(ColColor), "197121");
