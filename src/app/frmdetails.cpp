@@ -32,7 +32,7 @@ QPixmap Picture(char table, char code)
 
 frmDetails::frmDetails(std::int32_t detail, const QString &callsign, MapInteraction &interaction,
                        QWidget *parent)
-    : QWidget(parent, Qt::Window), m_detail(detail), m_callsign(callsign), m_interaction(interaction)
+    : QDialog(parent), m_detail(detail), m_callsign(callsign), m_interaction(interaction)
 {
     setObjectName(QStringLiteral("frmDetails"));
     setWindowTitle(callsign);

@@ -2,11 +2,11 @@
 
 #include "stations/stationinfo.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QWidget>
 
 #include <cstdint>
 #include <map>
@@ -20,8 +20,9 @@ class MapInteraction;
 // The station information window: what one station said, kept up to date while it is open. One
 // per station, at most a hundred, known by its number. Every value is its own labelled read-only
 // field, so a screen reader reads "Comment: Hilltop weather"; fields the station did not send are
-// hidden. Its title starts with the station's name.
-class frmDetails : public QWidget {
+// hidden. Its title starts with the station's name. A dialog that waits for nothing: screen
+// readers announce it as one, and Escape closes it.
+class frmDetails : public QDialog {
     Q_OBJECT
 public:
     frmDetails(std::int32_t detail, const QString &callsign, MapInteraction &interaction,
@@ -42,6 +43,9 @@ public:
     void Fill(const StationInfo &info);
     // The field of a StationInfoLayout() key.
     QLineEdit *field(const QString &key) const;
+
+    // Escape closes the window as its close button does, so its number is given back.
+    void reject() override { close(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

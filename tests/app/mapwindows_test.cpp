@@ -208,8 +208,9 @@ TEST(frmDetails, ShowsTheStationFollowsItsReportsAndTracksIt)
     EXPECT_TRUE(program.row("VK2XYZ-9").track);
     EXPECT_TRUE(program.kep.movingMapStarted());
 
+    // Escape closes it as its close button does: the station no longer names it.
     QSignalSpy gone(details, &QObject::destroyed);
-    details->close();
+    QTest::keyClick(details, Qt::Key_Escape);
     EXPECT_EQ(program.row("VK2XYZ-9").detail, 0);
     EXPECT_TRUE(DeletedAfterClose(gone));
 }
