@@ -172,6 +172,7 @@ void MapInteraction::ObjectClick(std::string_view kind, std::string_view name)
 
 void MapInteraction::PositionReport(double latitude, double longitude)
 {
+    m_ownPosition = ReferencePlace{latitude, longitude, QStringLiteral("here (the GPS)")};
     announce(PositionLine(m_stationId ? m_stationId() : std::string(), latitude, longitude));
 }
 
@@ -362,9 +363,13 @@ StationInfo MapInteraction::DetailsOf(std::int32_t row)
                                m_localTime.now().local,
                                std::nullopt,
                                {}};
-    // Distances are measured from the middle of the geographic filter once the user has set one.
+    // Distances are measured from where the GPS says this station is, else from the middle of the
+    // geographic filter once the user has set one.
     const GeoFilter &filter = m_output.filter();
-    if (filter.FilterLa0 < 90 || filter.FilterLa1 > -90 || filter.FilterLo0 > -180 || filter.FilterLo1 < 180)
+    if (m_ownPosition)
+        context.reference = m_ownPosition;
+    else if (filter.FilterLa0 < 90 || filter.FilterLa1 > -90 || filter.FilterLo0 > -180 ||
+             filter.FilterLo1 < 180)
         context.reference = ReferencePlace{(filter.FilterLa0 + filter.FilterLa1) / 2,
                                            (filter.FilterLo0 + filter.FilterLo1) / 2,
                                            QStringLiteral("the middle of the geographic filter")};

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -133,6 +134,8 @@ private:
     char m_decimalPoint;
     MapInteractionView *m_view = nullptr;
     const PacketHistory *m_history = nullptr;
+    // The last position the map program's GPS reported, for distances.
+    std::optional<ReferencePlace> m_ownPosition;
     std::function<Units()> m_units;
     LineForwarder *m_forwarder = nullptr;
     std::function<std::string()> m_stationId;

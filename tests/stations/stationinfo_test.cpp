@@ -58,6 +58,11 @@ TEST(StationInfo, AWeatherStationSaysWhatItSentEachInItsOwnField)
     EXPECT_EQ(imperial.value(QStringLiteral("Rain24h")), QStringLiteral("0.02 in"));
     EXPECT_EQ(imperial.value(QStringLiteral("Distance")),
               QStringLiteral("4.2 mi at 342° from the middle of the geographic filter"));
+    // Once the map's GPS tells where this station is, distances are from there.
+    s.core.interaction().PositionReport(49.1, -72.1);
+    EXPECT_EQ(
+        s.core.interaction().DetailsOf(s.table.FindStationRow("K1WX")).value(QStringLiteral("Distance")),
+        QStringLiteral("4.3 mi at 132° from here (the GPS)"));
 }
 
 TEST(StationInfo, PlacesDistancesAndTimesReadAsPeopleWriteThem)
