@@ -53,28 +53,16 @@ std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t 
                                         double zoneMinutes, char symbolTable, char symbolCode)
 {
     std::int32_t number = m_table.FindStationRow(callsign);
-    if (number > 0) {
-        StationRow &existing = m_table.row(number);
-        if (existing.latitude == latitude && existing.longitude == longitude) {
-            // Heard again where it was: everything it says is current, but the position costs
-            // the database and the map nothing new.
-            const bool shownChanged = existing.line() != rawLine || existing.color != color ||
-                                      existing.symbolTable != symbolTable ||
-                                      existing.symbolCode != symbolCode;
-            existing.symbolTable = symbolTable;
-            existing.symbolCode = symbolCode;
-            existing.altitude = altitude;
-            existing.speed = speed;
-            existing.heading = course;
-            setHeard(existing, stamp, zoneMinutes);
-            existing.dataSource.assign(source);
-            existing.setTexts(description, rawLine);
-            existing.color = color;
-            m_table.RowChanged(number);
-            if (shownChanged && mayUpload(existing))
-                m_output.Upload(number, !(m_mapPointSwitch.isChecked() && m_mapPointDelaySwitch.isChecked()));
-            return -1;
-        }
+    // Heard again where it was: everything it says is current, but the position costs the
+    // database and the map nothing new, and the map is only refreshed when what it shows changed.
+    const bool samePlace =
+        number > 0 && m_table.row(number).latitude == latitude && m_table.row(number).longitude == longitude;
+    bool shownChanged = true;
+    if (samePlace) {
+        const StationRow &existing = m_table.row(number);
+        shownChanged = existing.line() != rawLine || existing.color != color ||
+                       existing.symbolTable != symbolTable || existing.symbolCode != symbolCode;
+    } else if (number > 0) {
         m_table.SetName(number, callsign);
     } else {
         if (m_table.count() >= m_stationLimit)
@@ -83,12 +71,14 @@ std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t 
     }
 
     StationRow &row = m_table.row(number);
-    row.symbolNumber = symbol;
-    row.hasSymbolNumber = true;
+    if (!samePlace) {
+        row.symbolNumber = symbol;
+        row.hasSymbolNumber = true;
+        row.latitude = latitude;
+        row.longitude = longitude;
+    }
     row.symbolTable = symbolTable;
     row.symbolCode = symbolCode;
-    row.latitude = latitude;
-    row.longitude = longitude;
     row.altitude = altitude;
     row.speed = speed;
     row.heading = course;
@@ -98,11 +88,17 @@ std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t 
     row.color = color;
     m_table.RowChanged(number);
 
+    const bool immediate = !(m_mapPointSwitch.isChecked() && m_mapPointDelaySwitch.isChecked());
+    if (samePlace) {
+        if (shownChanged && mayUpload(row))
+            m_output.Upload(number, immediate);
+        return -1;
+    }
     if (!mayUpload(row))
         return 0;
     if (m_databaseSwitch.isChecked() && source != "Database" && m_recorder != nullptr)
         m_recorder->RecordPosition(row);
-    m_output.Upload(number, !(m_mapPointSwitch.isChecked() && m_mapPointDelaySwitch.isChecked()));
+    m_output.Upload(number, immediate);
     return number;
 }
 
