@@ -123,21 +123,32 @@ TEST(StateFiles, TheProgramStartedWithStateloadAndLogShowsTheSavedStationsInItsL
     EXPECT_TRUE(QTest::qWaitFor(logged, 20000)) << ReadAll(log).toStdString();
 }
 
+// The built program with its hub on a free port and its state file and log in its home, ended
+// by SIGTERM as a shutdown ends it.
+struct ProgramWithHub {
+    quint16 hubPort = testing::FreeTcpPort();
+    testing::ProgramRun program{QStringLiteral(KEPAPRS_PROGRAM)};
+    QString state = program.homeFile(QStringLiteral("stations.txt"));
+    QString log = program.homeFile(QStringLiteral("kepaprs-log.txt"));
+
+    bool start(const QStringList &keywords)
+    {
+        program.process().setChildProcessModifier([] { std::signal(SIGTERM, SIG_DFL); });
+        return hubPort != 0 && program.start({{QStringLiteral("server/savestatefilename"), state},
+                                              {QStringLiteral("server/logfilename"), log},
+                                              {QStringLiteral("hub/port"), hubPort}},
+                                             keywords);
+    }
+};
+
 // A first run: the state file to load is not there yet, and the program is ended well within the
 // minute of the first automatic save. The station heard is in the state file all the same.
 TEST(StateFiles, TheProgramEndedBeforeItsFirstAutomaticSaveSavesOnItsWayOut)
 {
-    const quint16 hubPort = testing::FreeTcpPort();
-    ASSERT_NE(hubPort, 0);
-    testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
-    program.process().setChildProcessModifier([] { std::signal(SIGTERM, SIG_DFL); });
-    const QString state = program.homeFile(QStringLiteral("stations.txt"));
-    const QString log = program.homeFile(QStringLiteral("kepaprs-log.txt"));
-    ASSERT_TRUE(program.start({{QStringLiteral("server/savestatefilename"), state},
-                               {QStringLiteral("server/logfilename"), log},
-                               {QStringLiteral("hub/port"), hubPort}},
-                              {QStringLiteral("hub"), QStringLiteral("log"), QStringLiteral("stateload"),
-                               QStringLiteral("autosave")}));
+    ProgramWithHub run;
+    ASSERT_TRUE(run.start({QStringLiteral("hub"), QStringLiteral("log"), QStringLiteral("stateload"),
+                           QStringLiteral("autosave")}));
+    auto &[hubPort, program, state, log] = run;
     const auto client = testing::ConnectWhenListening(hubPort);
     ASSERT_TRUE(client);
     client->sendLine("K1NEW>APRS,WIDE1-1:!4903.50N/07201.75W-first station");
@@ -156,16 +167,9 @@ TEST(StateFiles, TheProgramEndedBeforeItsFirstAutomaticSaveSavesOnItsWayOut)
 // hub client's history and the saved state hand out, not the first.
 TEST(StateFiles, AStandingStationsLatestReportIsWhatTheHubAndTheStateHandOut)
 {
-    const quint16 hubPort = testing::FreeTcpPort();
-    ASSERT_NE(hubPort, 0);
-    testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
-    program.process().setChildProcessModifier([] { std::signal(SIGTERM, SIG_DFL); });
-    const QString state = program.homeFile(QStringLiteral("stations.txt"));
-    const QString log = program.homeFile(QStringLiteral("kepaprs-log.txt"));
-    ASSERT_TRUE(program.start({{QStringLiteral("server/savestatefilename"), state},
-                               {QStringLiteral("server/logfilename"), log},
-                               {QStringLiteral("hub/port"), hubPort}},
-                              {QStringLiteral("hub"), QStringLiteral("log"), QStringLiteral("autosave")}));
+    ProgramWithHub run;
+    ASSERT_TRUE(run.start({QStringLiteral("hub"), QStringLiteral("log"), QStringLiteral("autosave")}));
+    auto &[hubPort, program, state, log] = run;
     const auto sender = testing::ConnectWhenListening(hubPort);
     ASSERT_TRUE(sender);
     const std::string second = "K1WX>APRS,WIDE1-1:!4903.50N/07201.75W_230/006g009t075second report";
