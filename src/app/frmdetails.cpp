@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace kepaprs {
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int kPictureSize = 32;
 constexpr int kPacketColumns = 60;
+constexpr int kWindowHeight = 680;
+constexpr int kMargins = 60;
 
 QPixmap Picture(char table, char code)
 {
@@ -89,7 +92,11 @@ frmDetails::frmDetails(std::int32_t detail, const QString &callsign, MapInteract
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(scroll);
     layout->addLayout(buttons);
-    resize(sizeHint().width() + 40, 560);
+    // Wide enough for the packet without scrolling sideways; tall enough for a weather station.
+    // (The rows are hidden until filled, so the layout cannot tell yet.)
+    const int labels = fontMetrics().horizontalAdvance(QStringLiteral("Rain since midnight: "));
+    resize(labels + Packet->minimumWidth() + scroll->verticalScrollBar()->sizeHint().width() + kMargins,
+           kWindowHeight);
 
     connect(Command1, &QPushButton::clicked, this,
             [this] { m_interaction.TrackButton(m_callsign.toLatin1().toStdString()); });
