@@ -67,8 +67,21 @@ bool readUsualCoordinate(std::string_view text, std::size_t dot, double &degrees
     return true;
 }
 
+// At least the magnitude of the coordinate, found with products rather than divisions; 0 exactly
+// when the degrees, minutes and seconds all are.
+double magnitudeBound(double degrees, double minutes, double seconds)
+{
+    return std::fabs(degrees) + std::fabs(minutes) * (1.0 / 60) + std::fabs(seconds) * (1.0 / 3600);
+}
+
 bool onTheGlobe(const DecodedPacket &p)
 {
+    // Nearly every position is far from the poles and the date line, and from 0/0: told without
+    // dividing. The margin covers the rounding of the products.
+    const double latitudeBound = magnitudeBound(p.LatDegrees, p.LatMinutes, p.LatSeconds);
+    const double longitudeBound = magnitudeBound(p.LonDegrees, p.LonMinutes, p.LonSeconds);
+    if (latitudeBound < 89.9 && longitudeBound < 179.9 && latitudeBound + longitudeBound > 0)
+        return true;
     const double latitude = CoordinateToDecimal(p.LatDegrees, p.LatMinutes, p.LatSeconds);
     const double longitude = CoordinateToDecimal(p.LonDegrees, p.LonMinutes, p.LonSeconds);
     return std::fabs(latitude) <= 90 && std::fabs(longitude) <= 180 && !(latitude == 0 && longitude == 0);
@@ -172,6 +185,12 @@ bool PacketDecoder::decodeLine(std::string_view line, std::size_t &innerStart)
     SetText(m_packet.DestPath, header.substr(arrow + 1));
     if (!DecodePayload(line.substr(colon + 1)))
         return false;
+    // Beyond the poles or the date line, or exactly at 0/0 (what a tracker without a fix sends),
+    // is no place a station can be: such a line is a bad position like any other.
+    if (m_packet.PositionValid && !onTheGlobe(m_packet)) {
+        m_packet.PositionValid = false;
+        return false;
+    }
     countUp(m_packet.PacketsDecoded);
     return true;
 }
@@ -183,12 +202,6 @@ bool PacketDecoder::DecodePayload(std::string_view payload)
     if (m_fault) {
         traceFault("parsemsg ", payload);
         m_fault = {};
-        m_packet.PositionValid = false;
-        return false;
-    }
-    // Beyond the poles or the date line, or exactly at 0/0 (what a tracker without a fix sends),
-    // is no place a station can be: such a line is a bad position like any other.
-    if (m_packet.PositionValid && !onTheGlobe(m_packet)) {
         m_packet.PositionValid = false;
         return false;
     }
