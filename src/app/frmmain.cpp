@@ -17,6 +17,7 @@
 #include "base/latin1.h"
 
 #include <QCloseEvent>
+
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -31,6 +32,8 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kepaprs {
 
@@ -466,18 +469,45 @@ frmDetails *frmMain::detailsWindow(std::int32_t detail) const
     return m_details[static_cast<std::size_t>(detail - 1)];
 }
 
-void frmMain::OpenDetails(std::int32_t detail, const QString &callsign)
+void frmMain::OpenDetails(std::int32_t detail, const QString &callsign, bool activate)
 {
     if (detail < 1 || detail > MapInteraction::kMaxDetailWindows)
         return;
     if (frmDetails *open = detailsWindow(detail)) {
         open->raise();
-        open->activateWindow();
+        if (activate)
+            open->activateWindow();
         return;
     }
     auto *window = new frmDetails(detail, callsign, m_core.mapInteraction(), this);
     m_details[static_cast<std::size_t>(detail - 1)] = window;
+    placeBeside(window, detail);
+    window->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     window->show();
+}
+
+void frmMain::placeBeside(QWidget *window, std::int32_t detail)
+{
+    // Beside the main window rather than over its menus and boxes, each a little further along
+    // so several stay readable; on the screen whatever its size.
+    constexpr int kStep = 28;
+    constexpr int kSteps = 8;
+    const QRect screen = this->screen()->availableGeometry();
+    const QRect main = frameGeometry();
+    const int step = kStep * ((detail - 1) % kSteps);
+    const QSize size = window->size();
+    // Right of it where there is room, else left of it, else against the screen's far edge from it.
+    int x = main.right() + 1 + step;
+    if (x + size.width() > screen.right()) {
+        x = main.left() - size.width() - 1 - step;
+        if (x < screen.left())
+            x = main.center().x() < screen.center().x() ? screen.right() - size.width() - step
+                                                        : screen.left() + step;
+    }
+    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() - size.width()));
+    const int y =
+        std::clamp(main.top() + step, screen.top(), std::max(screen.top(), screen.bottom() - size.height()));
+    window->move(x, y);
 }
 
 void frmMain::ShowDetails(std::int32_t detail, const StationInfo &info)

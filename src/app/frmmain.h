@@ -56,7 +56,7 @@ public:
     void BringToFront() override;
     bool LaunchUrl(const QString &url) override;
     void ShowMoveWaypoint(const QStringList &names) override;
-    void OpenDetails(std::int32_t detail, const QString &callsign) override;
+    void OpenDetails(std::int32_t detail, const QString &callsign, bool activate) override;
     void ShowDetails(std::int32_t detail, const StationInfo &info) override;
 
 protected:
@@ -76,6 +76,8 @@ private:
     // it and its window open.
     void findStation(const QString &callsign);
     void placeWindows();
+    // Puts the information window number `detail` where it covers the main window least.
+    void placeBeside(QWidget *window, std::int32_t detail);
     void savePlaces();
     void applyFrenchLayout();
     void showStats();

@@ -164,6 +164,12 @@ void MapInteraction::ObjectClick(std::string_view kind, std::string_view name)
         return;
     m_clickedName.assign(name);
     m_output.setSelectedCallsign(m_clickedName);
+    // A click on a station shows what it said, with the menu of what can be done with it on top.
+    // It opens beside the menu without taking the keyboard from it.
+    if (const std::int32_t row = table().FindStationRow(name); row > 0 && !name.starts_with("FILTER")) {
+        openWindow(row, false);
+        Refresh(table().row(row).detail, row);
+    }
     // A name is data: an "&" in it is shown, not taken as the item's access key.
     m_popupCallsign.setText(Latin1(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
     if (m_view != nullptr)
@@ -318,24 +324,30 @@ void MapInteraction::mnuNMEAOpen_Click()
 
 void MapInteraction::Display(std::int32_t row)
 {
+    openWindow(row, true);
+}
+
+void MapInteraction::openWindow(std::int32_t row, bool asked)
+{
     StationRow &station = table().row(row);
     if (station.detail > 0) {
-        if (m_view != nullptr)
-            m_view->OpenDetails(station.detail, Latin1(station.name));
+        if (asked && m_view != nullptr)
+            m_view->OpenDetails(station.detail, Latin1(station.name), true);
         return;
     }
     const auto free = std::find(m_detailOpen.begin(), m_detailOpen.end(), false);
     if (free == m_detailOpen.end()) {
-        m_prompts.MsgBox(QStringLiteral("%1 details windows are open, which is as many as there can be. "
-                                        "Please close one before opening another.")
-                             .arg(kMaxDetailWindows));
+        if (asked)
+            m_prompts.MsgBox(QStringLiteral("%1 details windows are open, which is as many as there can be. "
+                                            "Please close one before opening another.")
+                                 .arg(kMaxDetailWindows));
         return;
     }
     *free = true;
     station.detail = static_cast<std::int32_t>(free - m_detailOpen.begin()) + 1;
     table().CellChanged(row, ColDetail);
     if (m_view != nullptr)
-        m_view->OpenDetails(station.detail, Latin1(station.name));
+        m_view->OpenDetails(station.detail, Latin1(station.name), asked);
 }
 
 void MapInteraction::Refresh(std::int32_t detail, std::int32_t row)

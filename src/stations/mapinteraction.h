@@ -122,6 +122,9 @@ private:
     // Puts a station at the clicked point as the user placed it.
     void storeAtClick(std::string_view name, std::int16_t symbol, std::string_view rawLine);
     void storeFilterMarker(std::string_view name, double latitude, double longitude);
+    // Opens the station's window; `asked` when the user asked for it (it comes to the front, and a
+    // full set of windows is said), not when it opens beside something else.
+    void openWindow(std::int32_t row, bool asked);
     // Shows the line in Text1 and sends it to the internet server and the hub clients.
     void announce(const std::string &line);
     StationTable &table();

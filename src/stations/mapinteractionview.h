@@ -28,8 +28,9 @@ public:
     virtual bool LaunchUrl(const QString &url) = 0;
     // Shows the form that lists every station to be moved to the clicked point.
     virtual void ShowMoveWaypoint(const QStringList &names) = 0;
-    // Opens the details window number `detail` (1 to 100) for a station.
-    virtual void OpenDetails(std::int32_t detail, const QString &callsign) = 0;
+    // Opens the details window number `detail` (1 to 100) for a station, or brings it to the front.
+    // `activate`: it takes the keyboard; otherwise it only shows.
+    virtual void OpenDetails(std::int32_t detail, const QString &callsign, bool activate) = 0;
     // Fills the details window number `detail`, when it is open.
     virtual void ShowDetails(std::int32_t detail, const StationInfo &info) = 0;
 };

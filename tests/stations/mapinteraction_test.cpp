@@ -26,7 +26,8 @@ public:
     bool browser = true; // whether an address opens
     std::vector<QStringList> moveForms;
     std::vector<std::pair<std::int32_t, QString>> opened;
-    std::map<std::int32_t, StationInfo> shown; // what each window was last filled with
+    std::vector<std::pair<std::int32_t, QString>> openedBeside; // without taking the keyboard
+    std::map<std::int32_t, StationInfo> shown;                  // what each window was last filled with
 
     void SplashStatus(const QString &status) override { splash.push_back(status); }
     void SplashFinished() override { ++splashFinished; }
@@ -38,9 +39,9 @@ public:
         return browser;
     }
     void ShowMoveWaypoint(const QStringList &names) override { moveForms.push_back(names); }
-    void OpenDetails(std::int32_t detail, const QString &callsign) override
+    void OpenDetails(std::int32_t detail, const QString &callsign, bool activate) override
     {
-        opened.emplace_back(detail, callsign);
+        (activate ? opened : openedBeside).emplace_back(detail, callsign);
     }
     void ShowDetails(std::int32_t detail, const StationInfo &info) override { shown[detail] = info; }
 };
@@ -352,6 +353,10 @@ TEST(MapInteraction, DynamicDisplayShowsTheClickedStationWhateverWasUploadedSinc
     s.store.mnuDecay()->setChecked(true);
     s.storeAt("VK2AAA", -33, 151);
     s.kep.objectClick("wp_click", "VK2AAA");
+    // The click itself shows the station's window beside its menu.
+    EXPECT_EQ(s.view.openedBeside, (std::vector<std::pair<std::int32_t, QString>>{{1, "VK2AAA"}}));
+    EXPECT_EQ(s.view.shown.count(1), 1u);
+    EXPECT_TRUE(s.view.opened.empty());
     s.storeAt("VK2BBB", -34, 151);
     s.store.DecayIcons();
     s.interaction.mnuPopupObjectDisplay()->trigger();
