@@ -68,6 +68,7 @@ struct StationRow {
     std::string status;      // the text of its latest status report, empty before one
     std::int32_t detail = 0; // 1-based details window number, 0 when none
     std::uint32_t color = 0;
+    std::uint32_t freshColor = 0; // the colour its last position gave it, before any fading
 
     // The description (several lines separated by CR LF) and the raw line the row was last filled
     // from. Both are rewritten together on every report, so they share one block of memory: with

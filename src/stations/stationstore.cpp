@@ -86,6 +86,7 @@ std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t 
     row.dataSource.assign(source);
     row.setTexts(description, rawLine);
     row.color = color;
+    row.freshColor = color;
     m_table.RowChanged(number);
 
     const bool immediate = !(m_mapPointSwitch.isChecked() && m_mapPointDelaySwitch.isChecked());
@@ -123,7 +124,12 @@ void StationStore::Heard(std::string_view callsign, std::string_view status, dou
     setHeard(row, stamp, zoneMinutes);
     if (!status.empty())
         row.status.assign(status);
+    // Heard is heard: a faded station is fresh again, on the map too.
+    const bool faded = row.color != row.freshColor;
+    row.color = row.freshColor;
     m_table.RowChanged(number);
+    if (faded && mayUpload(row))
+        m_output.Upload(number, true);
 }
 
 void StationStore::makeRoom()

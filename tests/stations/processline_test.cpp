@@ -214,9 +214,14 @@ TEST(Processline, AStationStandingStillStaysCurrent)
     s.core.mnuUnitsImperial()->setChecked(true);
     s.process("K1WX>APRS:!4903.50N/07201.75W_220/004g005t072Hilltop");
     const double firstHeard = s.row("K1WX").lastUpdated;
+    const std::uint32_t fresh = s.row("K1WX").color;
+    s.store.mnuDecay()->setChecked(true);
+    s.store.DecayIcons();
+    ASSERT_NE(s.row("K1WX").color, fresh);
     s.clock.msecs += 60000;
     s.process("K1WX>APRS:>Generator on");
     EXPECT_EQ(s.row("K1WX").status, "Generator on");
+    EXPECT_EQ(s.row("K1WX").color, fresh); // heard again: the fading starts over
     EXPECT_GT(s.row("K1WX").lastUpdated, firstHeard);
     EXPECT_EQ(s.row("K1WX").line(), "K1WX>APRS:!4903.50N/07201.75W_220/004g005t072Hilltop");
 
