@@ -4,9 +4,9 @@
 #include "decode/coordinates.h"
 #include "decode/packetdecoder.h"
 #include "decode/stationreport.h"
-#include "decode/textfields.h"
 #include "recording/logfile.h"
 #include "stations/packethistory.h"
+#include "stations/stationinfo.h"
 #include "stations/stationrow.h"
 #include "stations/stationstore.h"
 #include "stations/stationtable.h"
@@ -155,8 +155,7 @@ void PacketProcessor::appendWeather(std::string_view line, std::uint32_t &color)
     // Most lines carry no weather: only those that do are read a second time for all of it.
     if (packet.WindSpeed.empty() && packet.Temperature.empty())
         return;
-    const WeatherReport weather = ReadStationReport(line).weather;
-    const Units units = this->units();
+    const WeatherTexts texts = DescribeWeather(ReadStationReport(line).weather, units());
     const auto add = [this](const char *label, const QString &value) {
         if (value.isEmpty())
             return;
@@ -165,31 +164,22 @@ void PacketProcessor::appendWeather(std::string_view line, std::uint32_t &color)
         m_weather += value.toLatin1().toStdString();
         m_weather += "\r\n";
     };
-    QString wind;
-    if (weather.windSpeed)
-        wind = units.windFromMph(*weather.windSpeed);
-    if (weather.windDirection)
-        wind += (wind.isEmpty() ? QStringLiteral("from %1°") : QStringLiteral(" from %1°"))
-                    .arg(*weather.windDirection);
-    if (weather.windGust)
-        wind += (wind.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("gusts ") +
-                units.windFromMph(*weather.windGust);
+    QString wind = texts.wind;
+    if (!texts.gust.isEmpty())
+        wind += (wind.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("gusts ") + texts.gust;
     add("Wind", wind);
-    if (weather.temperature)
-        add("Temperature", units.temperatureFromFahrenheit(*weather.temperature));
+    add("Temperature", texts.temperature);
     QStringList rain;
-    const auto rainOver = [&](const std::optional<int> &hundredths, const QString &span) {
-        if (hundredths)
-            rain << units.rainFromHundredthsOfInch(*hundredths) + QLatin1Char(' ') + span;
+    const auto rainOver = [&rain](const QString &amount, const char *span) {
+        if (!amount.isEmpty())
+            rain << amount + QLatin1Char(' ') + QLatin1String(span);
     };
-    rainOver(weather.rainLastHour, QStringLiteral("last hour"));
-    rainOver(weather.rainLast24Hours, QStringLiteral("last 24 hours"));
-    rainOver(weather.rainSinceMidnight, QStringLiteral("since midnight"));
+    rainOver(texts.rainLastHour, "last hour");
+    rainOver(texts.rainLast24Hours, "last 24 hours");
+    rainOver(texts.rainSinceMidnight, "since midnight");
     add("Rain", rain.join(QStringLiteral(", ")));
-    if (weather.humidity)
-        add("Humidity", QStringLiteral("%1 %").arg(*weather.humidity));
-    if (weather.pressure)
-        add("Pressure", QString::number(*weather.pressure / 10.0, 'f', 1) + QStringLiteral(" hPa"));
+    add("Humidity", texts.humidity);
+    add("Pressure", texts.pressure);
 }
 
 void PacketProcessor::appendMotion(std::string &line, std::uint32_t &color)

@@ -22,11 +22,6 @@ double Radians(double degrees)
     return degrees * std::numbers::pi / 180;
 }
 
-QString Text(const std::string &bytes)
-{
-    return Latin1(bytes);
-}
-
 constexpr const char *kLayout[][2] = {
     {"Symbol", "Symbol"},
     {"Updated", "Last heard"},
@@ -81,7 +76,7 @@ QString PathText(const StationReport &report)
         return QStringLiteral("direct");
     QStringList hops;
     for (const std::string &hop : report.digipeaters)
-        hops << Text(hop);
+        hops << Latin1(hop);
     return hops.join(QStringLiteral(", "));
 }
 
@@ -102,30 +97,16 @@ QString RangeText(const StationReport &report, const Units &units)
 
 void AddWeather(Fields &fields, const WeatherReport &weather, const Units &units)
 {
-    const auto number = [](const std::optional<int> &value, auto format) {
-        return value ? format(*value) : QString();
-    };
-    fields.add("Temperature",
-               number(weather.temperature, [&](int f) { return units.temperatureFromFahrenheit(f); }));
-    QString wind;
-    if (weather.windSpeed)
-        wind = units.windFromMph(*weather.windSpeed);
-    if (weather.windDirection)
-        wind += (wind.isEmpty() ? QString() : QStringLiteral(" ")) +
-                QStringLiteral("from %1°").arg(*weather.windDirection);
-    fields.add("Wind", wind);
-    fields.add("Gust", number(weather.windGust, [&](int mph) { return units.windFromMph(mph); }));
-    const auto rain = [&](int hundredths) { return units.rainFromHundredthsOfInch(hundredths); };
-    fields.add("Rain1h", number(weather.rainLastHour, rain));
-    fields.add("Rain24h", number(weather.rainLast24Hours, rain));
-    fields.add("RainMidnight", number(weather.rainSinceMidnight, rain));
-    fields.add("Humidity",
-               number(weather.humidity, [](int percent) { return QStringLiteral("%1 %").arg(percent); }));
-    fields.add("Pressure", number(weather.pressure, [](int tenths) {
-                   return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral(" hPa");
-               }));
-    fields.add("Luminosity",
-               number(weather.luminosity, [](int watts) { return QStringLiteral("%1 W/m²").arg(watts); }));
+    const WeatherTexts texts = DescribeWeather(weather, units);
+    fields.add("Temperature", texts.temperature);
+    fields.add("Wind", texts.wind);
+    fields.add("Gust", texts.gust);
+    fields.add("Rain1h", texts.rainLastHour);
+    fields.add("Rain24h", texts.rainLast24Hours);
+    fields.add("RainMidnight", texts.rainSinceMidnight);
+    fields.add("Humidity", texts.humidity);
+    fields.add("Pressure", texts.pressure);
+    fields.add("Luminosity", texts.luminosity);
 }
 
 } // namespace
@@ -139,6 +120,33 @@ const std::vector<StationInfoField> &StationInfoLayout()
         return fields;
     }();
     return layout;
+}
+
+WeatherTexts DescribeWeather(const WeatherReport &weather, const Units &units)
+{
+    const auto text = [](const std::optional<int> &value, auto format) {
+        return value ? format(*value) : QString();
+    };
+    const auto wind = [&units](int mph) { return units.windFromMph(mph); };
+    const auto rain = [&units](int hundredths) { return units.rainFromHundredthsOfInch(hundredths); };
+    WeatherTexts texts;
+    texts.temperature =
+        text(weather.temperature, [&units](int f) { return units.temperatureFromFahrenheit(f); });
+    texts.wind = text(weather.windSpeed, wind);
+    if (weather.windDirection)
+        texts.wind += (texts.wind.isEmpty() ? QString() : QStringLiteral(" ")) +
+                      QStringLiteral("from %1°").arg(*weather.windDirection);
+    texts.gust = text(weather.windGust, wind);
+    texts.rainLastHour = text(weather.rainLastHour, rain);
+    texts.rainLast24Hours = text(weather.rainLast24Hours, rain);
+    texts.rainSinceMidnight = text(weather.rainSinceMidnight, rain);
+    texts.humidity = text(weather.humidity, [](int percent) { return QStringLiteral("%1 %").arg(percent); });
+    texts.pressure = text(weather.pressure, [](int tenths) {
+        return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral(" hPa");
+    });
+    texts.luminosity =
+        text(weather.luminosity, [](int watts) { return QStringLiteral("%1 W/m²").arg(watts); });
+    return texts;
 }
 
 QString StationInfo::value(const QString &key) const
@@ -224,17 +232,17 @@ StationInfo DescribeStation(const StationRow &row, const StationInfoContext &con
     info.symbolTable = row.symbolTable;
     info.symbolCode = row.symbolCode;
     const AprsSymbol symbol{row.symbolTable, row.symbolCode};
-    info.title = Text(row.name) + QStringLiteral(" — ") + QString::fromStdString(SymbolName(symbol));
+    info.title = Latin1(row.name) + QStringLiteral(" — ") + QString::fromStdString(SymbolName(symbol));
 
     Fields fields(info.fields);
     fields.add("Symbol", QString::fromStdString(SymbolName(symbol)));
     fields.add("Updated", context.localTime.GeneralDate(row.lastUpdated) + QStringLiteral(" (") +
                               HeardAgo(row.lastUpdated, context.now) + QStringLiteral(")"));
-    fields.add("HeardOn", Text(row.dataSource));
+    fields.add("HeardOn", Latin1(row.dataSource));
     fields.add("Path", PathText(report));
     if (!report.igate.empty())
-        fields.add("IGate",
-                   Text(report.igate) + QStringLiteral(" (") + Text(report.qConstruct) + QStringLiteral(")"));
+        fields.add("IGate", Latin1(report.igate) + QStringLiteral(" (") + Latin1(report.qConstruct) +
+                                QStringLiteral(")"));
     fields.add("Position", DegreesAndMinutes(row.latitude, true) + QStringLiteral(", ") +
                                DegreesAndMinutes(row.longitude, false));
     fields.add("Locator", MaidenheadLocator(row.latitude, row.longitude));
@@ -251,16 +259,16 @@ StationInfo DescribeStation(const StationRow &row, const StationInfoContext &con
                                    .arg(units.distanceFromMiles(miles),
                                         QString::number(qRound(bearing) % 360), place->name));
     }
-    fields.add("Comment", Text(report.comment));
-    fields.add("Status", Text(row.status.empty() ? report.status : row.status));
-    fields.add("MicEMessage", Text(report.micEMessage));
+    fields.add("Comment", Latin1(report.comment));
+    fields.add("Status", Latin1(row.status.empty() ? report.status : row.status));
+    fields.add("MicEMessage", Latin1(report.micEMessage));
     AddWeather(fields, report.weather, units);
     fields.add("Range", RangeText(report, units));
     fields.add("Packet", Latin1(row.line()));
 
     for (const PacketHistory::Packet &packet : context.packets)
         info.recentPackets << context.localTime.GeneralDate(packet.heard) + QStringLiteral("  ") +
-                                  Text(packet.line);
+                                  Latin1(packet.line);
     return info;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/units.h"
+#include "decode/stationreport.h"
 #include "stations/packethistory.h"
 
 #include <QString>
@@ -53,6 +54,21 @@ struct StationInfoContext {
 };
 
 StationInfo DescribeStation(const StationRow &row, const StationInfoContext &context);
+
+// A weather report's values as a person reads them, in the units chosen; empty where the station
+// sent nothing. The window shows them one by one, the descriptions a few to a line.
+struct WeatherTexts {
+    QString temperature;
+    QString wind; // speed and where it comes from
+    QString gust;
+    QString rainLastHour;
+    QString rainLast24Hours;
+    QString rainSinceMidnight;
+    QString humidity;
+    QString pressure;
+    QString luminosity;
+};
+WeatherTexts DescribeWeather(const WeatherReport &weather, const Units &units);
 
 // Every field the window can show, in reading order, with its label and no value.
 const std::vector<StationInfoField> &StationInfoLayout();
