@@ -26,6 +26,7 @@ constexpr int kDecayIntervalMs = 30000;
 constexpr int kWatchdogIntervalMs = 30000;
 constexpr int kCleanupIntervalMs = 15000;
 constexpr qint64 kMegabyte = 1024 * 1024;
+constexpr const char *kBeaconSource = "My Station";
 
 char LocaleDecimalPoint()
 {
@@ -93,6 +94,24 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
     connect(&m_log, &LogFile::fileNameChosen, this, [this](const QString &name) {
         m_settings.write(QStringLiteral("server"), QStringLiteral("logfilename"), name);
     });
+    m_core.processor().setMessages(&m_messages);
+    m_messages.setUplink([this](std::string_view line) { m_server.SendToServer(line); });
+    m_messages.setClock([this] { return m_core.localTime().now().local; });
+    connect(&m_messages, &MessageCenter::messageArrived, this,
+            [this](const QString &peer, const QString &text) {
+                if (m_log.isOpen())
+                    m_log.text("Message from ")
+                        .text(peer.toLatin1().toStdString())
+                        .text(": ")
+                        .text(text.toLatin1().toStdString())
+                        .endLine();
+            });
+    connect(&m_messageFile, &MessageFile::saveFailed, this,
+            [this](const QString &why) { m_prompts.MsgBox(why, MessageKind::Warning); });
+    m_beacon.setOutput([this](const std::string &line, bool up) {
+        m_beaconPath.Take(line, kBeaconSource, Sender::User, up ? PassOn::Always : PassOn::Never);
+    });
+    connect(&m_server, &ServerClient::verifiedChanged, this, &AppCore::updateIdentity);
     m_timer1.setInterval(kDecayIntervalMs);
     connect(&m_timer1, &QTimer::timeout, this, &AppCore::Timer1_Timer);
     m_timer2.setInterval(kWatchdogIntervalMs);
@@ -126,6 +145,8 @@ void AppCore::Start(const QString &commandLine, const QString &executableName)
 
 void AppCore::Shutdown()
 {
+    if (const QString why = m_messageFile.save(); !why.isEmpty())
+        m_prompts.MsgBox(why, MessageKind::Warning);
     m_database.commit();
     m_log.flush();
     // The minute's automatic save would otherwise lose whatever was heard since the last one.
@@ -193,12 +214,32 @@ void AppCore::readSettings()
         }
     m_server.setUser(m_serverUser);
     m_server.setOnConnect(m_serverOnConnect);
+    const BeaconSettings beacon = ReadBeaconSettings(m_settings, refused);
+    m_messageFile.setFileName(m_settings.read(QStringLiteral("messages"), QStringLiteral("filename"),
+                                              DataFile(QStringLiteral("messages.txt"))));
+    if (const QString why = m_messageFile.load(); !why.isEmpty())
+        refused << why;
     // Said at once: a listener on another port than the user meant would otherwise be a puzzle.
     if (!refused.isEmpty())
         m_prompts.MsgBox(refused.join(QLatin1Char('\n')), MessageKind::Warning);
     m_stateFile.setStateFilename(m_settings.read(server, QStringLiteral("savestatefilename"),
                                                  DataFile(QStringLiteral("kepstate.txt"))));
     m_core.readSettings(m_settings);
+    // After the table is ready for the user's own station.
+    updateIdentity();
+    m_beacon.setSettings(beacon);
+}
+
+void AppCore::updateIdentity()
+{
+    m_messages.setIdentity(m_server.loginCallsign(), m_server.verified());
+    m_beacon.setIdentity(m_server.loginCallsign(), m_server.verified());
+}
+
+void AppCore::setBeaconSettings(const BeaconSettings &settings)
+{
+    WriteBeaconSettings(m_settings, settings);
+    m_beacon.setSettings(settings);
 }
 
 void AppCore::setForwarder(LineForwarder *forwarder)
@@ -211,6 +252,7 @@ void AppCore::setForwarder(LineForwarder *forwarder)
     m_tnc.setForwarder(forwarder);
     m_rino.setForwarder(forwarder);
     m_uiview.setForwarder(forwarder);
+    m_beaconPath.setForwarder(forwarder);
 }
 
 TncLink::Port AppCore::tncPort() const
@@ -339,6 +381,7 @@ void AppCore::mnuServerUser()
         QStringLiteral("Setting Server"), QStringLiteral("server"), QStringLiteral("serveruser"),
         m_serverUser);
     m_server.setUser(m_serverUser);
+    updateIdentity();
 }
 
 void AppCore::mnuServerOnConnect()

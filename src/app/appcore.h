@@ -15,6 +15,9 @@
 #include "recording/positiondatabase.h"
 #include "stations/databaseplayback.h"
 #include "stations/databaserecorder.h"
+#include "stations/messagecenter.h"
+#include "stations/messagefile.h"
+#include "stations/ownbeacon.h"
 #include "stations/statefile.h"
 #include "stations/stationcore.h"
 
@@ -101,6 +104,13 @@ public:
     void ApplyServerAddress();
 
     ServerClient &serverClient() { return m_server; }
+    // The user's messages, kept in the data folder (settings "messages", "filename").
+    MessageCenter &messages() { return m_messages; }
+    MessageFile &messageFile() { return m_messageFile; }
+    // The user's own station (settings section "beacon").
+    OwnBeacon &beacon() { return m_beacon; }
+    // Keeps new settings of the user's station and puts them to use.
+    void setBeaconSettings(const BeaconSettings &settings);
     AgwpeClient &agwpe() { return m_agwpe; }
     TncLink &tnc() { return m_tnc; }
     RinoLink &rino() { return m_rino; }
@@ -138,6 +148,8 @@ private:
     void mnuServerFilterMap();
     void mnuTollsUpload();
     void mnuDatabaseMenu();
+    // The login's callsign and whether it may send, told to what sends in the user's name.
+    void updateIdentity();
 
     Settings m_settings;
     Prompts &m_prompts;
@@ -158,6 +170,11 @@ private:
     TncLink m_tnc;
     RinoLink m_rino;
     UiViewLink m_uiview;
+    MessageCenter m_messages;
+    MessageFile m_messageFile{m_messages};
+    OwnBeacon m_beacon;
+    // The user's own station comes in as a line typed at this station would.
+    LinePath m_beaconPath{m_core.processor(), m_log};
     QTimer m_timer1; // the decay pass every 30 s
     QTimer m_timer2; // the reconnect watchdog every 30 s
     QTimer m_timer3; // the HTTP connection clean-up and the delayed pushpins every 15 s

@@ -132,6 +132,14 @@ int RunHeadless(int argc, char **argv)
     // No desktop to open a KML viewer on; the document is written all the same.
     core.pushpins().setOpener([](const QUrl &) { return false; });
     StatusReport status(log, core);
+    // Without a window, the log is where the user reads what was said to them.
+    QObject::connect(&core.messages(), &MessageCenter::messageArrived, &core,
+                     [&log](const QString &peer, const QString &text) {
+                         log.write(Level::Info, QStringLiteral("message from %1: %2").arg(peer, text));
+                     });
+    QObject::connect(&core.beacon(), &OwnBeacon::sent, &core, [&log](const QString &line) {
+        log.write(Level::Info, QStringLiteral("your station's position went up: %1").arg(line));
+    });
 
     QObject::connect(&quitSignals, &QuitSignals::received, &core, [&core, &log](int signalNumber) {
         log.write(Level::Info, QStringLiteral("stopping on signal %1").arg(signalNumber));

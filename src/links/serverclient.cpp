@@ -43,6 +43,10 @@ ServerClient::ServerClient(LogFile &log, LineSink &sink, QByteArray version, QOb
     connect(&m_socket, &QTcpSocket::connected, this, &ServerClient::Winsock1_Connect);
     connect(&m_socket, &QTcpSocket::readyRead, this, &ServerClient::Winsock1_DataArrival);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &ServerClient::Winsock1_Error);
+    connect(&m_socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState now) {
+        if (now != QAbstractSocket::ConnectedState)
+            setVerified(false);
+    });
     m_silence.setSingleShot(true);
     connect(&m_silence, &QTimer::timeout, this, &ServerClient::silenceCheck);
 }
@@ -52,13 +56,27 @@ void ServerClient::setUser(const QString &user)
     m_user = user.toLatin1();
     // A connection keeps the login it made; one not yet made will use the new details.
     if (m_socket.state() == QAbstractSocket::UnconnectedState)
-        m_receiveOnly = IsReceiveOnly(LoginDetails(m_user));
+        takeLoginDetails();
 }
 
 void ServerClient::SetServerAddress(const QString &address)
 {
     m_address = kepaprs::SetServerAddress(address);
     m_connectAction.setText(ServerConnectCaption(address));
+}
+
+void ServerClient::takeLoginDetails()
+{
+    const QByteArray details = LoginDetails(m_user);
+    m_receiveOnly = IsReceiveOnly(details);
+    m_loginCallsign =
+        m_receiveOnly ? std::string() : details.left(details.indexOf(' ')).toUpper().toStdString();
+}
+
+void ServerClient::setVerified(bool verified)
+{
+    if (std::exchange(m_verified, verified) != verified)
+        emit verifiedChanged(verified);
 }
 
 ServerClient::State ServerClient::state() const
@@ -96,7 +114,7 @@ void ServerClient::connectToServer()
     m_failures.attempting();
     m_loginSent = false;
     m_loginAnswered = false;
-    m_receiveOnly = IsReceiveOnly(LoginDetails(m_user));
+    takeLoginDetails();
     // A line the last stream left half-sent would otherwise be glued to the first line of this one.
     m_buffer.clear();
     m_socket.connectToHost(m_address.host, static_cast<quint16>(m_address.port));
@@ -289,6 +307,8 @@ void ServerClient::takeAnswer(QByteArrayView line)
         return;
     case ServerAnswer::Kind::Verified:
         setLasting(m_loginAnswer, QString());
+        // A receive-only login is never taken as the user's, whatever the server says of it.
+        setVerified(!m_receiveOnly);
         emit answerChanged(QStringLiteral("Server: logged in as %1, verified").arg(text), false);
         return;
     case ServerAnswer::Kind::Unverified:

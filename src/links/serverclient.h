@@ -72,6 +72,11 @@ public:
     State state() const;
     // True while the connection is (or will be) logged in as N0CALL with passcode -1.
     bool receiveOnly() const { return m_receiveOnly; }
+    // The callsign the user logs in with, as written in the login details (with its SSID); empty
+    // for a receive-only login.
+    const std::string &loginCallsign() const { return m_loginCallsign; }
+    // The server verified this connection's login: lines may go up in the user's name.
+    bool verified() const { return m_verified; }
     // How long the server may send nothing before the link connects again.
     void setSilenceLimit(int milliseconds) { m_silenceMs = milliseconds; }
     int silenceLimit() const { return m_silenceMs; }
@@ -97,6 +102,8 @@ signals:
     // the next login cleared it) and stays in view until the next login; any other is news that
     // the next message may replace.
     void answerChanged(const QString &text, bool lasting);
+    // verified() changed: the server verified the login, or the verified connection ended.
+    void verifiedChanged(bool verified);
 
 private:
     void mnuServerConnect_Click(bool checked);
@@ -116,6 +123,9 @@ private:
     void setLasting(QString &slot, const QString &text);
     void clearAnswers();
     void write(QByteArrayView bytes);
+    void setVerified(bool verified);
+    // The details the next connection logs in with.
+    void takeLoginDetails();
 
     LogFile &m_log;
     LinePath m_path;
@@ -129,6 +139,8 @@ private:
     bool m_loginSent = false;     // on the current connection
     bool m_loginAnswered = false; // the server said verified or not on the current connection
     bool m_receiveOnly = true;    // no login details yet
+    bool m_verified = false;      // the server said so on the current connection
+    std::string m_loginCallsign;  // empty while receive-only
     int m_silenceMs = kDefaultSilenceMs;
     QTimer m_silence;
     QElapsedTimer m_heard; // since the last bytes from the server

@@ -5,6 +5,7 @@
 #include "decode/packetdecoder.h"
 #include "decode/stationreport.h"
 #include "recording/logfile.h"
+#include "stations/messagecenter.h"
 #include "stations/packethistory.h"
 #include "stations/stationinfo.h"
 #include "stations/stationrow.h"
@@ -112,6 +113,9 @@ void PacketProcessor::processLine(std::string &line, std::string_view raw, std::
     m_decoder.DecodePacketLine(line);
     const DecodedPacket &packet = m_decoder.packet();
     const LocalTime::Now &now = m_localTime.now();
+    // Only what is heard now is answered: a replayed message was acknowledged when it came.
+    if (stamp == 0 && m_messages != nullptr && !packet.PositionValid)
+        m_messages->lineHeard(raw, now.local);
     if (stamp == 0) {
         stamp = now.local;
         zoneMinutes = static_cast<std::int16_t>(now.utcBias);

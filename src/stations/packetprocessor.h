@@ -12,6 +12,7 @@
 namespace kepaprs {
 
 class LogFile;
+class MessageCenter;
 class PacketHistory;
 class PacketDecoder;
 class StationStore;
@@ -33,6 +34,8 @@ public:
     bool GavePosition() const override;
     // Where every line heard from a station is kept for its information window; none by default.
     void setHistory(PacketHistory *history) { m_history = history; }
+    // Where the lines heard now (not replayed) go to find the user's messages; none by default.
+    void setMessages(MessageCenter *messages) { m_messages = messages; }
     // The units descriptions are written in; the locale's until set.
     void setUnits(std::function<UnitSystem()> units) { m_units = std::move(units); }
 
@@ -53,6 +56,7 @@ private:
     TextBox &m_text2;
     char m_decimalPoint;
     PacketHistory *m_history = nullptr;
+    MessageCenter *m_messages = nullptr;
     std::function<UnitSystem()> m_units;
     // Working texts kept between lines so that steady traffic allocates nothing here.
     std::string m_raw;

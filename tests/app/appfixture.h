@@ -36,6 +36,8 @@ public:
         settings->setValue(QStringLiteral("hub/logintimeout"), 3600);
         // The pushpin document, written when the "mappoint" keyword connects it, stays in here.
         settings->setValue(QStringLiteral("mappoint/kmlfile"), dir.filePath(QStringLiteral("stations.kml")));
+        // So are the user's messages, kept from one start to the next.
+        settings->setValue(QStringLiteral("messages/filename"), dir.filePath(QStringLiteral("messages.txt")));
     }
 
     AppCore &start(const QString &commandLine = {}, const QString &executable = QStringLiteral("kepaprs"))
