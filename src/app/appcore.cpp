@@ -106,6 +106,7 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
                         .text(text.toLatin1().toStdString())
                         .endLine();
             });
+    connect(&m_messages, &MessageCenter::recorded, this, &AppCore::recordMessage);
     connect(&m_messageFile, &MessageFile::saveFailed, this,
             [this](const QString &why) { m_prompts.MsgBox(why, MessageKind::Warning); });
     m_beacon.setOutput([this](const std::string &line, bool up) {
@@ -227,19 +228,56 @@ void AppCore::readSettings()
     m_core.readSettings(m_settings);
     // After the table is ready for the user's own station.
     updateIdentity();
-    m_beacon.setSettings(beacon);
+    useBeaconSettings(beacon);
+    action(QStringLiteral("mnuMessagesNotify"))
+        ->setChecked(m_settings.read(QStringLiteral("messages"), QStringLiteral("notify"),
+                                     QStringLiteral("1")) != QStringLiteral("0"));
 }
 
 void AppCore::updateIdentity()
 {
     m_messages.setIdentity(m_server.loginCallsign(), m_server.verified());
     m_beacon.setIdentity(m_server.loginCallsign(), m_server.verified());
+    m_core.table().setOwnCallsign(m_server.loginCallsign());
 }
 
 void AppCore::setBeaconSettings(const BeaconSettings &settings)
 {
     WriteBeaconSettings(m_settings, settings);
+    useBeaconSettings(settings);
+}
+
+void AppCore::useBeaconSettings(const BeaconSettings &settings)
+{
     m_beacon.setSettings(settings);
+    std::optional<ReferencePlace> home;
+    if (settings.hasPosition())
+        home = ReferencePlace{*settings.latitude, *settings.longitude, QStringLiteral("your station")};
+    m_core.interaction().setHomePlace(home);
+}
+
+void AppCore::recordMessage(const MessageCenter::Entry &entry, bool isNew, bool bulletin)
+{
+    if (!m_database.isConnected())
+        return;
+    const LocalTime &time = m_core.localTime();
+    const char *direction = bulletin ? "bulletin" : entry.incoming ? "in" : "out";
+    m_database.recordMessage({m_messages.callsign(), entry.peer, direction, entry.number, entry.text,
+                              StateName(entry.state), time.LocalToUtc(entry.time),
+                              entry.answered == 0 ? 0 : time.LocalToUtc(entry.answered)},
+                             isNew);
+}
+
+void AppCore::mnuPopupMyStation()
+{
+    BeaconSettings settings = m_beacon.settings();
+    settings.latitude = m_core.interaction().ClickLatitude();
+    settings.longitude = m_core.interaction().ClickLongitude();
+    if (const QString problem = settings.problem(); !problem.isEmpty()) {
+        m_prompts.MsgBox(problem, MessageKind::Warning);
+        return;
+    }
+    setBeaconSettings(settings);
 }
 
 void AppCore::setForwarder(LineForwarder *forwarder)

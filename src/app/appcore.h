@@ -150,6 +150,12 @@ private:
     void mnuDatabaseMenu();
     // The login's callsign and whether it may send, told to what sends in the user's name.
     void updateIdentity();
+    // The user's station and where the station windows measure distances from.
+    void useBeaconSettings(const BeaconSettings &settings);
+    // A copy of a message, or of its new state, for the database while it is connected.
+    void recordMessage(const MessageCenter::Entry &entry, bool isNew, bool bulletin);
+    // The map's pop-up menu: the user's station goes where the map was double-clicked.
+    void mnuPopupMyStation();
 
     Settings m_settings;
     Prompts &m_prompts;

@@ -23,6 +23,13 @@ void AppCore::buildMenus()
     hubHistory->setChecked(true);
     QAction *upload = make("mnuTollsUpload", "&Upload text line as if from TNC");
     QAction *playback = make("mnuDatabaseMenu", "Database &Playback");
+    QAction *myStation = make("mnuMyStation", "M&y Station…");
+    QAction *newMessage = make("mnuMessageNew", "&New Message…");
+    newMessage->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    QAction *showMessages = make("mnuMessagesShow", "Show &Messages…");
+    showMessages->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    QAction *notify = make("mnuMessagesNotify", "Noti&fy of New Messages", true);
+    QAction *stationHere = make("mnuPopupMyStation", "Set My Station &Here");
 
     connect(myCall, &QAction::triggered, this, &AppCore::mnuFileMyCall);
     connect(serverSet, &QAction::triggered, this, &AppCore::mnuServerSet);
@@ -31,6 +38,11 @@ void AppCore::buildMenus()
     connect(serverFilterMap, &QAction::triggered, this, &AppCore::mnuServerFilterMap);
     connect(upload, &QAction::triggered, this, &AppCore::mnuTollsUpload);
     connect(playback, &QAction::triggered, this, &AppCore::mnuDatabaseMenu);
+    connect(notify, &QAction::triggered, this, [this](bool on) {
+        m_settings.write(QStringLiteral("messages"), QStringLiteral("notify"),
+                         on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+    connect(stationHere, &QAction::triggered, this, &AppCore::mnuPopupMyStation);
 
     t.menus = {
         menu(make("mnuFile", "&File"), {item(myCall)}),
@@ -40,6 +52,7 @@ void AppCore::buildMenus()
                  item(serverUser),
                  item(serverOnConnect),
                  item(serverFilterMap),
+                 item(myStation),
                  item(t.adopt(m_agwpe.mnuServerAGWPE())),
                  item(t.adopt(m_server.mnuServerConnect())),
                  separator(),
@@ -110,6 +123,13 @@ void AppCore::buildMenus()
                  item(make("mnuRinoCOM", "&Set COM Port")),
                  separator(),
              }),
+        menu(make("mnuMessages", "&Messages"),
+             {
+                 item(newMessage),
+                 item(showMessages),
+                 separator(),
+                 item(notify),
+             }),
         menu(make("mnuHelp", "&Help"),
              {
                  item(make("frmHelpStats", "&Stats")),
@@ -123,6 +143,7 @@ void AppCore::buildMenus()
                  separator(),
                  menu(make("mnuPopUpAdd", "&Add"), {item(t.adopt(m_core.interaction().mnuPopupTest1()))}),
                  item(t.adopt(m_core.interaction().mnuPupUpObject())),
+                 item(stationHere),
                  separator(),
                  item(t.adopt(m_core.interaction().mnuFilter(0))),
                  item(t.adopt(m_core.interaction().mnuFilter(1))),

@@ -84,9 +84,13 @@ frmDetails::frmDetails(std::int32_t detail, const QString &callsign, MapInteract
     CentreOnMap = new QPushButton(QStringLiteral("&Centre on map"), this);
     CentreOnMap->setObjectName(QStringLiteral("CentreOnMap"));
     CentreOnMap->setAccessibleName(QStringLiteral("Centre on map"));
+    MessageButton = new QPushButton(QStringLiteral("&Message…"), this);
+    MessageButton->setObjectName(QStringLiteral("MessageButton"));
+    MessageButton->setAccessibleName(QStringLiteral("Message"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Command1);
     buttons->addWidget(CentreOnMap);
+    buttons->addWidget(MessageButton);
     buttons->addStretch();
 
     auto *layout = new QVBoxLayout(this);

@@ -36,6 +36,7 @@ public:
     QLineEdit *Course;
     QPushButton *Command1; // "Track"
     QPushButton *CentreOnMap;
+    QPushButton *MessageButton; // opens the New Message form for this station
     QPlainTextEdit *RecentPackets;
 
     std::int32_t detail() const { return m_detail; }

@@ -9,15 +9,18 @@
 #include "app/frmsplash.h"
 #include "app/frmstats.h"
 #include "app/gridcolumns.h"
+#include "app/messageswindow.h"
 #include "app/movewaypoint.h"
+#include "app/mystation.h"
+#include "app/newmessage.h"
 #include "app/stationcolumns.h"
 #include "app/stationgrid.h"
 #include "app/stationgridmodel.h"
 #include "app/windowplaces.h"
 #include "base/latin1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -105,6 +108,7 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
 
     setUpGrid();
     setUpFind();
+    setUpMessages();
 
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -262,6 +266,89 @@ void frmMain::showCommView(int mode)
     CommView dialog(m_core.settingsStore(), this);
     dialog.SetMode(mode);
     dialog.exec();
+}
+
+void frmMain::setUpMessages()
+{
+    connect(m_core.action(QStringLiteral("mnuMessageNew")), &QAction::triggered, this,
+            [this] { writeMessage(QString()); });
+    connect(m_core.action(QStringLiteral("mnuMessagesShow")), &QAction::triggered, this,
+            &frmMain::showMessages);
+    connect(m_core.action(QStringLiteral("mnuMyStation")), &QAction::triggered, this,
+            &frmMain::showMyStation);
+    auto *unread = new QLabel;
+    unread->setObjectName(QStringLiteral("MessagesUnread"));
+    unread->setAccessibleName(QStringLiteral("Unread messages"));
+    const auto showUnread = [this, unread] {
+        const int count = m_core.messages().unreadCount();
+        unread->setText(count == 1 ? QStringLiteral("1 unread message")
+                                   : QStringLiteral("%1 unread messages").arg(count));
+        unread->setVisible(count > 0);
+    };
+    connect(&m_core.messages(), &MessageCenter::changed, unread, showUnread);
+    connect(&m_core.messages(), &MessageCenter::messageArrived, this, &frmMain::messageArrived);
+    statusBar()->addPermanentWidget(unread);
+    showUnread();
+}
+
+void frmMain::messageArrived(const QString &peer, const QString &text)
+{
+    statusBar()->showMessage(
+        QStringLiteral("Message from %1: %2 (Messages → Show Messages, Ctrl+Shift+M)").arg(peer, text));
+    // The user reading the Messages window needs no other sign.
+    if (m_messages != nullptr && m_messages->isActiveWindow())
+        return;
+    if (!m_core.action(QStringLiteral("mnuMessagesNotify"))->isChecked())
+        return;
+    QApplication::beep();
+    QApplication::alert(this);
+}
+
+MessagesWindow *frmMain::messagesWindow() const
+{
+    return m_messages;
+}
+
+NewMessage *frmMain::newMessageForm() const
+{
+    return m_newMessage;
+}
+
+MyStation *frmMain::myStationForm() const
+{
+    return m_myStation;
+}
+
+void frmMain::showMessages()
+{
+    if (m_messages == nullptr) {
+        m_messages = new MessagesWindow(m_core.messages(), this);
+        connect(m_messages, &MessagesWindow::writeRequested, this, &frmMain::writeMessage);
+    }
+    m_messages->show();
+    m_messages->raise();
+    m_messages->activateWindow();
+}
+
+void frmMain::writeMessage(const QString &to)
+{
+    if (m_newMessage == nullptr)
+        m_newMessage = new NewMessage(m_core.messages(), m_core.table(), ColName - 1, this);
+    m_newMessage->startWith(to);
+    m_newMessage->show();
+    m_newMessage->raise();
+    m_newMessage->activateWindow();
+}
+
+void frmMain::showMyStation()
+{
+    // Made afresh, so it shows the settings as they are now.
+    delete m_myStation;
+    m_myStation = new MyStation(m_core, this);
+    m_myStation->setAttribute(Qt::WA_DeleteOnClose);
+    m_myStation->show();
+    m_myStation->raise();
+    m_myStation->activateWindow();
 }
 
 void frmMain::showAbout()
@@ -480,6 +567,7 @@ void frmMain::OpenDetails(std::int32_t detail, const QString &callsign, bool act
         return;
     }
     auto *window = new frmDetails(detail, callsign, m_core.mapInteraction(), this);
+    connect(window->MessageButton, &QPushButton::clicked, this, [this, callsign] { writeMessage(callsign); });
     m_details[static_cast<std::size_t>(detail - 1)] = window;
     placeBeside(window, detail);
     window->setAttribute(Qt::WA_ShowWithoutActivating, !activate);

@@ -20,6 +20,9 @@ class GridColumns;
 class MoveWaypoint;
 class Prompts;
 class FindStation;
+class MessagesWindow;
+class MyStation;
+class NewMessage;
 class frmDetails;
 class frmSplash;
 struct MenuNode;
@@ -49,6 +52,14 @@ public:
     frmSplash *splash() const;
     MoveWaypoint *moveWaypoint() const;
     frmDetails *detailsWindow(std::int32_t detail) const;
+    MessagesWindow *messagesWindow() const;
+    NewMessage *newMessageForm() const;
+    MyStation *myStationForm() const;
+
+    // The New Message form, with `to` filled in when given.
+    void writeMessage(const QString &to);
+    void showMessages();
+    void showMyStation();
 
     void SplashStatus(const QString &status) override;
     void SplashFinished() override;
@@ -85,6 +96,9 @@ private:
     void showAbout();
     // The COM port dialog, for the TNC (mode 0) or the Rino (mode 1).
     void showCommView(int mode);
+    // The unread count in the status bar, and a word to the user when a message arrives.
+    void setUpMessages();
+    void messageArrived(const QString &peer, const QString &text);
 
     AppCore &m_core;
     Prompts &m_prompts;
@@ -93,6 +107,9 @@ private:
     QPointer<QWidget> m_stats;
     QPointer<QWidget> m_playback;
     QPointer<QWidget> m_about;
+    QPointer<MessagesWindow> m_messages;
+    QPointer<NewMessage> m_newMessage;
+    QPointer<MyStation> m_myStation;
     QPointer<frmSplash> m_splash;
     QPointer<MoveWaypoint> m_move;
     QPointer<QWidget> m_companion;

@@ -51,6 +51,11 @@ ServerClient::ServerClient(LogFile &log, LineSink &sink, QByteArray version, QOb
     connect(&m_silence, &QTimer::timeout, this, &ServerClient::silenceCheck);
 }
 
+ServerClient::~ServerClient()
+{
+    disconnect(&m_socket, nullptr, this, nullptr);
+}
+
 void ServerClient::setUser(const QString &user)
 {
     m_user = user.toLatin1();

@@ -54,6 +54,8 @@ public:
 
     // `version` goes into the login line.
     ServerClient(LogFile &log, LineSink &sink, QByteArray version, QObject *parent = nullptr);
+    // The socket closes as it goes, after everything that listens to this link may have gone.
+    ~ServerClient() override;
 
     QAction *mnuServerConnect() { return &m_connectAction; }
     QTcpSocket &Winsock1() { return m_socket; }

@@ -238,6 +238,8 @@ QString PositionDatabase::prepareSchema()
         return QStringLiteral("its layout has no known version (%1)").arg(version);
     if (const QString reason = migrate(version); !reason.isEmpty())
         return reason;
+    if (const QString reason = CreateMessageTable(m_db); !reason.isEmpty())
+        return reason;
     m_insert = std::make_unique<QSqlQuery>(m_db);
     if (!m_insert->prepare(
             QStringLiteral(R"(INSERT INTO "tblPositions" (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))")
@@ -333,6 +335,14 @@ void PositionDatabase::record(const PositionReport &position)
         return;
     }
     writeFailed(m_insert->lastError().text());
+}
+
+void PositionDatabase::recordMessage(const MessageRow &row, bool isNew)
+{
+    if (!m_db.isOpen() || m_serverAway)
+        return;
+    if (!(isNew ? InsertMessage(m_db, row) : UpdateMessageState(m_db, row)))
+        writeFailed(m_db.lastError().text());
 }
 
 void PositionDatabase::Fill(PositionRecord &record, const PositionReport &position)

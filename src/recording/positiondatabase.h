@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recording/messagetable.h"
+
 #include <QAction>
 #include <QObject>
 #include <QSqlDatabase>
@@ -117,6 +119,9 @@ public:
 
     // Appends one position (while connected).
     void record(const PositionReport &position);
+    // Copies one of the user's messages in, or its new state (while connected and the server is
+    // there; the messages file keeps them all the same).
+    void recordMessage(const MessageRow &row, bool isNew);
     // Writes out the records of the open transaction, or those waiting for the server while it is
     // there.
     void commit();

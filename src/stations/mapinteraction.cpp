@@ -375,11 +375,13 @@ StationInfo MapInteraction::DetailsOf(std::int32_t row)
                                m_localTime.now().local,
                                std::nullopt,
                                {}};
-    // Distances are measured from where the GPS says this station is, else from the middle of the
-    // geographic filter once the user has set one.
+    // Distances are measured from where the GPS says this station is, else from the user's own
+    // station, else from the middle of the geographic filter once the user has set one.
     const GeoFilter &filter = m_output.filter();
     if (m_ownPosition)
         context.reference = m_ownPosition;
+    else if (m_homePlace)
+        context.reference = m_homePlace;
     else if (filter.FilterLa0 < 90 || filter.FilterLa1 > -90 || filter.FilterLo0 > -180 ||
              filter.FilterLo1 < 180)
         context.reference = ReferencePlace{(filter.FilterLa0 + filter.FilterLa1) / 2,
@@ -387,6 +389,7 @@ StationInfo MapInteraction::DetailsOf(std::int32_t row)
                                            QStringLiteral("the middle of the geographic filter")};
     if (m_history != nullptr)
         context.packets = m_history->of(station.name, kRecentPackets);
+    context.own = table().isOwn(station);
     return DescribeStation(station, context);
 }
 

@@ -64,6 +64,11 @@ public:
     // The station identifier own positions are reported under; it can change at any time.
     void setStationId(std::function<std::string()> stationId) { m_stationId = std::move(stationId); }
 
+    // Where the user's own station is, for distances when the GPS has said nothing; none by default.
+    void setHomePlace(std::optional<ReferencePlace> place) { m_homePlace = std::move(place); }
+    // The last position the map program's GPS reported, if it has.
+    const std::optional<ReferencePlace> &gpsPlace() const { return m_ownPosition; }
+
     bool KepConnected() const;
     double ClickLatitude() const { return m_clickLatitude; }
     double ClickLongitude() const { return m_clickLongitude; }
@@ -139,6 +144,7 @@ private:
     const PacketHistory *m_history = nullptr;
     // The last position the map program's GPS reported, for distances.
     std::optional<ReferencePlace> m_ownPosition;
+    std::optional<ReferencePlace> m_homePlace;
     std::function<Units()> m_units;
     LineForwarder *m_forwarder = nullptr;
     std::function<std::string()> m_stationId;

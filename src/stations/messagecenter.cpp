@@ -118,6 +118,7 @@ bool MessageCenter::lineHeard(std::string_view line, double time)
         if (!known) {
             m_bulletins.push_back({std::string(packet->source), true, message->text, message->addressee, time,
                                    State::Received});
+            emit recorded(m_bulletins.back(), true, true);
             KeepAtMost(m_bulletins, kMostBulletins);
             emit changed();
         }
@@ -145,6 +146,7 @@ bool MessageCenter::lineHeard(std::string_view line, double time)
     if (!repeat) {
         Entry entry{sender, true, message->text, message->number, time, State::Received};
         m_entries.push_back(std::move(entry));
+        emit recorded(m_entries.back(), true, false);
         KeepAtMost(m_entries, kMostEntries);
         emit messageArrived(
             QString::fromLatin1(sender.data(), static_cast<qsizetype>(sender.size())),
@@ -175,6 +177,7 @@ QString MessageCenter::send(std::string_view peer, std::string_view text)
     if (m_uplink)
         m_uplink(messageLine(entry));
     m_entries.push_back(std::move(entry));
+    emit recorded(m_entries.back(), true, false);
     KeepAtMost(m_entries, kMostEntries);
     scheduleResend();
     emit changed();
@@ -217,6 +220,7 @@ void MessageCenter::resend()
             continue;
         if (entry.sends >= kMostSends) {
             entry.state = State::NotAnswered;
+            emit recorded(entry, false, false);
             changedState = true;
             continue;
         }
@@ -236,6 +240,7 @@ void MessageCenter::resend()
 void MessageCenter::addOutgoing(std::string peer, std::string text, std::string number, double time)
 {
     m_entries.push_back({std::move(peer), false, std::move(text), std::move(number), time, State::Waiting});
+    emit recorded(m_entries.back(), true, false);
     KeepAtMost(m_entries, kMostEntries);
     emit changed();
 }
@@ -310,6 +315,7 @@ void MessageCenter::answerOutgoing(std::string_view peer, std::string_view numbe
             (entry.state == State::Waiting || entry.state == State::NotAnswered)) {
             entry.state = state;
             entry.answered = time;
+            emit recorded(entry, false, false);
             any = true;
         }
     }

@@ -92,6 +92,9 @@ signals:
     void changed();
     // A new message for the user (not a repeat).
     void messageArrived(const QString &peer, const QString &text);
+    // A message or bulletin was added (`isNew`) or one of the user's changed state, for a record
+    // kept elsewhere.
+    void recorded(const MessageCenter::Entry &entry, bool isNew, bool bulletin);
 
 private:
     void acknowledge(const std::string &sender, const std::string &number);

@@ -233,6 +233,8 @@ StationInfo DescribeStation(const StationRow &row, const StationInfoContext &con
     info.symbolCode = row.symbolCode;
     const AprsSymbol symbol{row.symbolTable, row.symbolCode};
     info.title = Latin1(row.name) + QStringLiteral(" — ") + QString::fromStdString(SymbolName(symbol));
+    if (context.own)
+        info.title += QStringLiteral(" (your station)");
 
     Fields fields(info.fields);
     fields.add("Symbol", QString::fromStdString(SymbolName(symbol)));

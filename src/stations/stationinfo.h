@@ -51,6 +51,7 @@ struct StationInfoContext {
     double now = 0;
     std::optional<ReferencePlace> reference;
     std::vector<PacketHistory::Packet> packets;
+    bool own = false; // the user's own station
 };
 
 StationInfo DescribeStation(const StationRow &row, const StationInfoContext &context);

@@ -6,6 +6,7 @@
 #include "stations/namefold.h"
 
 #include <QColor>
+#include <QFont>
 #include <QMetaMethod>
 
 #include <algorithm>
@@ -290,6 +291,25 @@ QString StationTable::CellText(std::int32_t number, int column) const
     return Latin1(text);
 }
 
+void StationTable::setOwnCallsign(std::string callsign)
+{
+    if (EqualFolded(callsign, m_ownCallsign))
+        return;
+    // Both the row that was the user's and the one that is now are drawn again.
+    const auto redraw = [this](std::string_view name) {
+        if (const std::int32_t number = FindStationRow(name); number > 0)
+            emit dataChanged(index(number - 1, ColName - 1), index(number - 1, ColName - 1));
+    };
+    redraw(m_ownCallsign);
+    m_ownCallsign = std::move(callsign);
+    redraw(m_ownCallsign);
+}
+
+bool StationTable::isOwn(const StationRow &row) const
+{
+    return !m_ownCallsign.empty() && EqualFolded(row.name, m_ownCallsign);
+}
+
 QVariant StationTable::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -328,8 +348,20 @@ QVariant StationTable::data(const QModelIndex &index, int role) const
         return static_cast<int>(static_cast<unsigned char>(r.symbolTable)) * 256 +
                static_cast<unsigned char>(r.symbolCode);
     case Qt::ToolTipRole:
+        if (column == ColName && isOwn(r))
+            return QStringLiteral("Your station");
         return column == ColDescription || column == ColLine ? QVariant(CellText(number, column))
                                                              : QVariant();
+    case Qt::FontRole:
+        if (column != ColName || !isOwn(r))
+            return {};
+        {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+    case Qt::AccessibleDescriptionRole:
+        return column == ColName && isOwn(r) ? QVariant(QStringLiteral("your station")) : QVariant();
     default:
         return {};
     }

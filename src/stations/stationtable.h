@@ -31,6 +31,11 @@ public:
     // The units the grid shows altitude and speed in (the cells' texts stay feet and knots).
     void setUnits(std::function<UnitSystem()> units) { m_units = std::move(units); }
 
+    // The user's own station (the login callsign): its name is shown in bold and said to be the
+    // user's. Empty: none.
+    void setOwnCallsign(std::string callsign);
+    bool isOwn(const StationRow &row) const;
+
     // The number of the last data row.
     std::int32_t count() const { return static_cast<std::int32_t>(m_rows.size()); }
     StationRow &row(std::int32_t row) { return m_rows[static_cast<std::size_t>(row - 1)]; }
@@ -82,6 +87,7 @@ private:
     const LocalTime &m_localTime;
     char m_decimalPoint;
     std::function<UnitSystem()> m_units;
+    std::string m_ownCallsign;
     std::vector<StationRow> m_rows;
     StationIndex m_index{m_rows};
     int m_dataChangedReceivers = 0;

@@ -1,9 +1,8 @@
 // The menus' access keys on a real X server with real keys: Alt and a menu's letter open it, and
 // an item's letter then runs that item at once, where another item of the menu once had it too.
 #include "app/frmmain.h"
-#include "app/frmsplash.h"
 #include "appfixture.h"
-#include "xserver.h"
+#include "keyboardwindow.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -47,17 +46,7 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs " << testing::XServer::missingTools().join(QLatin1Char(' ')).toStdString();
-        // The start's status window would only cover the box clicked below.
-        if (frmSplash *splash = window->splash())
-            splash->close();
-        window->setGeometry(0, 0, 800, 600);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        // Without a window manager the keyboard follows the pointer's click.
-        const QPoint box = window->Text2->mapToGlobal(window->Text2->rect().center());
-        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(box.x()), QString::number(box.y()),
-                             QStringLiteral("click"), QStringLiteral("1")}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Text2->hasFocus(); }, kSettleMs));
+        ASSERT_TRUE(testing::ShowWithKeyboard(*window, kSettleMs));
     }
 
     AppFixture fixture;

@@ -430,7 +430,7 @@ TEST(Menus, EveryItemHasItsNameAndUnbuiltFeaturesAreDisabled)
           "mnuPopupTest1",   "mnuFilter(0)",       "mnuServerConnect", "mnuTncConnect",
           "mnuTNCKiss",      "mnuTncCom",          "mnuDialup",        "mnuRinoCOM",
           "mnuRinoDownload", "mnuRinoDownloadNow", "mnuServerAGWPE",   "mnuDatabaseFilename",
-          "mnuDatabaseMenu"})
+          "mnuDatabaseMenu", "mnuMessageNew",      "mnuMessagesShow",  "mnuMyStation"})
         EXPECT_TRUE(core.action(QString::fromLatin1(name))->isEnabled()) << name;
     for (const char *name : {"mnuStateSave", "mnuStateSaveFilename", "mnuStateLoad", "mnuStateLoadFilename",
                              "mnuStateFilename", "mnuStateAutoSave", "mnuStatePos"})
@@ -438,7 +438,7 @@ TEST(Menus, EveryItemHasItsNameAndUnbuiltFeaturesAreDisabled)
     EXPECT_EQ(core.action(QStringLiteral("mnuTollsUpload"))->text(),
               QStringLiteral("&Upload text line as if from TNC"));
     EXPECT_FALSE(core.action(QStringLiteral("mnuPopup"))->isVisible());
-    EXPECT_EQ(core.menus().menus.size(), 10u);
+    EXPECT_EQ(core.menus().menus.size(), 11u);
 }
 
 TEST(Menus, TheDatabaseMenuNamesAFileOrAServerEachItemWithAnAccessKeyOfItsOwn)

@@ -6,6 +6,9 @@
 #include "wire/uplinkrules.h"
 
 #include <QFile>
+#include <QFont>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -48,12 +51,12 @@ protected:
         fixture.settings->setValue(QStringLiteral("server/serveronconnect"), QStringLiteral("#filter m/50"));
     }
     // Connects with the login given and, when the server is to verify it, says so.
-    AppCore &connect(const QString &login, const QByteArray &answer)
+    AppCore &connect(const QString &login, const QByteArray &answer,
+                     const QString &keywords = QStringLiteral("connect"))
     {
         fixture.settings->setValue(QStringLiteral("server/serveruser"), login);
         const int connection = peer.accepted + 1;
-        AppCore &core = fixture.core ? fixture.restart(QStringLiteral("connect"))
-                                     : fixture.start(QStringLiteral("connect"));
+        AppCore &core = fixture.core ? fixture.restart(keywords) : fixture.start(keywords);
         EXPECT_TRUE(peer.waitForClient(connection));
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return peer.received.contains("#filter"); }, LoopbackPeer::kWaitMs));
@@ -97,6 +100,36 @@ TEST_F(MessagesInCore, MessagesToTheUserAreAcknowledgedAtOnceAndNoOthers)
     ASSERT_EQ(core.messages().bulletins().size(), 1U);
     // Everything still reaches the station's last packets.
     EXPECT_GT(core.stations().history().size(), 0U);
+}
+
+TEST_F(MessagesInCore, WithTheDatabaseConnectedItGetsACopy)
+{
+    const QString database = fixture.dir.filePath(QStringLiteral("positions.sqlite"));
+    fixture.settings->setValue(QStringLiteral("server/databasefilename"), database);
+    AppCore &core = connect(Login(kCall), kVerified, QStringLiteral("connect database"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.serverClient().verified(); }, LoopbackPeer::kWaitMs));
+    ASSERT_TRUE(core.database().isConnected());
+    ASSERT_EQ(core.messages().send("K2YOU", "Hi"), QString());
+    peer.send("K2YOU>APRS,TCPIP*::K1ME-7   :ack1\r\nK2YOU>APRS,TCPIP*::K1ME-7   :Hello{5\r\n");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return core.messages().entries().size() == 2; }, LoopbackPeer::kWaitMs));
+    core.Shutdown();
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        reader.setDatabaseName(database);
+        QSqlQuery query(reader);
+        ASSERT_TRUE(reader.open());
+        ASSERT_TRUE(query.exec(QStringLiteral(
+            R"(SELECT "Station", "Peer", "Direction", "Number", "State" FROM "tblMessages" ORDER BY "Time")")));
+        QStringList rows;
+        while (query.next())
+            rows << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                             query.value(3).toString(), query.value(4).toString());
+        EXPECT_EQ(rows, QStringList({QStringLiteral("K1ME-7 K2YOU out 1 acknowledged"),
+                                     QStringLiteral("K1ME-7 K2YOU in 5 received")}));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
 }
 
 TEST_F(MessagesInCore, WithoutAVerifiedLoginNothingGoesUp)
@@ -175,6 +208,14 @@ TEST_F(MessagesInCore, TheUsersStationGoesUpAfterTheLoginAndAtItsInterval)
     const int row = core.table().FindStationRow("K1ME-7");
     ASSERT_GT(row, 0);
     EXPECT_EQ(core.table().row(row).dataSource, "My Station");
+    // Marked as the user's, where a screen reader hears it too.
+    const QModelIndex name = core.table().index(row - 1, ColName - 1);
+    EXPECT_EQ(core.table().data(name, Qt::ToolTipRole).toString(), QStringLiteral("Your station"));
+    EXPECT_EQ(core.table().data(name, Qt::AccessibleDescriptionRole).toString(),
+              QStringLiteral("your station"));
+    EXPECT_TRUE(core.table().data(name, Qt::FontRole).value<QFont>().bold());
+    EXPECT_TRUE(core.mapInteraction().DetailsOf(row).title.endsWith(QStringLiteral("(your station)")));
+    EXPECT_FALSE(core.table().data(core.table().index(row - 1, ColDescription - 1), Qt::FontRole).isValid());
     core.beacon().setMinuteMs(20);
     peer.send(kVerified);
     const QByteArray beacon = "K1ME-7>APZKEP,TCPIP*:=3352.09S/15112.56Ey" + QByteArray("Home station");

@@ -56,10 +56,10 @@ TEST(frmMain, ShowsTheMenusOfTheCoreInOrder)
     for (QAction *menu : window.menuBar()->actions())
         titles << menu->text();
     EXPECT_EQ(titles, QStringList({"&File", "&Options", "&Tools", "&State", "&Database", "&Interfaces",
-                                   "&Rino", "&Help"}));
+                                   "&Rino", "&Messages", "&Help"}));
     ASSERT_NE(window.popupMenu(QStringLiteral("mnuPopup")), nullptr);
     ASSERT_NE(window.popupMenu(QStringLiteral("mnuPopupObject")), nullptr);
-    EXPECT_EQ(window.popupMenu(QStringLiteral("mnuPopup"))->actions().size(), 9);
+    EXPECT_EQ(window.popupMenu(QStringLiteral("mnuPopup"))->actions().size(), 10);
 }
 
 TEST(frmMain, TypedLineUploadedFromTheToolsMenuAppearsInTheGridInItsColour)

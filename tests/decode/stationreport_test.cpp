@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -329,7 +331,13 @@ INSTANTIATE_TEST_SUITE_P(StationReport, ReportMicEMessage,
                                            // No Mic-E destination.
                                            MicECase{"S32U6", ""}, MicECase{"S32U6TX", ""},
                                            MicECase{"s32u6t", ""}, MicECase{"M32U6T", ""},
-                                           MicECase{"APRS", ""}));
+                                           MicECase{"APRS", ""}),
+                         // Named by the destination, so a case keeps its name from one run to the next.
+                         [](const ::testing::TestParamInfo<MicECase> &test) {
+                             std::string name = std::to_string(test.index) + "_" + test.param.destination;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 TEST(StationReport, MicECommentLosesItsLeadingAltitude)
 {

@@ -228,6 +228,55 @@ void ExpectFirstLayoutBroughtUpToDate(const QString &name, bool numbered)
     EXPECT_EQ(again.database.trackBetween("VK2CAR-9", kDay, kDay + 1).size(), 2U);
 }
 
+// The user's messages beside the positions: a new one, and one of the user's whose state changed.
+void RecordMessages(Recorder &r)
+{
+    r.database.recordMessage({"K1ME-7", "K2YOU", "in", "12", "Hello, it's me", "received", kDay + 0.5, 0},
+                             true);
+    r.database.recordMessage({"K1ME-7", "K2YOU", "out", "1", "Hi back", "waiting", kDay + 0.6, 0}, true);
+    r.database.recordMessage(
+        {"K1ME-7", "K2YOU", "out", "1", "Hi back", "acknowledged", kDay + 0.6, kDay + 0.6 + kSecond}, false);
+    r.database.commit();
+}
+
+// The messages as another program reads them, in time order; "answered" when the time is set.
+std::vector<std::string> MessageRows(QSqlDatabase reader)
+{
+    std::vector<std::string> rows;
+    QSqlQuery query(reader);
+    if (!reader.open() ||
+        !query.exec(QStringLiteral(R"(SELECT "Station", "Peer", "Direction", "Number", "Text",)"
+                                   R"( "State", "Answered" FROM "tblMessages" ORDER BY "Time")")))
+        return {"<not readable>"};
+    while (query.next()) {
+        std::string row;
+        for (int column = 0; column < 6; ++column)
+            row += query.value(column).toString().toStdString() + "|";
+        rows.push_back(row + (query.value(6).isNull() ? "" : "answered"));
+    }
+    return rows;
+}
+
+const std::vector<std::string> kMessageRows = {"K1ME-7|K2YOU|in|12|Hello, it's me|received|",
+                                               "K1ME-7|K2YOU|out|1|Hi back|acknowledged|answered"};
+
+TEST(PositionDatabase, TheUsersMessagesAreKeptBesideThePositions)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("messages.sqlite"));
+    {
+        Recorder r(name);
+        ASSERT_TRUE(r.connect());
+        RecordMessages(r);
+    }
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        reader.setDatabaseName(name);
+        EXPECT_EQ(MessageRows(reader), kMessageRows);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+}
+
 TEST(PositionDatabase, AFileOfTheFirstLayoutIsBroughtUpToDateWithItsRowsKept)
 {
     // The first programs made no version table; later ones said version 1.
@@ -556,7 +605,17 @@ TEST(PositionDatabase, APostgresqlServerHoldsTheSameTableAndAnswersTheSameQuerie
         ASSERT_TRUE(r.connect()) << (r.prompts.messages.empty() ? "" : r.prompts.messages[0].toStdString());
         EXPECT_EQ(r.database.driverName(), QStringLiteral("QPSQL"));
         ExpectRecordsAndQueries(r);
+        RecordMessages(r);
     }
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("reader"));
+        reader.setHostName(QStringLiteral("127.0.0.1"));
+        reader.setPort(server.port);
+        reader.setUserName(QStringLiteral("kepaprs"));
+        reader.setDatabaseName(QStringLiteral("kepaprs"));
+        EXPECT_EQ(MessageRows(reader), kMessageRows);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
     // A second station, naming the same server through the menu, sees what the first recorded.
     Recorder second(QStringLiteral("kepaprs.sqlite"));
     second.prompts.answers = {server.url()};
