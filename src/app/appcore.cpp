@@ -27,6 +27,16 @@ constexpr int kWatchdogIntervalMs = 30000;
 constexpr int kCleanupIntervalMs = 15000;
 constexpr qint64 kMegabyte = 1024 * 1024;
 constexpr const char *kBeaconSource = "My Station";
+// What a start as the user left it turns on again, in this order: the saved stations first, so the
+// links add to them.
+constexpr const char *kRememberedSwitches[] = {
+    "mnuStateAutoSave",      "mnuLogOpen",      "mnuDatabaseConnect", "mnuDecay",
+    "mnuInterfacesMapPoint", "mnuHubListening", "mnuGPRSlistening",   "mnuZerERO",
+    "mnuServerAGWPE",        "mnuTncConnect",   "mnuServerConnect",
+};
+const QString kStartup = QStringLiteral("startup");
+// Long enough to count a few more, short enough to be said while the user wonders.
+constexpr int kCompressedHintMs = 2000;
 
 char LocaleDecimalPoint()
 {
@@ -91,6 +101,12 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
     connect(&m_stateFile, &StateFile::fileNameChosen, this, [this](const QString &name) {
         m_settings.write(QStringLiteral("server"), QStringLiteral("savestatefilename"), name);
     });
+    // Where the KML document is goes to the log as well as the status bar: a user who missed the
+    // message finds it there.
+    connect(&m_pushpins, &KmlPushpins::statusChanged, this, [this](const QString &text) {
+        if (m_log.isOpen() && !text.isEmpty())
+            m_log.text(text.toLatin1().toStdString()).endLine();
+    });
     connect(&m_log, &LogFile::fileNameChosen, this, [this](const QString &name) {
         m_settings.write(QStringLiteral("server"), QStringLiteral("logfilename"), name);
     });
@@ -113,6 +129,21 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
         m_beaconPath.Take(line, kBeaconSource, Sender::User, up ? PassOn::Always : PassOn::Never);
     });
     connect(&m_server, &ServerClient::verifiedChanged, this, &AppCore::updateIdentity);
+    // Most trackers send compressed positions: a newcomer who has them off would only see them missing.
+    m_compressedHint.setSingleShot(true);
+    m_compressedHint.setInterval(kCompressedHintMs);
+    m_core.processor().setCompressedSkipped([this] {
+        if (m_compressedSkipped++ == 0)
+            m_compressedHint.start();
+    });
+    connect(&m_compressedHint, &QTimer::timeout, this, [this] {
+        if (m_core.mnuDecodeCompressed()->isChecked())
+            return;
+        emit compressedPositionsSkipped(
+            QStringLiteral("Compressed positions are off: %1 skipped — Options → Decode Compressed Positions "
+                           "(Base-91)")
+                .arg(m_compressedSkipped));
+    });
     m_timer1.setInterval(kDecayIntervalMs);
     connect(&m_timer1, &QTimer::timeout, this, &AppCore::Timer1_Timer);
     m_timer2.setInterval(kWatchdogIntervalMs);
@@ -138,6 +169,9 @@ void AppCore::Start(const QString &commandLine, const QString &executableName)
     action(QStringLiteral("mnuRino"))->setVisible(true);
     if (executableName.toUpper().contains(QStringLiteral("FR")))
         SetLanguage(QStringLiteral("French"));
+    // Keywords given decide; without them the program starts as it was left.
+    if (commandLine.trimmed().isEmpty())
+        restoreSwitches();
     ProcessCommandLine(commandLine.toUpper());
     m_timer1.start();
     m_timer2.start();
@@ -146,12 +180,42 @@ void AppCore::Start(const QString &commandLine, const QString &executableName)
 
 void AppCore::Shutdown()
 {
+    rememberSwitches();
     if (const QString why = m_messageFile.save(); !why.isEmpty())
         m_prompts.MsgBox(why, MessageKind::Warning);
     m_database.commit();
     m_log.flush();
     // The minute's automatic save would otherwise lose whatever was heard since the last one.
     m_stateFile.StateTimer_Timer();
+}
+
+void AppCore::rememberSwitches()
+{
+    if (!m_startsAsLeft)
+        return;
+    QStringList on;
+    for (const char *name : kRememberedSwitches)
+        if (action(QString::fromLatin1(name))->isChecked())
+            on << QString::fromLatin1(name);
+    // Blank-separated: an INI file would read commas as a list.
+    m_settings.write(kStartup, QStringLiteral("switches"), on.join(QLatin1Char(' ')));
+}
+
+void AppCore::restoreSwitches()
+{
+    if (!m_startsAsLeft || !action(QStringLiteral("mnuStartAsLeft"))->isChecked())
+        return;
+    const QStringList on = m_settings.read(kStartup, QStringLiteral("switches"), QString())
+                               .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const char *name : kRememberedSwitches) {
+        QAction *item = action(QString::fromLatin1(name));
+        if (!on.contains(QString::fromLatin1(name)) || item->isChecked())
+            continue;
+        // Stations saved automatically were meant to come back with the program.
+        if (item == m_stateFile.mnuStateAutoSave())
+            m_stateFile.mnuStateLoad()->trigger();
+        click(item);
+    }
 }
 
 void AppCore::Timer1_Timer()
@@ -229,6 +293,9 @@ void AppCore::readSettings()
     // After the table is ready for the user's own station.
     updateIdentity();
     useBeaconSettings(beacon);
+    action(QStringLiteral("mnuStartAsLeft"))
+        ->setChecked(m_settings.read(kStartup, QStringLiteral("asleft"), QStringLiteral("1")) !=
+                     QStringLiteral("0"));
     action(QStringLiteral("mnuMessagesNotify"))
         ->setChecked(m_settings.read(QStringLiteral("messages"), QStringLiteral("notify"),
                                      QStringLiteral("1")) != QStringLiteral("0"));
@@ -245,6 +312,22 @@ void AppCore::setBeaconSettings(const BeaconSettings &settings)
 {
     WriteBeaconSettings(m_settings, settings);
     useBeaconSettings(settings);
+}
+
+void AppCore::setListenerPorts(quint16 hub, quint16 tracker, quint16 http)
+{
+    m_settings.write(QStringLiteral("hub"), QStringLiteral("port"), QString::number(hub));
+    m_settings.write(QStringLiteral("hub"), QStringLiteral("trackerport"), QString::number(tracker));
+    m_settings.write(QStringLiteral("zerero"), QStringLiteral("port"), QString::number(http));
+    m_hub.setHubPort(hub);
+    m_hub.setTrackerPort(tracker);
+    m_zerero.setStartPort(http);
+    for (QAction *listener : {m_hub.mnuHubListening(), m_hub.mnuGPRSlistening(), m_zerero.mnuZerERO()}) {
+        if (!listener->isChecked())
+            continue;
+        listener->trigger(); // off
+        listener->trigger(); // and on, at the new port
+    }
 }
 
 void AppCore::useBeaconSettings(const BeaconSettings &settings)
@@ -393,9 +476,11 @@ bool AppCore::askSetting(const QString &prompt, const QString &title, const QStr
 
 void AppCore::mnuFileMyCall()
 {
-    askSetting(QStringLiteral("Please enter the Station Identifier"),
-               QStringLiteral("Setting StationIdentifier"), QStringLiteral("mycall"),
-               QStringLiteral("mycall"), m_mycall);
+    askSetting(
+        QStringLiteral("Please enter the Station Identifier\n\nThe name the positions of the map's GPS are "
+                       "reported under, usually your callsign with an SSID (VK2ABC-9)."),
+        QStringLiteral("Setting StationIdentifier"), QStringLiteral("mycall"), QStringLiteral("mycall"),
+        m_mycall);
 }
 
 void AppCore::mnuServerSet()
@@ -405,19 +490,24 @@ void AppCore::mnuServerSet()
             QStringLiteral("Please disconnect from the server before attempting to change the server"));
         return;
     }
-    askSetting(QStringLiteral("Please enter the Server:PORT that you wish to connect to"),
-               QStringLiteral("Setting Server"), QStringLiteral("server"), QStringLiteral("servername"),
-               m_serverName);
+    askSetting(
+        QStringLiteral("Please enter the Server:PORT that you wish to connect to\n\nAn APRS internet "
+                       "server, for example aprs.example.net:14580; without a port, port 10151 is used."),
+        QStringLiteral("Setting Server: Address"), QStringLiteral("server"), QStringLiteral("servername"),
+        m_serverName);
     ApplyServerAddress();
 }
 
 void AppCore::mnuServerUser()
 {
-    askSetting(
-        QStringLiteral("Please enter the login details for the internet server - Callsign followed with a "
-                       "space and authentication number"),
-        QStringLiteral("Setting Server"), QStringLiteral("server"), QStringLiteral("serveruser"),
-        m_serverUser);
+    askSetting(QStringLiteral(
+                   "Please enter the login details for the internet server - Callsign followed with a "
+                   "space and authentication number\n\nFor example VK2ABC-7 12345. The authentication number "
+                   "is your passcode: the number the APRS internet servers compute from your callsign "
+                   "(without its SSID), which your club or any APRS client can give you. Without it the "
+                   "program logs in receive-only and sends nothing in your name."),
+               QStringLiteral("Setting Server: Login Details"), QStringLiteral("server"),
+               QStringLiteral("serveruser"), m_serverUser);
     m_server.setUser(m_serverUser);
     updateIdentity();
 }
@@ -427,9 +517,10 @@ void AppCore::mnuServerOnConnect()
     QString line = m_serverOnConnect;
     if (!askSetting(
             QStringLiteral("Please enter the Line to be sent on logon to the server. Enter a # for an "
-                           "empty line"),
-            QStringLiteral("Setting Server"), QStringLiteral("server"), QStringLiteral("serveronconnect"),
-            line))
+                           "empty line\n\nUsually a filter that chooses what the server sends, such as "
+                           "#filter r/-33.9/151.2/100 (the stations within 100 km of a place)."),
+            QStringLiteral("Setting Server: On-Connect Line"), QStringLiteral("server"),
+            QStringLiteral("serveronconnect"), line))
         return;
     // "#" stands for an empty line, which an input box cannot return.
     if (line == QStringLiteral("#")) {

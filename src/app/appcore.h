@@ -53,6 +53,11 @@ public:
     // for the database are written, the log's unended line is handed to its file, and the state
     // file is saved when it is saved automatically.
     void Shutdown();
+    // The desktop program starts as the user left it: the switches that were on when it last
+    // closed are turned on again at a start without keywords, while File → Start as I Left It is
+    // ticked (setting "startup/asleft", on by default). Off by default: a headless run takes only
+    // its keywords, and never changes what the desktop remembers.
+    void setStartsAsLeft(bool on) { m_startsAsLeft = on; }
     // Applies the keywords of an upper-cased command line, in table order.
     void ProcessCommandLine(const QString &commandLine);
     // Records the language; "French" (any case) also applies the French layout.
@@ -109,6 +114,9 @@ public:
     MessageFile &messageFile() { return m_messageFile; }
     // The user's own station (settings section "beacon").
     OwnBeacon &beacon() { return m_beacon; }
+    // Keeps new ports for the hub, the trackers and the HTTP reports; a listener that is on moves
+    // to its new port at once.
+    void setListenerPorts(quint16 hub, quint16 tracker, quint16 http);
     // Keeps new settings of the user's station and puts them to use.
     void setBeaconSettings(const BeaconSettings &settings);
     AgwpeClient &agwpe() { return m_agwpe; }
@@ -129,6 +137,9 @@ signals:
     void frenchLayoutApplied();
     // "Database &Playback" with the database connected: the window opens the playback form.
     void playbackRequested();
+    // Lines were refused only because their positions are compressed and compressed positions are
+    // off: said once a run, a moment after the first, with how many there were by then.
+    void compressedPositionsSkipped(const QString &text);
 
 private:
     void buildMenus();
@@ -148,6 +159,9 @@ private:
     void mnuServerFilterMap();
     void mnuTollsUpload();
     void mnuDatabaseMenu();
+    // The switches remembered at close, and turned on again at start.
+    void rememberSwitches();
+    void restoreSwitches();
     // The login's callsign and whether it may send, told to what sends in the user's name.
     void updateIdentity();
     // The user's station and where the station windows measure distances from.
@@ -181,6 +195,8 @@ private:
     OwnBeacon m_beacon;
     // The user's own station comes in as a line typed at this station would.
     LinePath m_beaconPath{m_core.processor(), m_log};
+    QTimer m_compressedHint;
+    qint64 m_compressedSkipped = 0;
     QTimer m_timer1; // the decay pass every 30 s
     QTimer m_timer2; // the reconnect watchdog every 30 s
     QTimer m_timer3; // the HTTP connection clean-up and the delayed pushpins every 15 s
@@ -191,6 +207,7 @@ private:
     QString m_mycall;
     QString m_language;
     bool m_frenchLayout = false;
+    bool m_startsAsLeft = false;
 };
 
 } // namespace kepaprs

@@ -24,12 +24,17 @@ void AppCore::buildMenus()
     QAction *upload = make("mnuTollsUpload", "&Upload text line as if from TNC");
     QAction *playback = make("mnuDatabaseMenu", "Database &Playback");
     QAction *myStation = make("mnuMyStation", "M&y Station…");
+    // The Options menu has no letter left that the words hold.
+    QAction *ports = make("mnuPorts", "Listener &Ports…");
     QAction *newMessage = make("mnuMessageNew", "&New Message…");
     newMessage->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     QAction *showMessages = make("mnuMessagesShow", "Show &Messages…");
     showMessages->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     QAction *notify = make("mnuMessagesNotify", "Noti&fy of New Messages", true);
     QAction *stationHere = make("mnuPopupMyStation", "Set My Station &Here");
+    QAction *startAsLeft = make("mnuStartAsLeft", "Start as I &Left It", true);
+    QAction *quit = make("mnuFileQuit", "&Quit");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     connect(myCall, &QAction::triggered, this, &AppCore::mnuFileMyCall);
     connect(serverSet, &QAction::triggered, this, &AppCore::mnuServerSet);
@@ -43,9 +48,14 @@ void AppCore::buildMenus()
                          on ? QStringLiteral("1") : QStringLiteral("0"));
     });
     connect(stationHere, &QAction::triggered, this, &AppCore::mnuPopupMyStation);
+    connect(startAsLeft, &QAction::triggered, this, [this](bool on) {
+        m_settings.write(QStringLiteral("startup"), QStringLiteral("asleft"),
+                         on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
 
     t.menus = {
-        menu(make("mnuFile", "&File"), {item(myCall)}),
+        menu(make("mnuFile", "&File"),
+             {item(myCall), item(ports), item(startAsLeft), separator(), item(quit)}),
         menu(make("mnuOptions", "&Options"),
              {
                  item(serverSet),

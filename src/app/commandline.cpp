@@ -43,7 +43,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {"--headless", "run without windows and without a display, as a service (see below)"},
     {"-h, --help", "display this help and exit"},
-    {"--version", "output version information and exit"},
+    {"-v, --version", "output version information and exit"},
 };
 
 constexpr const char *kTail =
@@ -60,14 +60,20 @@ Without windows:
   is saved if AUTOSAVE is on.
 
 Examples:
-  kepaprs connect hub database log
-      with windows: the internet server link, the hub, the database, the log
+  kepaprs connect hub database
+      with windows: the internet server link, the hub and the database; every
+      station heard is in the table and on the map
+  kepaprs connect log
+      the same with the log file open; LOG also ticks "Upload only monitored
+      positions", so only the stations ticked in the Monitor column go on the
+      map until you untick it in the Options menu
   kepaprs --headless hub database autosave stateload
       as a service: the hub and the database, the stations kept over restarts
 
 Exit status:
   0   the program ended as asked
-  1   a headless start needed an answer from a person (the message says which)
+  1   the program could not start: a headless start needed an answer from a
+      person, or there is no display for the windows (the message says which)
   2   an unknown option
 )";
 
@@ -105,7 +111,7 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     for (const QString &argument : arguments) {
         if (argument == QStringLiteral("--help") || argument == QStringLiteral("-h"))
             help = true;
-        else if (argument == QStringLiteral("--version"))
+        else if (argument == QStringLiteral("--version") || argument == QStringLiteral("-v"))
             version = true;
         else if (argument == QStringLiteral("--headless"))
             result.headless = true;
@@ -159,6 +165,23 @@ QString UnknownOptionText(const QString &option)
 {
     return QStringLiteral("%1: unknown option '%2'\nTry '%1 --help' for the options and keywords.\n")
         .arg(QString::fromLatin1(kProgram), option);
+}
+
+bool WindowsCanShow(const QStringList &arguments)
+{
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    return arguments.contains(QStringLiteral("-platform"));
+}
+
+QString NoDisplayText()
+{
+    return QStringLiteral(
+               "%1: there is no display to show the windows on (neither DISPLAY nor WAYLAND_DISPLAY "
+               "is set).\nTo run without windows, as a service: %1 --headless KEYWORDS (see %1 "
+               "--help).\n")
+        .arg(QString::fromLatin1(kProgram));
 }
 
 } // namespace kepaprs

@@ -35,4 +35,10 @@ QString VersionText();
 // The message for an option not known, naming it and pointing at --help, with a line end.
 QString UnknownOptionText(const QString &option);
 
+// Whether the windows have somewhere to be shown: a display named in the environment, or a Qt
+// platform chosen there or among the `arguments` (Qt's "-platform").
+bool WindowsCanShow(const QStringList &arguments);
+// What a start with windows says when there is nowhere to show them, with a line end.
+QString NoDisplayText();
+
 } // namespace kepaprs

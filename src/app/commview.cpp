@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSerialPortInfo>
@@ -68,6 +69,8 @@ CommView::CommView(QSettings &store, QWidget *parent)
     m_device->setObjectName(QStringLiteral("CommDevice"));
     m_device->setEditable(true);
     m_device->setInsertPolicy(QComboBox::NoInsert);
+    m_device->setAccessibleName(QStringLiteral("Device"));
+    m_device->lineEdit()->setAccessibleName(QStringLiteral("Device"));
     m_device->setMinimumContentsLength(24);
     for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
         const QString description = port.description().isEmpty() ? port.portName() : port.description();

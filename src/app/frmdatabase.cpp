@@ -31,6 +31,10 @@ frmDatabase::frmDatabase(DatabasePlayback &playback, const LocalTime &localTime,
     Picture1[0]->setObjectName(QStringLiteral("Picture1(0)"));
     Picture1[1]->setObjectName(QStringLiteral("Picture1(1)"));
     Callsigns->setObjectName(QStringLiteral("Callsigns"));
+    // Named for a screen reader as their labels name them for the eye.
+    Picture1[0]->setAccessibleName(QStringLiteral("From start of"));
+    Picture1[1]->setAccessibleName(QStringLiteral("Until end of"));
+    Callsigns->setAccessibleName(QStringLiteral("Callsigns recorded"));
     Callsigns->setHorizontalHeaderLabels({QStringLiteral("Callsign"), QStringLiteral("Track")});
     Callsigns->verticalHeader()->hide();
     Callsigns->horizontalHeader()->setStretchLastSection(true);

@@ -2,6 +2,7 @@
 
 #include "app/appcore.h"
 #include "app/commview.h"
+#include "app/elidedlabel.h"
 #include "app/findstation.h"
 #include "app/frmabout.h"
 #include "app/frmdatabase.h"
@@ -13,6 +14,7 @@
 #include "app/movewaypoint.h"
 #include "app/mystation.h"
 #include "app/newmessage.h"
+#include "app/portsdialog.h"
 #include "app/stationcolumns.h"
 #include "app/stationgrid.h"
 #include "app/stationgridmodel.h"
@@ -23,6 +25,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
@@ -65,14 +68,19 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     }
     connect(core.action(QStringLiteral("frmHelpStats")), &QAction::triggered, this, &frmMain::showStats);
     connect(core.action(QStringLiteral("mnuHelpAbout")), &QAction::triggered, this, &frmMain::showAbout);
+    connect(core.action(QStringLiteral("mnuFileQuit")), &QAction::triggered, this, &QWidget::close);
     connect(&core, &AppCore::playbackRequested, this, &frmMain::showPlayback);
     connect(core.action(QStringLiteral("mnuTncCom")), &QAction::triggered, this,
             [this] { showCommView(CommView::kTnc); });
     connect(core.action(QStringLiteral("mnuRinoCOM")), &QAction::triggered, this,
             [this] { showCommView(CommView::kRino); });
     // What a link has to tell the user (a port it cannot listen on, a server it cannot reach)
-    // stays in view until it changes; the latest word wins.
-    const auto show = [this](const QString &text) { statusBar()->showMessage(text); };
+    // stays in view until it changes; the latest word wins. It takes the room the others leave and
+    // ends in "…" where it does not fit; the whole text is its tooltip.
+    m_status = new ElidedLabel;
+    m_status->setObjectName(QStringLiteral("StatusMessage"));
+    statusBar()->addWidget(m_status, 3);
+    const auto show = [this](const QString &text) { showStatus(text); };
     connect(&core.hub(), &HubServer::statusChanged, this, show);
     connect(&core.zerero(), &PositionListener::statusChanged, this, show);
     connect(&core.serverClient(), &ServerClient::statusChanged, this, show);
@@ -80,31 +88,44 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     connect(&core.tnc(), &TncLink::statusChanged, this, show);
     connect(&core.database(), &PositionDatabase::statusChanged, this, show);
     connect(&core.pushpins(), &KmlPushpins::statusChanged, this, show);
+    connect(&core, &AppCore::compressedPositionsSkipped, this, show);
     // The server's word on the login or the filter that the user must act on stays in view until
-    // the next login; its other answers are news like any other. The words come from the server:
-    // never read as markup.
-    auto *answer = new QLabel(core.serverClient().answerText());
+    // the next login; its other answers are news like any other.
+    auto *answer = new ElidedLabel;
     answer->setObjectName(QStringLiteral("ServerAnswer"));
-    answer->setTextFormat(Qt::PlainText);
+    answer->setFullText(core.serverClient().answerText());
     connect(&core.serverClient(), &ServerClient::answerChanged, this,
             [this, answer](const QString &text, bool lasting) {
                 if (!lasting) {
-                    statusBar()->showMessage(text);
+                    showStatus(text);
                     return;
                 }
-                answer->setText(text);
+                answer->setFullText(text);
                 answer->setVisible(!text.isEmpty());
             });
-    statusBar()->addPermanentWidget(answer);
-    answer->setVisible(!answer->text().isEmpty());
-    // Each listener's port, or why it is not listening, stays in view however many messages pass.
-    for (ListenerState *state :
-         {&core.hub().hubState(), &core.hub().trackerState(), &core.zerero().state()}) {
-        auto *label = new QLabel(state->text());
-        label->setObjectName(state->name() + QStringLiteral("State"));
-        connect(state, &ListenerState::changed, label, &QLabel::setText);
-        statusBar()->addPermanentWidget(label);
-    }
+    statusBar()->addWidget(answer, 2);
+    answer->setVisible(!answer->fullText().isEmpty());
+    // The listeners in a few letters, whatever messages pass; what each is doing in full in the
+    // tooltip.
+    auto *listeners = new QLabel;
+    listeners->setObjectName(QStringLiteral("ListenerStates"));
+    const std::array<ListenerState *, 3> states{&core.hub().hubState(), &core.hub().trackerState(),
+                                                &core.zerero().state()};
+    const auto showListeners = [listeners, states] {
+        QStringList shortTexts;
+        QStringList texts;
+        for (const ListenerState *state : states) {
+            shortTexts << state->shortText();
+            texts << state->text();
+        }
+        listeners->setText(shortTexts.join(QStringLiteral(" · ")));
+        listeners->setToolTip(texts.join(QLatin1Char('\n')));
+        listeners->setAccessibleName(texts.join(QStringLiteral("; ")));
+    };
+    for (ListenerState *state : states)
+        connect(state, &ListenerState::changed, listeners, showListeners);
+    showListeners();
+    statusBar()->addPermanentWidget(listeners);
 
     setUpGrid();
     setUpFind();
@@ -114,6 +135,11 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     Text2->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Text2->setFixedHeight(Text2->fontMetrics().lineSpacing() * 3 + 12);
     Text2->setPlaceholderText(QStringLiteral("Type a packet line here and choose Tools, Upload text line"));
+    Text2->setAccessibleName(QStringLiteral("Received lines"));
+    Text2->setAccessibleDescription(
+        QStringLiteral("The last line received; type a packet line here and choose Tools, Upload text line"));
+    // What the user types is never overwritten: received lines wait while the box has the keyboard.
+    Text2->installEventFilter(this);
     connect(Text2, &QPlainTextEdit::textChanged, this,
             [this] { m_core.Text2().setTypedText(Text2->toPlainText().toLatin1().toStdString()); });
     // A full feed changes both boxes with every line; they are shown once a frame.
@@ -123,6 +149,7 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     });
 
     Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(QStringLiteral("Last heard"));
     Text1->setReadOnly(true);
     connect(&core.Text1(), &TextBox::changed, this, [this] {
         m_text1Pending = true;
@@ -168,6 +195,7 @@ void frmMain::setUpGrid()
 {
     StationGrid *grid = vaSpread1;
     grid->setObjectName(QStringLiteral("vaSpread1"));
+    grid->setAccessibleName(QStringLiteral("Stations"));
     grid->setModel(new StationGridModel(m_core.table(), grid));
     grid->setWordWrap(false);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -268,6 +296,16 @@ void frmMain::showCommView(int mode)
     dialog.exec();
 }
 
+void frmMain::showStatus(const QString &text)
+{
+    m_status->setFullText(text);
+}
+
+QString frmMain::statusMessage() const
+{
+    return m_status->fullText();
+}
+
 void frmMain::setUpMessages()
 {
     connect(m_core.action(QStringLiteral("mnuMessageNew")), &QAction::triggered, this,
@@ -293,7 +331,7 @@ void frmMain::setUpMessages()
 
 void frmMain::messageArrived(const QString &peer, const QString &text)
 {
-    statusBar()->showMessage(
+    showStatus(
         QStringLiteral("Message from %1: %2 (Messages → Show Messages, Ctrl+Shift+M)").arg(peer, text));
     // The user reading the Messages window needs no other sign.
     if (m_messages != nullptr && m_messages->isActiveWindow())
@@ -425,7 +463,7 @@ void frmMain::findStation(const QString &callsign)
             row = candidate;
     }
     if (row == 0) {
-        statusBar()->showMessage(QStringLiteral("No station %1 has been heard").arg(callsign), 10000);
+        showStatus(QStringLiteral("No station %1 has been heard").arg(callsign));
         return;
     }
     if (auto *model = qobject_cast<StationGridModel *>(vaSpread1->model()))
@@ -440,6 +478,12 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_companion && event->type() == QEvent::Close && !m_closing &&
         m_core.mapInteraction().KepConnected())
         m_core.mapInteraction().mnuKep()->trigger();
+    // A menu opened to upload what was typed takes the keyboard only for a moment.
+    if (watched == Text2 && event->type() == QEvent::FocusIn)
+        m_core.Text2().setHeld(true);
+    if (watched == Text2 && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        m_core.Text2().setHeld(false);
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -16,6 +16,7 @@
 namespace kepaprs {
 
 class AppCore;
+class ElidedLabel;
 class GridColumns;
 class MoveWaypoint;
 class Prompts;
@@ -55,6 +56,10 @@ public:
     MessagesWindow *messagesWindow() const;
     NewMessage *newMessageForm() const;
     MyStation *myStationForm() const;
+
+    // The status bar's message: the latest word of a link, the server or the program, in full.
+    QString statusMessage() const;
+    void showStatus(const QString &text);
 
     // The New Message form, with `to` filled in when given.
     void writeMessage(const QString &to);
@@ -114,6 +119,7 @@ private:
     QPointer<MoveWaypoint> m_move;
     QPointer<QWidget> m_companion;
     FindStation *m_find = nullptr;
+    ElidedLabel *m_status = nullptr;
     QPointer<QWidget> m_findOnMap;
     std::array<QPointer<frmDetails>, MapInteraction::kMaxDetailWindows> m_details;
     FramePacer *m_textFrame;

@@ -17,8 +17,9 @@ constexpr int kDesignIntervalMs = 5000;
 } // namespace
 
 frmSplash::frmSplash(QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen), Frame1(new QFrame(this)), imgLogo(new QLabel(Frame1)),
-      Status(new QLabel(QStringLiteral("Please Wait"), Frame1)),
+    // In front of both windows: the map window, shown after it, would otherwise hide it.
+    : QWidget(parent, Qt::SplashScreen | Qt::WindowStaysOnTopHint), Frame1(new QFrame(this)),
+      imgLogo(new QLabel(Frame1)), Status(new QLabel(QStringLiteral("Please Wait"), Frame1)),
       lblVersion(new QLabel(QStringLiteral("Version ") + QString::fromLatin1(AppCore::kVersion), Frame1)),
       Command1(new QPushButton(QStringLiteral("OK"), Frame1)), Timer1(new QTimer(this))
 {

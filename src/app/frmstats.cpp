@@ -12,7 +12,7 @@ frmStats::frmStats(const PacketDecoder &decoder, QWidget *parent)
     : QDialog(parent), Text1(new QLineEdit(this)), Text2(new QLineEdit(this)), m_decoder(decoder)
 {
     setObjectName(QStringLiteral("frmStats"));
-    setWindowTitle(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Statistics"));
     setAttribute(Qt::WA_DeleteOnClose);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text2->setObjectName(QStringLiteral("Text2"));

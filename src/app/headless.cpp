@@ -70,6 +70,8 @@ public:
         connect(database, &PositionDatabase::statusChanged, this, [this, database](const QString &text) {
             say(Database, database->serverAway() ? Level::Warning : Level::Info, text);
         });
+        connect(&core, &AppCore::compressedPositionsSkipped, this,
+                [this](const QString &text) { m_log.write(Level::Info, text); });
         // Without a desktop no viewer opens: the document's place is news, not a fault.
         connect(&core.pushpins(), &KmlPushpins::statusChanged, this,
                 [this](const QString &text) { say(Pushpins, Level::Info, text); });

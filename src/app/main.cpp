@@ -46,6 +46,11 @@ int main(int argc, char **argv)
     }
     if (request.headless)
         return kepaprs::RunHeadless(argc, argv);
+    // Said in words before Qt would say it in its own.
+    if (!kepaprs::WindowsCanShow(given)) {
+        Print(stderr, kepaprs::NoDisplayText());
+        return kepaprs::kExitStartFailed;
+    }
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KepAPRS"));
@@ -64,6 +69,7 @@ int main(int argc, char **argv)
     map.tiles().setUserAgent(QStringLiteral("KepAPRS/") + QString::fromLatin1(kepaprs::AppCore::kVersion));
     kepaprs::KepExplorerWindow mapWindow(map);
     kepaprs::AppCore core(settings, prompts, clock);
+    core.setStartsAsLeft(true);
     core.setKepApi(&map);
     kepaprs::frmMain window(core, prompts);
     prompts.setParentWidget(&window);

@@ -16,6 +16,7 @@ MoveWaypoint::MoveWaypoint(const QStringList &names, MapInteraction &interaction
     setWindowTitle(QStringLiteral("Move Waypoint"));
     setAttribute(Qt::WA_DeleteOnClose);
     List1->setObjectName(QStringLiteral("List1"));
+    List1->setAccessibleName(QStringLiteral("Stations to move"));
     List1->addItems(names);
 
     auto *layout = new QVBoxLayout(this);

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -64,12 +65,22 @@ bool WidgetPrompts::eventFilter(QObject *watched, QEvent *event)
 std::optional<QString> WidgetPrompts::InputBox(const QString &prompt, const QString &title,
                                                const QString &defaultValue)
 {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, defaultValue, &ok);
-    if (!ok)
+    QInputDialog dialog(m_parent);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultValue);
+    // The prompt's help is a paragraph: wrapped, not one line as wide as the screen.
+    if (auto *label = dialog.findChild<QLabel *>()) {
+        label->setWordWrap(true);
+        label->setMinimumWidth(dialog.fontMetrics().averageCharWidth() * 60);
+    }
+    // A screen reader names the box by what it asks for.
+    if (auto *box = dialog.findChild<QLineEdit *>())
+        box->setAccessibleName(title);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return answer;
+    return dialog.textValue();
 }
 
 QString WidgetPrompts::SaveFileName(const QString &title, const QString &currentName)

@@ -93,12 +93,17 @@ struct PacketDecoder::CompressedFix {
     double range = 0;
 };
 
-bool PacketDecoder::startsCompressed(std::string_view position) const
+bool PacketDecoder::startsCompressed(std::string_view position)
 {
-    if (!m_compressedPositions || position.empty())
+    if (position.empty())
         return false;
     const char c = position.front();
-    return c == '/' || c == '\\' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'j');
+    const bool compressed = c == '/' || c == '\\' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'j');
+    if (!m_compressedPositions) {
+        m_packet.CompressedSkipped = compressed;
+        return false;
+    }
+    return compressed;
 }
 
 bool PacketDecoder::readCompressed(std::string_view block, std::optional<std::string_view> name)

@@ -13,6 +13,9 @@ struct DecodedPacket {
     std::int32_t PacketsReceived = 0; // lines of more than 2 characters offered since start
     std::int32_t PacketsDecoded = 0;  // lines reported as decoded since start
     bool PositionValid = false;
+    // The position was written compressed while compressed positions are off: a line the user may
+    // be missing.
+    bool CompressedSkipped = false;
     std::string Source;   // source callsign, or an object's name
     std::string DestPath; // destination and digipeater path as received
     // The type's name, one of the decoder's literal names: it lives as long as the program, and

@@ -114,6 +114,7 @@ void PacketDecoder::ClearDecodedPacket()
 {
     auto &p = m_packet;
     p.PositionValid = false;
+    p.CompressedSkipped = false;
     p.DestPath.clear();
     p.Source.clear();
     p.TypeName = {};

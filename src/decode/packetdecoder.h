@@ -82,7 +82,8 @@ private:
 
     // compressed.cpp
     struct CompressedFix;
-    bool startsCompressed(std::string_view position) const;
+    // Whether the position is compressed and to be read so; off, it only notes the packet skipped one.
+    bool startsCompressed(std::string_view position);
     // Stores the compressed position that `block` starts with, the name (an object's or an
     // item's) becoming the source; false, with nothing written, when it is not one.
     bool readCompressed(std::string_view block, std::optional<std::string_view> name = std::nullopt);

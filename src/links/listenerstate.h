@@ -17,6 +17,8 @@ public:
     QString name() const { return m_name; }
     // "Hub: port 7000", "Hub: not listening: <reason>" or "Hub: off".
     QString text() const { return m_text; }
+    // The same in a few letters, for a status bar: "Hub 7000", "Hub failed" or "Hub off".
+    QString shortText() const { return m_short; }
     bool listening() const { return m_listening; }
 
     void setListening(quint16 port);
@@ -27,10 +29,11 @@ signals:
     void changed(const QString &text);
 
 private:
-    void show(const QString &state, bool listening);
+    void show(const QString &state, const QString &shortState, bool listening);
 
     QString m_name;
     QString m_text;
+    QString m_short;
     bool m_listening = false;
 };
 

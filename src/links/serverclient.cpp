@@ -44,8 +44,16 @@ ServerClient::ServerClient(LogFile &log, LineSink &sink, QByteArray version, QOb
     connect(&m_socket, &QTcpSocket::readyRead, this, &ServerClient::Winsock1_DataArrival);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &ServerClient::Winsock1_Error);
     connect(&m_socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState now) {
-        if (now != QAbstractSocket::ConnectedState)
-            setVerified(false);
+        if (now == QAbstractSocket::ConnectedState)
+            return;
+        setVerified(false);
+        // Said at once, not only when the next try fails; what the server said of the login and
+        // the filter ended with the connection. A drop of the link's own says why instead.
+        if (now == QAbstractSocket::UnconnectedState && std::exchange(m_wasConnected, false) &&
+            m_connectAction.isChecked()) {
+            clearAnswers();
+            setStatus(QStringLiteral("Server: connection lost — reconnecting"));
+        }
     });
     m_silence.setSingleShot(true);
     connect(&m_silence, &QTimer::timeout, this, &ServerClient::silenceCheck);
@@ -140,6 +148,7 @@ void ServerClient::setStatus(const QString &text)
 
 void ServerClient::Winsock1_Connect()
 {
+    m_wasConnected = true;
     m_failures.connected();
     setStatus(QString());
     // The system's probes keep a quiet connection open through routers that forget idle ones, and
@@ -175,6 +184,8 @@ void ServerClient::silenceCheck()
 
 void ServerClient::drop(const QString &why)
 {
+    // Dropped by the link itself: `why` says more than that the connection was lost.
+    m_wasConnected = false;
     m_socket.abort();
     m_silence.stop();
     if (m_log.isOpen())

@@ -142,6 +142,7 @@ private:
     bool m_loginAnswered = false; // the server said verified or not on the current connection
     bool m_receiveOnly = true;    // no login details yet
     bool m_verified = false;      // the server said so on the current connection
+    bool m_wasConnected = false;  // the current connection was made
     std::string m_loginCallsign;  // empty while receive-only
     int m_silenceMs = kDefaultSilenceMs;
     QTimer m_silence;

@@ -82,6 +82,8 @@ PacketProcessor::PacketProcessor(PacketDecoder &decoder, StationStore &store, Lo
 {
 }
 
+PacketProcessor::~PacketProcessor() = default;
+
 bool PacketProcessor::Processline(std::string &line, std::string_view source, double stamp, int zoneMinutes)
 {
     // One line is one packet: what follows a line end was never part of it, and a byte no packet
@@ -123,6 +125,8 @@ void PacketProcessor::processLine(std::string &line, std::string_view raw, std::
     if (m_history != nullptr)
         m_history->add(packet.Source, raw, stamp);
     if (!packet.PositionValid) {
+        if (packet.CompressedSkipped && m_compressedSkipped)
+            tellIfCompressed(raw);
         logBad(line, source);
         if (!packet.Source.empty())
             m_store.Heard(packet.Source, StatusText(line), stamp, zoneMinutes);
@@ -148,6 +152,17 @@ void PacketProcessor::processLine(std::string &line, std::string_view raw, std::
     m_store.StoreStation(packet.Source, 0, Latitude(packet), Longitude(packet), packet.Altitude, packet.Speed,
                          packet.Course, m_description, source, raw, color, stamp, zoneMinutes, symbol.table,
                          symbol.code);
+}
+
+void PacketProcessor::tellIfCompressed(std::string_view raw)
+{
+    if (!m_compressedProbe) {
+        m_compressedProbe = std::make_unique<PacketDecoder>();
+        m_compressedProbe->setCompressedPositions(true);
+    }
+    m_compressedProbe->DecodePacketLine(raw);
+    if (m_compressedProbe->packet().PositionValid)
+        m_compressedSkipped();
 }
 
 void PacketProcessor::appendWeather(std::string_view line, std::uint32_t &color)

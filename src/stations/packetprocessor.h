@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,7 @@ public:
     // `decimalPoint` is the separator of the numbers in descriptions (the locale's).
     PacketProcessor(PacketDecoder &decoder, StationStore &store, LogFile &log, LocalTime &localTime,
                     TextBox &text1, TextBox &text2, char decimalPoint);
+    ~PacketProcessor() override;
 
     // The caller's `line` ends up as decoded and with the motion text. True whenever the
     // procedure runs to its end, decoded or not.
@@ -36,6 +38,9 @@ public:
     void setHistory(PacketHistory *history) { m_history = history; }
     // Where the lines heard now (not replayed) go to find the user's messages; none by default.
     void setMessages(MessageCenter *messages) { m_messages = messages; }
+    // Told of each line refused only because its position is compressed and compressed positions
+    // are off; nobody by default.
+    void setCompressedSkipped(std::function<void()> told) { m_compressedSkipped = std::move(told); }
     // The units descriptions are written in; the locale's until set.
     void setUnits(std::function<UnitSystem()> units) { m_units = std::move(units); }
 
@@ -44,6 +49,7 @@ private:
     void processLine(std::string &line, std::string_view raw, std::string_view source, double stamp,
                      int zoneMinutes);
     void logBad(const std::string &line, std::string_view source);
+    void tellIfCompressed(std::string_view raw);
     void appendWeather(std::string_view line, std::uint32_t &color);
     void appendMotion(std::string &line, std::uint32_t &color);
     Units units() const;
@@ -58,6 +64,10 @@ private:
     PacketHistory *m_history = nullptr;
     MessageCenter *m_messages = nullptr;
     std::function<UnitSystem()> m_units;
+    std::function<void()> m_compressedSkipped;
+    // Reads, with compressed positions on, a line the decoder skipped for its compressed position:
+    // made when first needed.
+    std::unique_ptr<PacketDecoder> m_compressedProbe;
     // Working texts kept between lines so that steady traffic allocates nothing here.
     std::string m_raw;
     std::string m_weather;

@@ -35,6 +35,7 @@ TEST(CommandLine, OptionsAreTakenOutAndEveryOtherWordIsAKeyword)
         {{QStringLiteral("-h"), hub}, Request::Help, false, {hub}, {}},
         {{hub, QStringLiteral("--version")}, Request::Version, false, {hub}, {}},
         {{QStringLiteral("--version"), QStringLiteral("--help")}, Request::Help, false, {}, {}},
+        {{QStringLiteral("-v")}, Request::Version, false, {}, {}},
         {{QStringLiteral("--help"), QStringLiteral("--bogus"), QStringLiteral("--other")},
          Request::UnknownOption,
          false,
@@ -69,7 +70,7 @@ TEST(CommandLine, HelpListsTheOptionsAndEveryKeywordOfTheTable)
     const QString help = HelpText();
     EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: kepaprs [OPTION]... [KEYWORD]...\n")))
         << help.toStdString();
-    for (const char *option : {"  --headless ", "  -h, --help ", "  --version "})
+    for (const char *option : {"  --headless ", "  -h, --help ", "  -v, --version "})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
     const QString keywords = help.mid(help.indexOf(QStringLiteral("\nKeywords:\n")));
     for (const Keyword &keyword : kKeywords) {

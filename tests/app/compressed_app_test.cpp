@@ -7,6 +7,7 @@
 #include "programrun.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,24 @@ TEST(CompressedPositions, TheItemFollowsTheDecayItemInTheOptionsMenu)
     EXPECT_EQ(items[items.size() - 2].action, nullptr); // a separator
     EXPECT_EQ(items.back().action, core.action(QStringLiteral("mnuDecodeCompressed")));
     EXPECT_FALSE(fixture.checked("mnuDecodeCompressed"));
+}
+
+TEST(CompressedPositions, WhenOffTheUserIsToldHowManyWereSkipped)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    QSignalSpy told(&core, &AppCore::compressedPositionsSkipped);
+    // Only lines refused for their compressed position count: not a status, not a position that
+    // only looks compressed.
+    for (const char *text : {kCompressed, "K1STA>APRS:>status", "K1BAD>APRS:!/5L!!", kCompressed}) {
+        std::string line = text;
+        core.Processline(line, "TNC");
+    }
+    ASSERT_TRUE(told.wait(5000));
+    EXPECT_EQ(
+        told.front().front().toString(),
+        QStringLiteral("Compressed positions are off: 2 skipped — Options → Decode Compressed Positions "
+                       "(Base-91)"));
 }
 
 TEST(CompressedPositions, TheSettingIsReadAtStartAndAClickKeepsItForTheNextRun)

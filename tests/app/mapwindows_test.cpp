@@ -312,7 +312,7 @@ TEST(FindStation, CtrlFACallsignAndEnterShowTheStation)
     // A name nobody sent is said in the status bar, and nothing else changes.
     box->setText(QStringLiteral("NOBODY"));
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_TRUE(program.window->statusBar()->currentMessage().contains(QStringLiteral("NOBODY")));
+    EXPECT_TRUE(program.window->statusMessage().contains(QStringLiteral("NOBODY")));
 
     // Over the map window, Ctrl+F opens a box of its own.
     map.activateWindow();

@@ -83,7 +83,7 @@ TEST(MessageWindows, TheMessagesWindowListsConversationsAndCountsTheUnread)
     auto *unread = w.window.statusBar()->findChild<QLabel *>(QStringLiteral("MessagesUnread"));
     ASSERT_NE(unread, nullptr);
     EXPECT_EQ(unread->text(), QStringLiteral("2 unread messages"));
-    EXPECT_TRUE(w.window.statusBar()->currentMessage().contains(QStringLiteral("Message from K3HIM")));
+    EXPECT_TRUE(w.window.statusMessage().contains(QStringLiteral("Message from K3HIM")));
 
     w.window.showMessages();
     MessagesWindow *messages = w.window.messagesWindow();
@@ -158,10 +158,10 @@ TEST(MessageWindows, TheInformationWindowsMessageButtonAddressesTheStation)
 
 TEST(MessageWindows, MyStationKeepsThePlaceSymbolCommentAndInterval)
 {
-    Windows w;
-    w.fixture.settings->setValue(QStringLiteral("server/serveruser"), QStringLiteral("K1ME-7 12345"));
-    AppCore &core = w.fixture.restart();
-    frmMain window(core, w.fixture.prompts);
+    AppFixture fixture;
+    fixture.settings->setValue(QStringLiteral("server/serveruser"), QStringLiteral("K1ME-7 12345"));
+    AppCore &core = fixture.start();
+    frmMain window(core, fixture.prompts);
     core.action(QStringLiteral("mnuMyStation"))->trigger();
     MyStation *form = window.myStationForm();
     ASSERT_NE(form, nullptr);
@@ -187,8 +187,8 @@ TEST(MessageWindows, MyStationKeepsThePlaceSymbolCommentAndInterval)
     EXPECT_DOUBLE_EQ(*beacon.latitude, -33.8682);
     EXPECT_EQ(beacon.symbolCode, 'y');
     EXPECT_EQ(beacon.minutes, 15);
-    EXPECT_EQ(w.fixture.settings->value(QStringLiteral("beacon/symbol")).toString(), QStringLiteral("/y"));
-    EXPECT_EQ(w.fixture.settings->value(QStringLiteral("beacon/minutes")).toString(), QStringLiteral("15"));
+    EXPECT_EQ(fixture.settings->value(QStringLiteral("beacon/symbol")).toString(), QStringLiteral("/y"));
+    EXPECT_EQ(fixture.settings->value(QStringLiteral("beacon/minutes")).toString(), QStringLiteral("15"));
     // The user's station is in the table at once, under the login's callsign.
     const int row = core.table().FindStationRow("K1ME-7");
     ASSERT_GT(row, 0);

@@ -75,11 +75,31 @@ TEST(ProgramsCommandLine, HelpVersionAndUnknownOptions)
                 // A manual page is made of it: the synopsis first, then the options.
                 EXPECT_TRUE(run.out.startsWith("Usage: " + name + " ")) << run.out.toStdString();
                 EXPECT_TRUE(run.out.contains("\nOptions:\n")) << run.out.toStdString();
-                for (const char *option : {"  -h, --help ", "  --version "})
+                // kepaprs also takes -v, as a newcomer types it.
+                const char *version = name == "kepaprs" ? "  -v, --version " : "  --version ";
+                for (const char *option : {"  -h, --help ", version})
                     EXPECT_TRUE(run.out.contains(option)) << option;
             }
         }
     }
+}
+
+TEST(ProgramsCommandLine, KepaprsTakesVAsTheVersion)
+{
+    testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
+    const ProgramOutput run = RunProgram(program, {QStringLiteral("-v")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "kepaprs " KEPAPRS_VERSION "\n");
+}
+
+TEST(ProgramsCommandLine, KepaprsWithoutADisplaySaysSoAndPointsToHeadless)
+{
+    testing::ProgramRun program(QStringLiteral(KEPAPRS_PROGRAM));
+    const ProgramOutput run = RunProgram(program, {QStringLiteral("hub")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "kepaprs: there is no display to show the windows on (neither DISPLAY nor "
+                       "WAYLAND_DISPLAY is set).\nTo run without windows, as a service: kepaprs --headless "
+                       "KEYWORDS (see kepaprs --help).\n");
 }
 
 TEST(ProgramsCommandLine, KepaprsHelpListsEveryKeywordAndLeavesTheSettingsAlone)

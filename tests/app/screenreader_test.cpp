@@ -202,5 +202,43 @@ TEST_F(ScreenReader, CtrlFACallsignAndEnterOpenTheStationsWindowWhoseFieldsAreRe
         EXPECT_FALSE(unsent.has(AtspiState::Showing));
 }
 
+// Every control a user meets in the main window and the map window says what it is.
+TEST_F(ScreenReader, NoControlOfTheMainAndMapWindowsIsNameless)
+{
+    ASSERT_TRUE(program.start({}, {}));
+    std::optional<AtspiObject> application;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            application = reader->application(QStringLiteral("KepAPRS"));
+            return application.has_value();
+        },
+        kWaitMs))
+        << applicationNames();
+    const std::set<QString> controls = {
+        QStringLiteral("push button"),  QStringLiteral("toggle button"), QStringLiteral("check box"),
+        QStringLiteral("radio button"), QStringLiteral("combo box"),     QStringLiteral("text"),
+        QStringLiteral("spin button"),  QStringLiteral("slider"),        QStringLiteral("table"),
+        QStringLiteral("list"),         QStringLiteral("page tab"),      QStringLiteral("tree")};
+    for (const QString &title : {QStringLiteral("KepAPRS"), QStringLiteral("KepExplorer")}) {
+        SCOPED_TRACE(title.toStdString());
+        const std::optional<AtspiObject> frame =
+            awaitObject(application->node, title, QStringLiteral("frame"));
+        ASSERT_TRUE(frame) << reader->outline(application->node).toStdString();
+        ASSERT_TRUE(awaitState(frame->node, AtspiState::Showing));
+        QStringList nameless;
+        // A table's cells are named by what they hold: below a table nothing is asked.
+        int insideTableAt = -1;
+        for (const AtspiObject &object : reader->walk(frame->node)) {
+            if (insideTableAt >= 0 && object.depth > insideTableAt)
+                continue;
+            insideTableAt = object.role == QStringLiteral("table") ? object.depth : -1;
+            if (object.has(AtspiState::Showing) && controls.count(object.role) != 0 &&
+                object.name.trimmed().isEmpty())
+                nameless << object.role + QStringLiteral(" at ") + object.node.path;
+        }
+        EXPECT_EQ(nameless, QStringList()) << reader->outline(frame->node).toStdString();
+    }
+}
+
 } // namespace
 } // namespace kepaprs

@@ -1,4 +1,5 @@
 // The internet server's answers in the main window's status bar.
+#include "app/elidedlabel.h"
 #include "app/frmmain.h"
 #include "appfixture.h"
 #include "loopbackpeer.h"
@@ -24,7 +25,7 @@ TEST(frmMain, TheServersAnswerIsInTheStatusBarAndAWarningStaysUntilTheNextLogin)
     AppCore &core = fixture.start(QStringLiteral("connect"));
     frmMain window(core, fixture.prompts);
     window.show();
-    auto *answer = window.statusBar()->findChild<QLabel *>(QStringLiteral("ServerAnswer"));
+    auto *answer = window.statusBar()->findChild<ElidedLabel *>(QStringLiteral("ServerAnswer"));
     ASSERT_NE(answer, nullptr);
     EXPECT_FALSE(answer->isVisible()) << "nothing said yet";
     ASSERT_TRUE(peer.waitForClient());
@@ -38,9 +39,10 @@ TEST(frmMain, TheServersAnswerIsInTheStatusBarAndAWarningStaysUntilTheNextLogin)
                        "Set OnConnect String");
     peer.send(
         "# logresp <i>VK2ABC</i> unverified, server T2TEST\r\n# Parse errors on filter spec: 'r/50'\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->text() == unverified + QStringLiteral("; ") + refused; },
-                                LoopbackPeer::kWaitMs))
-        << answer->text().toStdString();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return answer->fullText() == unverified + QStringLiteral("; ") + refused; },
+                        LoopbackPeer::kWaitMs))
+        << answer->fullText().toStdString();
     EXPECT_TRUE(answer->isVisible());
     // The server's words are shown as they came, never as markup.
     EXPECT_EQ(answer->textFormat(), Qt::PlainText);
@@ -48,17 +50,15 @@ TEST(frmMain, TheServersAnswerIsInTheStatusBarAndAWarningStaysUntilTheNextLogin)
     // News takes the message area and passes; the warning keeps its place.
     peer.send("# filter b/VK2* active\r\n");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return window.statusBar()->currentMessage() == QStringLiteral("Server: filter b/VK2* active");
-        },
+        [&] { return window.statusMessage() == QStringLiteral("Server: filter b/VK2* active"); },
         LoopbackPeer::kWaitMs))
-        << window.statusBar()->currentMessage().toStdString();
-    EXPECT_EQ(answer->text(), unverified);
+        << window.statusMessage().toStdString();
+    EXPECT_EQ(answer->fullText(), unverified);
     core.hub().setHubPort(peer.port());
     core.action(QStringLiteral("mnuHubListening"))->trigger();
-    EXPECT_TRUE(window.statusBar()->currentMessage().contains(QString::number(peer.port())))
-        << window.statusBar()->currentMessage().toStdString();
-    EXPECT_EQ(answer->text(), unverified);
+    EXPECT_TRUE(window.statusMessage().contains(QString::number(peer.port())))
+        << window.statusMessage().toStdString();
+    EXPECT_EQ(answer->fullText(), unverified);
 
     // The next login clears it; a verified one is news.
     peer.dropClient();
@@ -66,17 +66,14 @@ TEST(frmMain, TheServersAnswerIsInTheStatusBarAndAWarningStaysUntilTheNextLogin)
                                 LoopbackPeer::kWaitMs));
     core.Timer2_Timer();
     ASSERT_TRUE(peer.waitForClient(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->text().isEmpty(); }, LoopbackPeer::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->fullText().isEmpty(); }, LoopbackPeer::kWaitMs));
     EXPECT_FALSE(answer->isVisible());
     peer.send("# logresp VK2ABC verified, server T2TEST\r\n");
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return window.statusBar()->currentMessage() ==
-                   QStringLiteral("Server: logged in as VK2ABC, verified");
-        },
+        [&] { return window.statusMessage() == QStringLiteral("Server: logged in as VK2ABC, verified"); },
         LoopbackPeer::kWaitMs))
-        << window.statusBar()->currentMessage().toStdString();
-    EXPECT_TRUE(answer->text().isEmpty());
+        << window.statusMessage().toStdString();
+    EXPECT_TRUE(answer->fullText().isEmpty());
 }
 
 } // namespace

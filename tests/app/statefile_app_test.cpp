@@ -8,10 +8,12 @@
 #include "stations/lineforwarder.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -131,15 +133,59 @@ struct ProgramWithHub {
     QString state = program.homeFile(QStringLiteral("stations.txt"));
     QString log = program.homeFile(QStringLiteral("kepaprs-log.txt"));
 
-    bool start(const QStringList &keywords)
+    bool start(const QStringList &keywords, testing::ProgramRun::Settings more = {})
     {
         program.process().setChildProcessModifier([] { std::signal(SIGTERM, SIG_DFL); });
-        return hubPort != 0 && program.start({{QStringLiteral("server/savestatefilename"), state},
-                                              {QStringLiteral("server/logfilename"), log},
-                                              {QStringLiteral("hub/port"), hubPort}},
-                                             keywords);
+        testing::ProgramRun::Settings settings = {{QStringLiteral("server/savestatefilename"), state},
+                                                  {QStringLiteral("server/logfilename"), log},
+                                                  {QStringLiteral("hub/port"), hubPort}};
+        settings.insert(settings.end(), more.begin(), more.end());
+        return hubPort != 0 && program.start(settings, keywords);
+    }
+    bool stop()
+    {
+        return ::kill(static_cast<pid_t>(program.process().processId()), SIGTERM) == 0 &&
+               program.process().waitForFinished(20000) && program.process().exitCode() == 0;
     }
 };
+
+// Closed with the hub, the log and the automatic save on, the program started again without
+// keywords listens, logs and has the stations it had.
+TEST(StateFiles, StartedAgainWithoutKeywordsTheProgramIsAsItWasLeft)
+{
+    ProgramWithHub first;
+    ASSERT_TRUE(first.start({QStringLiteral("hub"), QStringLiteral("log"), QStringLiteral("autosave")}));
+    const std::string heard = "K1NEW>APRS,WIDE1-1:!4903.50N/07201.75W-first station";
+    {
+        const auto client = testing::ConnectWhenListening(first.hubPort);
+        ASSERT_TRUE(client);
+        client->sendLine(heard);
+        ASSERT_TRUE(client->socket.waitForBytesWritten(10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ReadAll(first.log).contains("K1NEW,"); }, 20000));
+    }
+    ASSERT_TRUE(first.stop());
+    QSettings left(first.program.homeFile(QStringLiteral(".config/KepAPRS/KepAPRS.conf")),
+                   QSettings::IniFormat);
+    const QString switches = left.value(QStringLiteral("startup/switches")).toString();
+    EXPECT_EQ(switches, QStringLiteral("mnuStateAutoSave mnuLogOpen mnuHubListening"));
+
+    // The same files and port, in a home of its own with what the first run remembered.
+    ProgramWithHub second;
+    second.hubPort = first.hubPort;
+    second.state = first.state;
+    second.log = first.log;
+    ASSERT_TRUE(second.start({}, {{QStringLiteral("startup/switches"), switches}}));
+    const auto client = testing::ConnectWhenListening(second.hubPort);
+    ASSERT_TRUE(client) << "the hub is not listening";
+    // The saved station is back: the hub's history hands it to the new client.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::find(client->lines.begin(), client->lines.end(), heard) != client->lines.end(); },
+        20000));
+    client->sendLine("K1TWO>APRS,WIDE1-1:!4903.50N/07201.75W-second run");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadAll(second.log).contains("K1TWO,"); }, 20000))
+        << "the log is not open";
+    ASSERT_TRUE(second.stop());
+}
 
 // A first run: the state file to load is not there yet, and the program is ended well within the
 // minute of the first automatic save. The station heard is in the state file all the same.

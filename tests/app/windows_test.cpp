@@ -1,7 +1,9 @@
+#include "app/elidedlabel.h"
 #include "app/frmabout.h"
 #include "app/frmdatabase.h"
 #include "app/frmmain.h"
 #include "app/frmstats.h"
+#include "app/portsdialog.h"
 #include "appfixture.h"
 #include "wire/uplinkrules.h"
 
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTcpServer>
@@ -60,6 +63,22 @@ TEST(frmMain, ShowsTheMenusOfTheCoreInOrder)
     ASSERT_NE(window.popupMenu(QStringLiteral("mnuPopup")), nullptr);
     ASSERT_NE(window.popupMenu(QStringLiteral("mnuPopupObject")), nullptr);
     EXPECT_EQ(window.popupMenu(QStringLiteral("mnuPopup"))->actions().size(), 10);
+}
+
+TEST(frmMain, ANewcomerFedCompressedPositionsIsToldTheyAreOff)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    frmMain window(core, fixture.prompts);
+    window.show();
+    std::string line = "K1CMP>APRS,WIDE1-1:!/5L!!<*e7>7P[compressed";
+    core.Processline(line, "TNC");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window.statusMessage().startsWith(
+                QStringLiteral("Compressed positions are off: 1 skipped"));
+        },
+        5000));
 }
 
 TEST(frmMain, TypedLineUploadedFromTheToolsMenuAppearsInTheGridInItsColour)
@@ -193,7 +212,7 @@ TEST(frmMain, AHubPortThatIsTakenIsSaidInTheStatusBar)
     core.hub().setHubPort(taken.serverPort());
     core.action(QStringLiteral("mnuHubListening"))->trigger();
     EXPECT_TRUE(core.action(QStringLiteral("mnuHubListening"))->isChecked());
-    const QString message = window.statusBar()->currentMessage();
+    const QString message = window.statusMessage();
     EXPECT_TRUE(message.contains(QString::number(taken.serverPort()))) << message.toStdString();
 }
 
@@ -215,32 +234,91 @@ TEST(frmMain, EachListenersStateStaysInTheStatusBarWhateverMessagesPass)
                                QStringLiteral("127.0.0.1:%1").arg(closed));
     AppCore &core = fixture.start();
     frmMain window(core, fixture.prompts);
-    const auto shown = [&window](const char *name) {
-        auto *label = window.statusBar()->findChild<QLabel *>(QString::fromLatin1(name));
-        return label != nullptr ? label->text() : QStringLiteral("(no %1)").arg(QLatin1String(name));
+    // In a few letters in the bar, in full in its tooltip.
+    auto *listeners = window.statusBar()->findChild<QLabel *>(QStringLiteral("ListenerStates"));
+    ASSERT_NE(listeners, nullptr);
+    const auto shown = [listeners](const char *name) {
+        for (const QString &line : listeners->toolTip().split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String(name) + QLatin1Char(':')))
+                return line;
+        return QStringLiteral("(no %1)").arg(QLatin1String(name));
     };
-    EXPECT_EQ(shown("HubState"), QStringLiteral("Hub: off"));
-    EXPECT_EQ(shown("TrackersState"), QStringLiteral("Trackers: off"));
-    EXPECT_EQ(shown("HTTPState"), QStringLiteral("HTTP: off"));
+    EXPECT_EQ(listeners->text(), QStringLiteral("Hub off · Trackers off · HTTP off"));
+    EXPECT_EQ(shown("Hub"), QStringLiteral("Hub: off"));
+    EXPECT_EQ(shown("Trackers"), QStringLiteral("Trackers: off"));
+    EXPECT_EQ(shown("HTTP"), QStringLiteral("HTTP: off"));
 
     core.ProcessCommandLine(QStringLiteral("HUB GPRS ZERERO"));
     EXPECT_TRUE(core.action(QStringLiteral("mnuGPRSlistening"))->isChecked());
     const QString failed = QStringLiteral("Trackers: not listening: port %1, ").arg(taken.serverPort());
-    EXPECT_TRUE(shown("TrackersState").startsWith(failed)) << shown("TrackersState").toStdString();
-    EXPECT_EQ(shown("HubState"), QStringLiteral("Hub: port %1").arg(core.hub().hubPort()));
-    EXPECT_EQ(shown("HTTPState"), QStringLiteral("HTTP: port %1").arg(core.zerero().port()));
+    EXPECT_TRUE(shown("Trackers").startsWith(failed)) << shown("Trackers").toStdString();
+    EXPECT_EQ(shown("Hub"), QStringLiteral("Hub: port %1").arg(core.hub().hubPort()));
+    EXPECT_EQ(shown("HTTP"), QStringLiteral("HTTP: port %1").arg(core.zerero().port()));
+    EXPECT_EQ(listeners->text(), QStringLiteral("Hub %1 · Trackers failed · HTTP %2")
+                                     .arg(core.hub().hubPort())
+                                     .arg(core.zerero().port()));
 
     // The internet link's failure takes the message area; the listeners keep their places.
     core.action(QStringLiteral("mnuServerConnect"))->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return window.statusBar()->currentMessage().contains(QStringLiteral("refused"));
-    })) << window.statusBar()->currentMessage().toStdString();
-    EXPECT_TRUE(shown("TrackersState").startsWith(failed)) << shown("TrackersState").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.statusMessage().contains(QStringLiteral("refused")); }))
+        << window.statusMessage().toStdString();
+    EXPECT_TRUE(shown("Trackers").startsWith(failed)) << shown("Trackers").toStdString();
 
     core.ProcessCommandLine(QStringLiteral("NOGPRS NOZERERO"));
-    EXPECT_EQ(shown("TrackersState"), QStringLiteral("Trackers: off"));
-    EXPECT_EQ(shown("HTTPState"), QStringLiteral("HTTP: off"));
-    EXPECT_EQ(shown("HubState"), QStringLiteral("Hub: port %1").arg(core.hub().hubPort()));
+    EXPECT_EQ(shown("Trackers"), QStringLiteral("Trackers: off"));
+    EXPECT_EQ(shown("HTTP"), QStringLiteral("HTTP: off"));
+    EXPECT_EQ(shown("Hub"), QStringLiteral("Hub: port %1").arg(core.hub().hubPort()));
+}
+
+TEST(frmMain, AtItsFirstWidthTheStatusBarShowsMessagesNotAFewLetters)
+{
+    AppFixture fixture;
+    fixture.settings->setValue(QStringLiteral("hub/port"), QStringLiteral("0"));
+    fixture.settings->setValue(QStringLiteral("hub/trackerport"), QStringLiteral("0"));
+    fixture.settings->setValue(QStringLiteral("zerero/port"), QStringLiteral("0"));
+    AppCore &core = fixture.start(QStringLiteral("hub gprs zerero"));
+    frmMain window(core, fixture.prompts);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString text = QStringLiteral("The APRS server at rotate.example.net:14580 could not be reached: "
+                                        "Connection refused; connecting again every 30 seconds");
+    window.showStatus(text);
+    auto *message = window.statusBar()->findChild<ElidedLabel *>(QStringLiteral("StatusMessage"));
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message->isVisible() && message->width() > 0; }));
+    EXPECT_GE(message->text().size(), 40) << message->text().toStdString();
+    EXPECT_EQ(message->toolTip(), text);
+    EXPECT_EQ(window.statusMessage(), text);
+    const QString shown = message->text();
+    // What does not fit ends in an ellipsis, never in the middle of a word without a sign.
+    EXPECT_TRUE(shown == text || shown.endsWith(QChar(0x2026))) << shown.toStdString();
+}
+
+TEST(frmMain, ListenerPortsAreKeptAndAListenerThatIsOnMovesAtOnce)
+{
+    quint16 free[3] = {};
+    for (quint16 &port : free) {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    AppFixture fixture;
+    AppCore &core = fixture.start(QStringLiteral("hub"));
+    frmMain window(core, fixture.prompts);
+    PortsDialog dialog(core, &window);
+    EXPECT_EQ(dialog.hub()->value(), core.hub().hubPort());
+    dialog.hub()->setValue(free[0]);
+    dialog.tracker()->setValue(free[1]);
+    dialog.http()->setValue(free[2]);
+    dialog.accept();
+    EXPECT_EQ(core.hub().hubPort(), free[0]);
+    EXPECT_TRUE(core.action(QStringLiteral("mnuHubListening"))->isChecked());
+    EXPECT_EQ(fixture.settings->value(QStringLiteral("hub/port")).toInt(), free[0]);
+    EXPECT_EQ(fixture.settings->value(QStringLiteral("hub/trackerport")).toInt(), free[1]);
+    EXPECT_EQ(fixture.settings->value(QStringLiteral("zerero/port")).toInt(), free[2]);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, free[0]);
+    EXPECT_TRUE(client.waitForConnected(5000));
 }
 
 TEST(frmMain, AnOutgoingLinkThatCannotConnectSaysWhereAndWhyInTheStatusBar)
@@ -272,9 +350,9 @@ TEST(frmMain, AnOutgoingLinkThatCannotConnectSaysWhereAndWhyInTheStatusBar)
         AppCore &core = fixture.start();
         frmMain window(core, fixture.prompts);
         core.action(QString::fromLatin1(c.item))->trigger();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window.statusBar()->currentMessage().contains(where); }))
-            << window.statusBar()->currentMessage().toStdString();
-        EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("refused")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.statusMessage().contains(where); }))
+            << window.statusMessage().toStdString();
+        EXPECT_TRUE(window.statusMessage().contains(QStringLiteral("refused")));
     }
 }
 
@@ -303,7 +381,7 @@ TEST(frmMain, AFirstConnectionFillsTheTableAndTheStatusBarStaysQuiet)
                 "VK2WX>APRS,TCPIP*:!3355.00S/15118.00E_270/010g015t068\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return core.table().count() == 3; }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.Text1->text() == QStringLiteral("VK2WX"); }));
-    EXPECT_EQ(window.statusBar()->currentMessage(), QString());
+    EXPECT_EQ(window.statusMessage(), QString());
     // Set KEPAPRS_CONNECTED_SCREENSHOT to a file name to keep the picture for the README.
     if (const char *file = std::getenv("KEPAPRS_CONNECTED_SCREENSHOT")) {
         QTest::qWait(2 * FramePacer::kFrameMs);
@@ -422,7 +500,7 @@ TEST(frmStats, ShowsTheDecoderCounters)
     std::string status = "VK2RHR>APRS:>just a status";
     core.Processline(status, "TNC");
     frmStats stats(core.decoder());
-    EXPECT_EQ(stats.windowTitle(), QStringLiteral("Form2"));
+    EXPECT_EQ(stats.windowTitle(), QStringLiteral("Statistics"));
     EXPECT_EQ(stats.Text1->text(), QStringLiteral("5"));
     EXPECT_EQ(stats.Text2->text(), QStringLiteral("5"));
 }

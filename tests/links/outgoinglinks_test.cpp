@@ -139,9 +139,15 @@ TEST_F(OutgoingLinks, AFailedConnectIsSaidOnceWithTheAddressAndTheReasonUntilItW
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return link.socket().state() == QAbstractSocket::UnconnectedState; },
                             LoopbackPeer::kWaitMs));
-        EXPECT_EQ(said.count(), 2) << "a connection the peer closed is the watchdog's business";
+        // The internet server's link says at once that the peer closed the connection; for the
+        // others it is the watchdog's business.
+        const int lost = link.name == "internet server" ? 1 : 0;
+        EXPECT_EQ(said.count(), 2 + lost);
+        if (lost != 0) {
+            EXPECT_EQ(link.status(), QStringLiteral("Server: connection lost — reconnecting"));
+        }
         link.watchdog();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return said.count() == 3; }, LoopbackPeer::kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return said.count() == 3 + lost; }, LoopbackPeer::kWaitMs));
         EXPECT_EQ(link.status(), text);
         EXPECT_EQ(logText().count(logged), 2);
 

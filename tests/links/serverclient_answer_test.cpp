@@ -144,26 +144,26 @@ TEST_F(ServerAnswerTest, TheLoginIsAnsweredOncePerConnection)
     EXPECT_TRUE(news.empty());
 }
 
-TEST_F(ServerAnswerTest, AnUnverifiedLoginIsSaidUntilTheNextLogin)
+TEST_F(ServerAnswerTest, AnUnverifiedLoginIsSaidUntilTheConnectionEnds)
 {
     connectAs("VK2ABC 99999");
     serverSays("# logresp VK2ABC unverified, server T2TEST\r\n# filter r/50/10/100 active\r\n");
     EXPECT_EQ(client.answerText(), kUnverified);
     EXPECT_EQ(news, std::vector<QString>{QStringLiteral("Server: filter r/50/10/100 active")});
 
-    // The server goes away: the link says so, and the server's answer stands.
+    // The server goes away: the link says so, and what the server said ended with the connection.
     peer.dropClient();
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.state() != ServerClient::State::Connected; },
                                 LoopbackPeer::kWaitMs));
-    EXPECT_EQ(client.answerText(), kUnverified);
-    EXPECT_EQ(lastings, std::vector<QString>{kUnverified});
+    EXPECT_EQ(client.answerText(), QString());
+    EXPECT_EQ(lastings, (std::vector<QString>{kUnverified, QString()}));
+    EXPECT_EQ(client.statusText(), QStringLiteral("Server: connection lost — reconnecting"));
 
     // The next login starts afresh, and this time the passcode is right.
     peer.banner = "# logresp VK2ABC verified, server T2TEST\r\n";
     client.Watchdog();
     ASSERT_TRUE(peer.waitForClient(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lastings.size() == 2; }, LoopbackPeer::kWaitMs));
-    EXPECT_EQ(lastings.back(), QString());
+    ASSERT_TRUE(peer.waitForReceived(QByteArray("user ")));
     EXPECT_EQ(client.answerText(), QString());
     EXPECT_EQ(news.size(), 1u) << "the banner sets the login going: it cannot answer it";
     serverSays("# logresp VK2ABC verified, server T2TEST\r\n");
@@ -193,6 +193,13 @@ TEST_F(ServerAnswerTest, CommandsGoToALoggedInServerReceiveOnlyOrNot)
     client.SendKeepAlive();
     ASSERT_TRUE(peer.waitForReceived(QByteArray("PING\r\n")));
     EXPECT_EQ(peer.received, "PING\r\n");
+}
+
+TEST_F(ServerAnswerTest, SwitchedOffByTheUserNoConnectionIsSaidLost)
+{
+    connectAs("VK2ABC 12345");
+    client.mnuServerConnect()->trigger();
+    EXPECT_EQ(client.statusText(), QString());
 }
 
 } // namespace

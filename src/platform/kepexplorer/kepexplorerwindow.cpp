@@ -12,26 +12,31 @@
 namespace kepaprs {
 
 KepExplorerWindow::KepExplorerWindow(KepExplorer &explorer, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_explorer(explorer), m_map(new MapWidget(explorer, this)),
-      m_status(new QLabel(this))
+    : QMainWindow(parent), m_explorer(explorer), m_map(new MapWidget(explorer)), m_status(new QLabel)
 {
     setObjectName(QStringLiteral("KepExplorer"));
     setWindowTitle(QStringLiteral("KepExplorer"));
 
     auto *buttons = new QHBoxLayout;
-    const auto button = [this, buttons](const QString &name, const QString &caption, const QString &tip) {
-        auto *b = new QPushButton(caption, this);
+    const auto button = [buttons](const QString &name, const QString &caption, const QString &tip,
+                                  const QString &spoken) {
+        auto *b = new QPushButton(caption);
         b->setObjectName(name);
         b->setToolTip(tip);
+        // A screen reader says what the button does, not its sign.
+        b->setAccessibleName(spoken);
         b->setFocusPolicy(Qt::NoFocus);
         buttons->addWidget(b);
         return b;
     };
     QPushButton *all = button(QStringLiteral("zoomAll"), QStringLiteral("Zoom to all stations"),
-                              QStringLiteral("Frame the stations heard in the last hour (Home)"));
-    QPushButton *in = button(QStringLiteral("zoomIn"), QStringLiteral("+"), QStringLiteral("Zoom in (+)"));
-    QPushButton *out = button(QStringLiteral("zoomOut"), QStringLiteral("-"), QStringLiteral("Zoom out (-)"));
-    auto *symbols = new QToolButton(this);
+                              QStringLiteral("Frame the stations heard in the last hour (Home)"),
+                              QStringLiteral("Zoom to all stations"));
+    QPushButton *in = button(QStringLiteral("zoomIn"), QStringLiteral("+"), QStringLiteral("Zoom in (+)"),
+                             QStringLiteral("Zoom in"));
+    QPushButton *out = button(QStringLiteral("zoomOut"), QStringLiteral("-"), QStringLiteral("Zoom out (-)"),
+                              QStringLiteral("Zoom out"));
+    auto *symbols = new QToolButton;
     symbols->setObjectName(QStringLiteral("symbols"));
     symbols->setDefaultAction(explorer.mapSymbols());
     symbols->setFocusPolicy(Qt::NoFocus);
@@ -47,6 +52,9 @@ KepExplorerWindow::KepExplorerWindow(KepExplorer &explorer, QWidget *parent)
     connect(in, &QPushButton::clicked, this, [zoomBy] { zoomBy(1); });
     connect(out, &QPushButton::clicked, this, [zoomBy] { zoomBy(-1); });
 
+    m_map->setAccessibleName(QStringLiteral("Map"));
+    m_map->setAccessibleDescription(QStringLiteral(
+        "The stations on the map: arrow keys move it, + and - zoom, Home frames the stations"));
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setStyleSheet(QStringLiteral("color: #b00000;"));
     m_status->setWordWrap(true);
@@ -57,7 +65,9 @@ KepExplorerWindow::KepExplorerWindow(KepExplorer &explorer, QWidget *parent)
         m_status->setVisible(!text.isEmpty());
     });
 
-    auto *layout = new QVBoxLayout(this);
+    auto *content = new QWidget;
+    setCentralWidget(content);
+    auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(buttons);
     layout->addWidget(m_map, 1);

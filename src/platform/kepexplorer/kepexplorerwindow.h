@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QMainWindow>
 
 class QLabel;
 
@@ -10,8 +10,9 @@ class KepExplorer;
 class MapWidget;
 
 // The top-level "KepExplorer" window: the map, a row of buttons above it and a line for messages
-// (such as a GPS that cannot be read) below.
-class KepExplorerWindow : public QWidget {
+// (such as a GPS that cannot be read) below. A main window, so a screen reader announces it as a
+// window of its own (a plain widget window reads as a "filler").
+class KepExplorerWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit KepExplorerWindow(KepExplorer &explorer, QWidget *parent = nullptr);

@@ -105,11 +105,18 @@ bool KmlPushpins::connectOutput()
         return false;
     }
     // A viewer that cannot be started leaves the document to be opened by hand: not a failure, but
-    // the user must learn where it is.
+    // the user must learn where it is. Even a viewer said to have started may never show (a desktop
+    // with no program for KML): where the document is, is said either way.
     const QString linkPath = QFileInfo(link).absoluteFilePath();
     if (!m_opener(QUrl::fromLocalFile(linkPath)))
         emit statusChanged(
-            QStringLiteral("No KML viewer opened; open %1 in one to see the stations").arg(linkPath));
+            QStringLiteral("No KML viewer opened: open %1 in a KML viewer (a virtual globe or a "
+                           "GIS program: File, Open) to see the stations")
+                .arg(linkPath));
+    else
+        emit statusChanged(QStringLiteral("KML: the stations are in %1; if no viewer showed them, open it in "
+                                          "a KML viewer (a virtual globe or a GIS program)")
+                               .arg(linkPath));
     return true;
 }
 
