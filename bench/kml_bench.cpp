@@ -1,7 +1,7 @@
 // The cost of one batch of the pushpin output: building the whole KML document, and replacing
 // the file with it. The batch runs at most once a second, so at the pin limit it must stay well
 // under that.
-#include "platform/mappoint/kmldocument.h"
+#include "kml/kmldocument.h"
 
 #include <QSaveFile>
 #include <QTemporaryDir>

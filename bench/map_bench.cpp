@@ -4,9 +4,9 @@
 // trail), and waypoints replaced (deleted and made again, as
 // every station report does) while the map window is shown and repainting.
 #include "base/clock.h"
-#include "platform/kepexplorer/kepexplorer.h"
-#include "platform/kepexplorer/kepexplorerwindow.h"
-#include "platform/kepexplorer/maprenderer.h"
+#include "map/kepexplorer.h"
+#include "map/kepexplorerwindow.h"
+#include "map/maprenderer.h"
 #include "stations/stationrow.h"
 #include "stations/waypointroster.h"
 

@@ -76,7 +76,7 @@ void BM_HttpPositionPosts(benchmark::State &state)
     kepaprs::testing::FixedClock clock;
     kepaprs::AppCore core(settings, prompts, clock);
     core.Start(QStringLiteral("zerero"), QStringLiteral("kepaprs"));
-    const quint16 port = core.zerero().port();
+    const quint16 port = core.positionListener().port();
     if (port == 0) {
         state.SkipWithError("the listener did not start");
         return;

@@ -6,8 +6,8 @@
 #include "app/appcore.h"
 #include "aprscorpus.h"
 #include "base/clock.h"
+#include "map/kepexplorer.h"
 #include "memorykepapi.h"
-#include "platform/kepexplorer/kepexplorer.h"
 #include "scriptedprompts.h"
 
 #include <QGuiApplication>

@@ -72,8 +72,8 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
       m_stateFile(m_core.table(), prompts, m_core.processor()),
       m_server(m_log, m_core.processor(), QByteArray(kVersion)),
       m_hub(m_core.table(), m_log, m_core.processor()),
-      m_zerero(m_log, clock, m_core.processor(),
-               [this](const QString &text) { m_prompts.MsgBox(text, MessageKind::Warning); }),
+      m_positionListener(m_log, clock, m_core.processor(),
+                         [this](const QString &text) { m_prompts.MsgBox(text, MessageKind::Warning); }),
       m_agwpe(m_log, m_core.processor()),
       m_tnc(
           m_log, m_core.processor(), [this] { return tncPort(); },
@@ -139,10 +139,19 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
     connect(&m_compressedHint, &QTimer::timeout, this, [this] {
         if (m_core.mnuDecodeCompressed()->isChecked())
             return;
-        emit compressedPositionsSkipped(
-            QStringLiteral("Compressed positions are off: %1 skipped — Options → Decode Compressed Positions "
-                           "(Base-91)")
-                .arg(m_compressedSkipped));
+        const QString text = QStringLiteral("Compressed positions are off: %1 skipped — Options → Decode "
+                                            "Compressed Positions (Base-91)")
+                                 .arg(m_compressedSkipped);
+        // The log is Latin-1: its copy says the same in plain punctuation.
+        if (m_log.isOpen())
+            m_log
+                .text(QString(text)
+                          .replace(QStringLiteral(" — "), QStringLiteral("; "))
+                          .replace(QStringLiteral(" → "), QStringLiteral(", "))
+                          .toLatin1()
+                          .toStdString())
+                .endLine();
+        emit compressedPositionsSkipped(text);
     });
     m_timer1.setInterval(kDecayIntervalMs);
     connect(&m_timer1, &QTimer::timeout, this, &AppCore::Timer1_Timer);
@@ -237,7 +246,7 @@ void AppCore::Timer2_Timer()
 
 void AppCore::Timer3_Timer()
 {
-    m_zerero.CleanupWebSockets();
+    m_positionListener.CleanupWebSockets();
     m_pushpins.RefreshDelayed(m_core.output());
 }
 
@@ -250,7 +259,7 @@ void AppCore::readSettings()
                                    QString::fromLatin1(ServerAddress::kDefaultHost));
     QStringList refused;
     m_hub.readSettings(m_settings, refused);
-    m_zerero.readSettings(m_settings, refused);
+    m_positionListener.readSettings(m_settings, refused);
     m_agwpe.readSettings(m_settings, refused);
     m_uiview.readSettings(m_settings);
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
@@ -321,8 +330,9 @@ void AppCore::setListenerPorts(quint16 hub, quint16 tracker, quint16 http)
     m_settings.write(QStringLiteral("zerero"), QStringLiteral("port"), QString::number(http));
     m_hub.setHubPort(hub);
     m_hub.setTrackerPort(tracker);
-    m_zerero.setStartPort(http);
-    for (QAction *listener : {m_hub.mnuHubListening(), m_hub.mnuGPRSlistening(), m_zerero.mnuZerERO()}) {
+    m_positionListener.setStartPort(http);
+    for (QAction *listener :
+         {m_hub.mnuHubListening(), m_hub.mnuGPRSlistening(), m_positionListener.mnuZerERO()}) {
         if (!listener->isChecked())
             continue;
         listener->trigger(); // off
@@ -368,7 +378,7 @@ void AppCore::setForwarder(LineForwarder *forwarder)
     m_forwarder = forwarder;
     m_core.interaction().setForwarder(forwarder);
     m_server.setForwarder(forwarder);
-    m_zerero.setForwarder(forwarder);
+    m_positionListener.setForwarder(forwarder);
     m_agwpe.setForwarder(forwarder);
     m_tnc.setForwarder(forwarder);
     m_rino.setForwarder(forwarder);

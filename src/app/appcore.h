@@ -2,6 +2,7 @@
 
 #include "app/menutree.h"
 #include "base/settings.h"
+#include "kml/kmlpushpins.h"
 #include "links/agwpeclient.h"
 #include "links/hubserver.h"
 #include "links/positionlistener.h"
@@ -10,7 +11,6 @@
 #include "links/serverclient.h"
 #include "links/tnclink.h"
 #include "links/uiviewlink.h"
-#include "platform/mappoint/kmlpushpins.h"
 #include "recording/logfile.h"
 #include "recording/positiondatabase.h"
 #include "stations/databaseplayback.h"
@@ -91,7 +91,7 @@ public:
     DatabasePlayback &playback() { return m_playback; }
     StateFile &stateFile() { return m_stateFile; }
     HubServer &hub() { return m_hub; }
-    PositionListener &zerero() { return m_zerero; }
+    PositionListener &positionListener() { return m_positionListener; }
     PacketDecoder &decoder() { return m_core.decoder(); }
     LocalTime &localTime() { return m_core.localTime(); }
     TextBox &Text1() { return m_core.Text1(); }
@@ -185,7 +185,7 @@ private:
     LineForwarder *m_forwarder = nullptr;
     ServerClient m_server;
     HubServer m_hub;
-    PositionListener m_zerero;
+    PositionListener m_positionListener;
     AgwpeClient m_agwpe;
     TncLink m_tnc;
     RinoLink m_rino;

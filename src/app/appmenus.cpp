@@ -19,8 +19,6 @@ void AppCore::buildMenus()
     QAction *serverUser = make("mnuServerUser", "Set &User Login Details");
     QAction *serverOnConnect = make("mnuServerOnConnect", "Set &OnConnect String");
     QAction *serverFilterMap = make("mnuServerFilterMap", "Filter to Map &View");
-    QAction *hubHistory = make("mnuHubHistory", "&Dump History on Connect", true);
-    hubHistory->setChecked(true);
     QAction *upload = make("mnuTollsUpload", "&Upload text line as if from TNC");
     QAction *playback = make("mnuDatabaseMenu", "Database &Playback");
     QAction *myStation = make("mnuMyStation", "M&y Station…");
@@ -66,10 +64,10 @@ void AppCore::buildMenus()
                  item(t.adopt(m_agwpe.mnuServerAGWPE())),
                  item(t.adopt(m_server.mnuServerConnect())),
                  separator(),
-                 item(hubHistory),
+                 item(t.adopt(m_hub.mnuHubHistory())),
                  item(t.adopt(m_hub.mnuHubListening())),
                  item(t.adopt(m_hub.mnuGPRSlistening())),
-                 item(t.adopt(m_zerero.mnuZerERO())),
+                 item(t.adopt(m_positionListener.mnuZerERO())),
                  separator(),
                  item(t.adopt(m_log.mnuLogFilename())),
                  item(t.adopt(m_log.mnuLogOpen())),
@@ -151,8 +149,8 @@ void AppCore::buildMenus()
              {
                  item(make("mnuJunk", "&KepAPRS")),
                  separator(),
-                 menu(make("mnuPopUpAdd", "&Add"), {item(t.adopt(m_core.interaction().mnuPopupTest1()))}),
-                 item(t.adopt(m_core.interaction().mnuPupUpObject())),
+                 menu(make("mnuPopUpAdd", "&Add"), {item(t.adopt(m_core.interaction().mnuAddWaypoint()))}),
+                 item(t.adopt(m_core.interaction().mnuMoveWaypoint())),
                  item(stationHere),
                  separator(),
                  item(t.adopt(m_core.interaction().mnuFilter(0))),

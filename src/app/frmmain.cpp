@@ -82,7 +82,7 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     statusBar()->addWidget(m_status, 3);
     const auto show = [this](const QString &text) { showStatus(text); };
     connect(&core.hub(), &HubServer::statusChanged, this, show);
-    connect(&core.zerero(), &PositionListener::statusChanged, this, show);
+    connect(&core.positionListener(), &PositionListener::statusChanged, this, show);
     connect(&core.serverClient(), &ServerClient::statusChanged, this, show);
     connect(&core.agwpe(), &AgwpeClient::statusChanged, this, show);
     connect(&core.tnc(), &TncLink::statusChanged, this, show);
@@ -110,7 +110,7 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     auto *listeners = new QLabel;
     listeners->setObjectName(QStringLiteral("ListenerStates"));
     const std::array<ListenerState *, 3> states{&core.hub().hubState(), &core.hub().trackerState(),
-                                                &core.zerero().state()};
+                                                &core.positionListener().state()};
     const auto showListeners = [listeners, states] {
         QStringList shortTexts;
         QStringList texts;

@@ -63,9 +63,10 @@ public:
         connect(&core.tnc(), &TncLink::statusChanged, this, failure(Tnc));
         // The listener unchecks its item when it cannot listen.
         QAction *zerero = core.action(QStringLiteral("mnuZerERO"));
-        connect(&core.zerero(), &PositionListener::statusChanged, this, [this, zerero](const QString &text) {
-            say(ZerERO, zerero->isChecked() ? Level::Info : Level::Warning, text);
-        });
+        connect(&core.positionListener(), &PositionListener::statusChanged, this,
+                [this, zerero](const QString &text) {
+                    say(ZerERO, zerero->isChecked() ? Level::Info : Level::Warning, text);
+                });
         PositionDatabase *database = &core.database();
         connect(database, &PositionDatabase::statusChanged, this, [this, database](const QString &text) {
             say(Database, database->serverAway() ? Level::Warning : Level::Info, text);
@@ -81,7 +82,7 @@ public:
                     say(Answer, lasting ? Level::Warning : Level::Info, text);
                 });
         for (ListenerState *state :
-             {&core.hub().hubState(), &core.hub().trackerState(), &core.zerero().state()})
+             {&core.hub().hubState(), &core.hub().trackerState(), &core.positionListener().state()})
             connect(state, &ListenerState::changed, this, [this, state](const QString &text) {
                 const bool off = text == state->name() + QStringLiteral(": off");
                 m_log.write(state->listening() || off ? Level::Info : Level::Warning, text);

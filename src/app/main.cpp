@@ -5,8 +5,8 @@
 #include "app/quitsignals.h"
 #include "app/widgetprompts.h"
 #include "base/clock.h"
-#include "platform/kepexplorer/kepexplorer.h"
-#include "platform/kepexplorer/kepexplorerwindow.h"
+#include "map/kepexplorer.h"
+#include "map/kepexplorerwindow.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -23,7 +23,7 @@ PortsDialog::PortsDialog(AppCore &core, QWidget *parent)
     } boxes[] = {
         {m_hub, "HubPort", "Hub port", core.hub().hubPort()},
         {m_tracker, "TrackerPort", "Tracker port", core.hub().trackerPort()},
-        {m_http, "HttpPort", "HTTP position port", core.zerero().startPort()},
+        {m_http, "HttpPort", "HTTP position port", core.positionListener().startPort()},
     };
     for (const auto &b : boxes) {
         b.box->setObjectName(QString::fromLatin1(b.name));

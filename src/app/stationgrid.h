@@ -24,6 +24,9 @@ public:
     void doItemsLayout() override;
     void reset() override;
 
+    // Whether a frame is waiting to be shown (changed rows, new rows in view).
+    bool framePending() const { return m_frame.pending(); }
+
     // The width a cell needs to show `text` whole, with a decoration before it when `decorated`.
     int cellWidthFor(const QString &text, bool decorated) const;
 

@@ -25,7 +25,8 @@ public:
 
     PacketDecoder();
 
-    // Builds PacketTypeTable and clears the record; always true. The constructor already did it.
+    // Builds the table of the data-type identifiers taken and their names, and clears the record;
+    // always true. The constructor already did it.
     bool InitPacketDecoder();
 
     // Decodes one line. An encapsulated packet (":}" in the line) is replaced by the inner packet,

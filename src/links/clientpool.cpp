@@ -37,7 +37,7 @@ ClientPool::~ClientPool()
         }
 }
 
-int ClientPool::FindFreeHubSocket()
+int ClientPool::freeSlot()
 {
     for (int i = 0; i < size(); ++i)
         if (element(i).socket == nullptr)
@@ -58,7 +58,7 @@ int ClientPool::accept(QTcpSocket *socket)
         refuse(socket, "refused, its address holds the most it may");
         return -1;
     }
-    int index = FindFreeHubSocket();
+    int index = freeSlot();
     if (index < 0)
         index = makeRoom();
     if (index < 0) {

@@ -59,7 +59,7 @@ public:
 
     // The lowest index whose element is closed, or a new element after the highest; -1 when all
     // kMaxClients are in use.
-    int FindFreeHubSocket();
+    int freeSlot();
     // Takes over an accepted connection: the index it got, or -1 when the pool is full, in which
     // case the connection is closed at once (and logged).
     int accept(QTcpSocket *socket);

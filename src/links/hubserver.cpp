@@ -29,8 +29,12 @@ HubServer::HubServer(const StationTable &table, LogFile &log, LineSink &sink, QO
     : QObject(parent), m_table(table), m_log(log), m_path(sink, log),
       m_clients(log, [this](int index, QByteArray &line) { clientLine(index, line); }),
       m_trackers(log, [this](int index, QByteArray &line) { trackerLine(index, line); }),
-      m_hubAction(QStringLiteral("&Hub Listening")), m_gprsAction(QStringLiteral("&Gprs Listening"))
+      m_hubAction(QStringLiteral("&Hub Listening")), m_gprsAction(QStringLiteral("&Gprs Listening")),
+      m_historyAction(QStringLiteral("&Dump History on Connect"))
 {
+    m_historyAction.setObjectName(QStringLiteral("mnuHubHistory"));
+    m_historyAction.setCheckable(true);
+    m_historyAction.setChecked(true);
     m_path.setForwarder(this);
     m_hubAction.setObjectName(QStringLiteral("mnuHubListening"));
     m_gprsAction.setObjectName(QStringLiteral("mnuGPRSlistening"));
@@ -201,11 +205,12 @@ void HubServer::accept(QTcpServer &server, bool tracker)
     ClientPool &pool = tracker ? m_trackers : m_clients;
     while (QTcpSocket *socket = server.nextPendingConnection()) {
         const int index = pool.accept(socket);
-        // Trackers get neither greeting nor history; the dump goes whether or not its item is
-        // checked. The greeting is what a client that logs in waits for.
+        // Trackers get neither greeting nor history. The greeting is what a client that logs in
+        // waits for; the history goes while its item is ticked.
         if (index >= 0 && !tracker) {
             pool.send(index, "# " + m_program + "\r\n");
-            pool.startDump(index, m_table);
+            if (m_historyAction.isChecked())
+                pool.startDump(index, m_table);
         }
     }
 }

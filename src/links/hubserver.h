@@ -25,7 +25,7 @@ class ServerUplink;
 class Settings;
 class StationTable;
 
-// The hub: other programs connect to `wsListen` and get the last line of every station, then
+// The hub: other programs connect to it and get the last line of every station, then
 // every line any source delivers; GPS trackers connect to `GPRSlisten`, announce an ID and send
 // NMEA sentences, which become APRS lines under that ID. What clients send is processed and
 // passed on to the other clients; it goes on to the internet server only where its sender proved
@@ -57,6 +57,8 @@ public:
 
     QAction *mnuHubListening() { return &m_hubAction; }
     QAction *mnuGPRSlistening() { return &m_gprsAction; }
+    // Ticked (as it starts), a new hub client is first handed the last line of every station.
+    QAction *mnuHubHistory() { return &m_historyAction; }
 
     // Where ServerOnly and Both send; none until the internet link exists.
     void setUplink(ServerUplink *uplink) { m_uplink = uplink; }
@@ -129,12 +131,13 @@ private:
     quint16 m_trackerPort = kDefaultTrackerPort;
     QHostAddress m_address = QHostAddress::Any;
     std::vector<QByteArray> m_listedTrackers;
-    QTcpServer m_hub;      // wsListen
+    QTcpServer m_hub;
     QTcpServer m_tracker;  // GPRSlisten
-    ClientPool m_clients;  // wsArray, the hub's part
-    ClientPool m_trackers; // wsArray, the trackers' part
+    ClientPool m_clients;  // the hub's clients
+    ClientPool m_trackers; // the trackers
     QAction m_hubAction;
     QAction m_gprsAction;
+    QAction m_historyAction;
     QString m_status;
     QByteArray m_program = "KepAPRS";
     qint64 m_keepAliveMs = kDefaultKeepAliveMs;

@@ -40,9 +40,9 @@ ServerClient::ServerClient(LogFile &log, LineSink &sink, QByteArray version, QOb
 
     // Qt keeps no more than one piece of the stream; the rest waits in the system's buffer.
     m_socket.setReadBufferSize(LineBuffer::kLimit);
-    connect(&m_socket, &QTcpSocket::connected, this, &ServerClient::Winsock1_Connect);
-    connect(&m_socket, &QTcpSocket::readyRead, this, &ServerClient::Winsock1_DataArrival);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &ServerClient::Winsock1_Error);
+    connect(&m_socket, &QTcpSocket::connected, this, &ServerClient::onConnected);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &ServerClient::readLines);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &ServerClient::onSocketError);
     connect(&m_socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState now) {
         if (now == QAbstractSocket::ConnectedState)
             return;
@@ -146,7 +146,7 @@ void ServerClient::setStatus(const QString &text)
     emit statusChanged(m_status);
 }
 
-void ServerClient::Winsock1_Connect()
+void ServerClient::onConnected()
 {
     m_wasConnected = true;
     m_failures.connected();
@@ -158,7 +158,7 @@ void ServerClient::Winsock1_Connect()
     m_silence.start(m_silenceMs);
 }
 
-void ServerClient::Winsock1_Error()
+void ServerClient::onSocketError()
 {
     m_failed = true;
     const QString text =
@@ -198,7 +198,7 @@ void ServerClient::drop(const QString &why)
     setStatus(QStringLiteral("The APRS server at %1 %2").arg(where(), why));
 }
 
-void ServerClient::Winsock1_DataArrival()
+void ServerClient::readLines()
 {
     if (!m_connectAction.isChecked()) {
         m_socket.abort();

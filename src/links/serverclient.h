@@ -58,7 +58,7 @@ public:
     ~ServerClient() override;
 
     QAction *mnuServerConnect() { return &m_connectAction; }
-    QTcpSocket &Winsock1() { return m_socket; }
+    QTcpSocket &socket() { return m_socket; }
 
     // Where accepted lines go on to (the hub clients); none by default.
     void setForwarder(LineForwarder *forwarder) { m_path.setForwarder(forwarder); }
@@ -110,9 +110,9 @@ signals:
 private:
     void mnuServerConnect_Click(bool checked);
     void connectToServer();
-    void Winsock1_Connect();
-    void Winsock1_Error();
-    void Winsock1_DataArrival();
+    void onConnected();
+    void onSocketError();
+    void readLines();
     void silenceCheck();
     // Closes a stream that is no use any more; `why` goes to the log after the label and, with
     // the address, to the status.

@@ -49,8 +49,8 @@ MapInteraction::MapInteraction(StationStore &store, MapOutput &output, LocalTime
     make(m_kep, "mnuKep", "&Connect to KepExplorer", &MapInteraction::mnuKep_Click);
     make(m_nmeaOpen, "mnuNMEAOpen", "&NMEA Open", &MapInteraction::mnuNMEAOpen_Click);
     m_nmeaOpen.setCheckable(true);
-    make(m_waypointAdd, "mnuPopupTest1", "&Waypoint Add", &MapInteraction::mnuPopupTest1_Click);
-    make(m_moveWaypoint, "mnuPupUpObject", "&Move Waypoint", &MapInteraction::mnuPupUpObject_Click);
+    make(m_waypointAdd, "mnuPopupTest1", "&Waypoint Add", &MapInteraction::addWaypointAtClick);
+    make(m_moveWaypoint, "mnuPupUpObject", "&Move Waypoint", &MapInteraction::moveWaypointToClick);
     make(m_filter[0], "mnuFilter(0)", "Filter &Top Left", nullptr);
     make(m_filter[1], "mnuFilter(1)", "Filter &Bottom Right", nullptr);
     connect(&m_filter[0], &QAction::triggered, this, [this] { mnuFilter_Click(0); });
@@ -196,7 +196,7 @@ void MapInteraction::storeAtClick(std::string_view name, std::int16_t symbol, st
                          kPlacedSource, rawLine, kPlacedColor, now.local, now.utcBias);
 }
 
-void MapInteraction::mnuPopupTest1_Click()
+void MapInteraction::addWaypointAtClick()
 {
     const auto answer = m_prompts.InputBox(QStringLiteral("Please enter Callsign for this position"),
                                            QStringLiteral("KepAPRS"), QString());
@@ -209,7 +209,7 @@ void MapInteraction::mnuPopupTest1_Click()
     announce(line);
 }
 
-void MapInteraction::mnuPupUpObject_Click()
+void MapInteraction::moveWaypointToClick()
 {
     if (m_view == nullptr)
         return;
@@ -434,7 +434,7 @@ void MapInteraction::TrackButton(std::string_view callsign)
         return;
     table().row(row).track = true;
     table().CellChanged(row, ColTrack);
-    m_store.vaSpread1_ButtonClicked(ColTrack, row);
+    m_store.boxClicked(ColTrack, row);
 }
 
 void MapInteraction::DetailsClosed(std::int32_t detail, std::string_view callsign)
@@ -443,7 +443,7 @@ void MapInteraction::DetailsClosed(std::int32_t detail, std::string_view callsig
     // After "&Clear Waypoints" the station may be gone, or back with another window of its own;
     // that window stays its.
     if (row > 0 && table().row(row).detail == detail)
-        m_store.killdetails(callsign);
+        m_store.forgetDetails(callsign);
     Release(detail);
 }
 

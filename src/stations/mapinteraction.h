@@ -41,8 +41,8 @@ public:
 
     QAction *mnuKep() { return &m_kep; }
     QAction *mnuNMEAOpen() { return &m_nmeaOpen; }
-    QAction *mnuPopupTest1() { return &m_waypointAdd; }
-    QAction *mnuPupUpObject() { return &m_moveWaypoint; }
+    QAction *mnuAddWaypoint() { return &m_waypointAdd; }
+    QAction *mnuMoveWaypoint() { return &m_moveWaypoint; }
     // Index 0 "Filter Top Left", 1 "Filter Bottom Right".
     QAction *mnuFilter(int index) { return &m_filter[index == 0 ? 0 : 1]; }
     QAction *mnuPopupCallsign() { return &m_popupCallsign; }
@@ -114,8 +114,8 @@ signals:
 private:
     void setConnected(bool connected);
     void registerClicks();
-    void mnuPopupTest1_Click();
-    void mnuPupUpObject_Click();
+    void addWaypointAtClick();
+    void moveWaypointToClick();
     void mnuFilter_Click(int index);
     void LaunchUrl(const QString &url);
     void mnuLookupCallbook_Click();

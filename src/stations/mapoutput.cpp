@@ -200,6 +200,8 @@ void MapOutput::sendMovingMap(const StationRow &row)
 {
     if (!KepConnected())
         return;
+    // Each sentence goes twice, as the map program's interface has always been fed: a map program
+    // written against it may count on the pair. Ours shows the same position for both.
     BuildRmc(row, m_text);
     m_api->kepSendMMstring(m_text);
     m_api->kepSendMMstring(m_text);

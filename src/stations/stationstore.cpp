@@ -43,7 +43,7 @@ StationStore::StationStore(StationTable &table, MapOutput &output, LocalTime &lo
 {
     m_decay.setObjectName(QStringLiteral("mnuDecay"));
     m_decay.setCheckable(true);
-    connect(&m_table, &StationTable::ButtonClicked, this, &StationStore::vaSpread1_ButtonClicked);
+    connect(&m_table, &StationTable::ButtonClicked, this, &StationStore::boxClicked);
 }
 
 std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t symbol, double latitude,
@@ -172,7 +172,7 @@ void StationStore::makeRoom()
             .endLine();
 }
 
-void StationStore::killdetails(std::string_view callsign)
+void StationStore::forgetDetails(std::string_view callsign)
 {
     const std::int32_t number = m_table.FindStationRow(callsign);
     if (number == 0)
@@ -184,7 +184,7 @@ void StationStore::killdetails(std::string_view callsign)
     m_table.CellChanged(number, ColDetail);
 }
 
-void StationStore::vaSpread1_ButtonClicked(int column, std::int32_t number)
+void StationStore::boxClicked(int column, std::int32_t number)
 {
     if (number < 1 || number > m_table.count())
         return;

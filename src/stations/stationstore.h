@@ -24,7 +24,7 @@ class StationStore : public QObject {
 public:
     static constexpr std::int32_t kDefaultStationLimit = 100000;
 
-    // The three switches are owned by the database recorder and the pushpin output.
+    // The three switches are owned by the position database and the pushpin output.
     StationStore(StationTable &table, MapOutput &output, LocalTime &localTime, LogFile &log,
                  const QAction &mnuDatabaseConnect, const QAction &mnuInterfacesMapPoint,
                  const QAction &mnuInterfacesMappointDelay, QObject *parent = nullptr);
@@ -61,9 +61,9 @@ public:
     void Heard(std::string_view callsign, std::string_view status, double stamp, double zoneMinutes);
 
     // A details window closed: the station no longer names it.
-    void killdetails(std::string_view callsign);
+    void forgetDetails(std::string_view callsign);
     // A Monitor (2) or Track (3) box of a row was clicked; the table holds the new value.
-    void vaSpread1_ButtonClicked(int column, std::int32_t row);
+    void boxClicked(int column, std::int32_t row);
     // A click on a data row: the station becomes the selected one and is put on the map.
     void SelectStation(std::int32_t row);
     // The station's details window opens (or is refreshed), as well as being selected.

@@ -12,8 +12,8 @@
 #include "app/newmessage.h"
 #include "app/portsdialog.h"
 #include "appfixture.h"
-#include "platform/kepexplorer/kepexplorer.h"
-#include "platform/kepexplorer/kepexplorerwindow.h"
+#include "map/kepexplorer.h"
+#include "map/kepexplorerwindow.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>

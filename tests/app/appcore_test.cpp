@@ -161,6 +161,9 @@ TEST(Language, FrenchRenamesTheDatabaseMenuHidesRinoAndTogglesAgwpe)
     EXPECT_FALSE(core.closeBoxCloses());
 }
 
+// The French executable applies the layout at start and the FRENCH keyword once more; each time the
+// AGWPE link is clicked, as the program always did, so the second leaves it off (the AGWPE keyword
+// then turns it on). A French user's start scripts count on that.
 TEST(Language, FrenchExecutableWithFrenchKeywordAppliesTheLayoutTwice)
 {
     AppFixture fixture;
@@ -303,7 +306,7 @@ TEST(Settings, PortSettingsThatAreNoPortAreRefusedWithAMessageAndTheDefaultIsUse
         const int port = key == "hub/port"          ? core.hub().hubPort()
                          : key == "hub/trackerport" ? core.hub().trackerPort()
                          : key == "agwpe/port"      ? core.agwpe().port()
-                                                    : core.zerero().startPort();
+                                                    : core.positionListener().startPort();
         EXPECT_EQ(port, c.port);
         if (!c.refused) {
             EXPECT_TRUE(fixture.prompts.messages.empty());
@@ -329,7 +332,7 @@ TEST(Settings, WhatTheListenersAndTheEngineLinkRefuseIsSaidInOneMessageInTheirOr
     EXPECT_EQ(core.hub().address(), QHostAddress(QHostAddress::LocalHost));
     EXPECT_EQ(core.hub().hubPort(), HubServer::kDefaultHubPort);
     EXPECT_EQ(core.hub().trackerPort(), HubServer::kDefaultTrackerPort);
-    EXPECT_EQ(core.zerero().startPort(), PositionListener::kDefaultPort);
+    EXPECT_EQ(core.positionListener().startPort(), PositionListener::kDefaultPort);
     EXPECT_EQ(core.agwpe().port(), AgwpeClient::kDefaultPort);
     ASSERT_EQ(fixture.prompts.messages.size(), 1u);
     const QStringList sentences = fixture.prompts.messages[0].split(QLatin1Char('\n'));

@@ -52,7 +52,9 @@ TEST(CompressedPositions, TheItemFollowsTheDecayItemInTheOptionsMenu)
 TEST(CompressedPositions, WhenOffTheUserIsToldHowManyWereSkipped)
 {
     AppFixture fixture;
-    AppCore &core = fixture.start();
+    const QString log = fixture.dir.filePath(QStringLiteral("kepaprs-log.txt"));
+    fixture.settings->setValue(QStringLiteral("server/logfilename"), log);
+    AppCore &core = fixture.start(QStringLiteral("log"));
     QSignalSpy told(&core, &AppCore::compressedPositionsSkipped);
     // Only lines refused for their compressed position count: not a status, not a position that
     // only looks compressed.
@@ -65,6 +67,11 @@ TEST(CompressedPositions, WhenOffTheUserIsToldHowManyWereSkipped)
         told.front().front().toString(),
         QStringLiteral("Compressed positions are off: 2 skipped — Options → Decode Compressed Positions "
                        "(Base-91)"));
+    // The log has it too, in its own characters.
+    core.log().flush();
+    EXPECT_TRUE(ReadAll(log).contains(
+        "Compressed positions are off: 2 skipped; Options, Decode Compressed Positions (Base-91)\r\n"))
+        << ReadAll(log).toStdString();
 }
 
 TEST(CompressedPositions, TheSettingIsReadAtStartAndAClickKeepsItForTheNextRun)

@@ -1,8 +1,8 @@
 // Options, Filter to Map View: the internet server's filter becomes the area the map shows.
 #include "appfixture.h"
 #include "loopbackpeer.h"
+#include "map/kepexplorer.h"
 #include "memorykepapi.h"
-#include "platform/kepexplorer/kepexplorer.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // A full internet feed through the program and its real map program: a hundred thousand stations,
 // at most a thousand on the map, and none of them ever left behind at an old position.
 #include "appfixture.h"
-#include "platform/kepexplorer/kepexplorer.h"
+#include "map/kepexplorer.h"
 #include "stations/stationrow.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The map window's buttons on a real X server, pressed by a real pointer.
 #include "fixedclock.h"
-#include "platform/kepexplorer/kepexplorer.h"
-#include "platform/kepexplorer/kepexplorerwindow.h"
-#include "platform/kepexplorer/mapwidget.h"
+#include "map/kepexplorer.h"
+#include "map/kepexplorerwindow.h"
+#include "map/mapwidget.h"
 #include "stations/stationrow.h"
 #include "xserver.h"
 

@@ -3,9 +3,9 @@
 // pointer or the keyboard.
 #include "app/frmmain.h"
 #include "appfixture.h"
-#include "platform/kepexplorer/kepexplorer.h"
-#include "platform/kepexplorer/kepexplorerwindow.h"
-#include "platform/kepexplorer/mapwidget.h"
+#include "map/kepexplorer.h"
+#include "map/kepexplorerwindow.h"
+#include "map/mapwidget.h"
 #include "urlcatcher.h"
 #include "xserver.h"
 

@@ -3,9 +3,9 @@
 #include "app/frmdatabase.h"
 #include "app/frmmain.h"
 #include "appfixture.h"
-#include "platform/kepexplorer/kepexplorer.h"
-#include "platform/kepexplorer/kepexplorerwindow.h"
-#include "platform/kepexplorer/mapwidget.h"
+#include "map/kepexplorer.h"
+#include "map/kepexplorerwindow.h"
+#include "map/mapwidget.h"
 #include "stations/stationrow.h"
 
 #include <QApplication>

@@ -71,8 +71,14 @@ protected:
         }
         return static_cast<std::size_t>(took.elapsed() / FramePacer::kFrameMs) + 2;
     }
-    // Two frames: whatever was asked for is on the screen.
-    static void settle() { QTest::qWait(2 * FramePacer::kFrameMs + 50); }
+    // Whatever was asked for is on the screen: the frame has been shown and its paint events
+    // handled.
+    void settle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !grid.framePending(); }));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
     QRect rowRect(int row) const
     {
         return QRect(0, grid.rowViewportPosition(row), grid.viewport()->width(), grid.rowHeight(row));
@@ -171,8 +177,7 @@ TEST_F(StationGridTest, ASortAmidNewRowsRepaintsEveryRow)
 {
     addRow(1000);
     model.sort(0, Qt::DescendingOrder);
-    settle();
-    EXPECT_TRUE(paintedWhole());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paintedWhole(); }));
 }
 
 TEST(StationGridModel, RowsAddedDuringAFrameReachTheGridTogetherAtItsEnd)

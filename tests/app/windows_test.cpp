@@ -194,7 +194,9 @@ TEST(frmMain, ADecayTickRepaintsTheColoursOfTheShownTable)
     const QColor yellow(255, 255, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(ColName, yellow) && shown(ColColor, yellow); }));
     // Whatever the first showing still had to paint is done before the tick.
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.vaSpread1->framePending(); }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 
     core.store().DecayIcons();
     const QColor faded(255, 255, 10);
@@ -253,10 +255,10 @@ TEST(frmMain, EachListenersStateStaysInTheStatusBarWhateverMessagesPass)
     const QString failed = QStringLiteral("Trackers: not listening: port %1, ").arg(taken.serverPort());
     EXPECT_TRUE(shown("Trackers").startsWith(failed)) << shown("Trackers").toStdString();
     EXPECT_EQ(shown("Hub"), QStringLiteral("Hub: port %1").arg(core.hub().hubPort()));
-    EXPECT_EQ(shown("HTTP"), QStringLiteral("HTTP: port %1").arg(core.zerero().port()));
+    EXPECT_EQ(shown("HTTP"), QStringLiteral("HTTP: port %1").arg(core.positionListener().port()));
     EXPECT_EQ(listeners->text(), QStringLiteral("Hub %1 · Trackers failed · HTTP %2")
                                      .arg(core.hub().hubPort())
-                                     .arg(core.zerero().port()));
+                                     .arg(core.positionListener().port()));
 
     // The internet link's failure takes the message area; the listeners keep their places.
     core.action(QStringLiteral("mnuServerConnect"))->trigger();

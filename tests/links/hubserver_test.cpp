@@ -661,6 +661,26 @@ TEST_F(HubServerTest, TheHistoryIsTheNewestLinesThatFitItsBudget)
     EXPECT_EQ(client->lines.back().substr(0, 5), "S199>");
 }
 
+// Unticked, "Dump History on Connect" (the NODUMP keyword) sends a new client nothing heard before.
+TEST_F(HubServerTest, TheHistoryGoesOnlyWhileItsItemIsTicked)
+{
+    std::string line = "K1OLD>APRS:!4903.50N/07201.75W-heard before";
+    core().Processline(line, "test");
+    std::vector<std::unique_ptr<HubClient>> clients;
+    for (const bool dump : {true, false}) {
+        SCOPED_TRACE(dump);
+        core().ProcessCommandLine(dump ? QStringLiteral("DUMP") : QStringLiteral("NODUMP"));
+        EXPECT_EQ(hub().mnuHubHistory()->isChecked(), dump);
+        clients.push_back(connect());
+        HubClient *client = clients.back().get();
+        hub().ForwardLine("END>APRS:>end", ForwardMode::ClientsOnly, -1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !client->lines.empty() && client->lines.back() == "END>APRS:>end"; }));
+        EXPECT_EQ(client->lines.size(), dump ? 2U : 1U);
+        EXPECT_EQ(client->lines.front() == "K1OLD>APRS:!4903.50N/07201.75W-heard before", dump);
+    }
+}
+
 // The hub speaks as an internet server does: a greeting on connect, a keep-alive to a client that
 // has been sent nothing for the interval and none to one kept busy; trackers hear neither.
 TEST_F(HubServerTest, TheHubGreetsAndKeepsIdleClientsAlive)

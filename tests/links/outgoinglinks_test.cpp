@@ -60,7 +60,7 @@ protected:
         tncDevice = QStringLiteral("tcp:127.0.0.1:%1").arg(port);
         return {
             {"internet server", &server, server.mnuServerConnect(), [this] { server.Watchdog(); },
-             [this]() -> QTcpSocket & { return server.Winsock1(); }, [this] { return server.statusText(); },
+             [this]() -> QTcpSocket & { return server.socket(); }, [this] { return server.statusText(); },
              "TCP Client"},
             {"packet engine", &agwpe, agwpe.mnuServerAGWPE(), [this] { agwpe.Watchdog(); },
              [this]() -> QTcpSocket & { return agwpe.wsAGWPE(); }, [this] { return agwpe.statusText(); },

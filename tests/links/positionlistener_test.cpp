@@ -58,10 +58,10 @@ protected:
     }
 
     AppCore &core() { return *fixture.core; }
-    PositionListener &listener() { return core().zerero(); }
+    PositionListener &listener() { return core().positionListener(); }
     QString url(const QByteArray &path) const
     {
-        return QStringLiteral("http://127.0.0.1:%1").arg(fixture.core->zerero().port()) +
+        return QStringLiteral("http://127.0.0.1:%1").arg(fixture.core->positionListener().port()) +
                QString::fromLatin1(path);
     }
     QString logName() const { return fixture.dir.filePath(QStringLiteral("kepaprs.txt")); }
@@ -524,11 +524,11 @@ TEST(PositionListenerPorts, ATakenStartPortMovesTheListenerToTheNextFreeOne)
     AppCore &core = fixture.start();
     const TakenPorts taken(1);
     ASSERT_NE(taken.first, 0);
-    core.zerero().setStartPort(taken.first);
+    core.positionListener().setStartPort(taken.first);
     core.ProcessCommandLine(QStringLiteral("ZERERO"));
     EXPECT_TRUE(fixture.checked("mnuZerERO"));
-    EXPECT_GT(core.zerero().port(), taken.first);
-    EXPECT_LT(core.zerero().port(), taken.first + PositionListener::kPortAttempts);
+    EXPECT_GT(core.positionListener().port(), taken.first);
+    EXPECT_LT(core.positionListener().port(), taken.first + PositionListener::kPortAttempts);
     EXPECT_TRUE(fixture.prompts.messages.empty());
 }
 
@@ -538,29 +538,29 @@ TEST(PositionListenerPorts, TheSearchEndsAndSaysSoWhenNoPortCanBeHad)
     AppCore &core = fixture.start();
     const TakenPorts taken(PositionListener::kPortAttempts);
     ASSERT_NE(taken.first, 0);
-    core.zerero().setStartPort(taken.first);
+    core.positionListener().setStartPort(taken.first);
     core.ProcessCommandLine(QStringLiteral("ZERERO"));
     EXPECT_FALSE(fixture.checked("mnuZerERO"));
-    EXPECT_FALSE(core.zerero().isListening());
+    EXPECT_FALSE(core.positionListener().isListening());
     ASSERT_EQ(fixture.prompts.messages.size(), 1u);
     const QString &message = fixture.prompts.messages.front();
     EXPECT_TRUE(message.startsWith(QStringLiteral("ZerERO cannot listen on ports %1 to %2: ")
                                        .arg(taken.first)
                                        .arg(taken.first + PositionListener::kPortAttempts - 1)))
         << message.toStdString();
-    EXPECT_EQ(core.zerero().statusText(), message);
+    EXPECT_EQ(core.positionListener().statusText(), message);
 }
 
 TEST(PositionListenerPorts, ItsStateSaysWhereItListensOrWhyNotUntilTheItemIsUsedAgain)
 {
     AppFixture fixture;
     AppCore &core = fixture.start();
-    const ListenerState &state = core.zerero().state();
+    const ListenerState &state = core.positionListener().state();
     EXPECT_EQ(state.text(), QStringLiteral("HTTP: off"));
     auto taken = std::make_unique<TakenPorts>(PositionListener::kPortAttempts);
     ASSERT_NE(taken->first, 0);
     const quint16 first = taken->first;
-    core.zerero().setStartPort(first);
+    core.positionListener().setStartPort(first);
     core.ProcessCommandLine(QStringLiteral("ZERERO"));
     // The item is left unchecked, but why stays in view.
     EXPECT_FALSE(fixture.checked("mnuZerERO"));
@@ -580,7 +580,7 @@ TEST(PositionListenerPorts, ItsStateSaysWhereItListensOrWhyNotUntilTheItemIsUsed
 TEST(PositionListenerPorts, TheStartPortIsASetting)
 {
     AppFixture fixture;
-    EXPECT_EQ(fixture.start().zerero().startPort(), PositionListener::kDefaultPort);
+    EXPECT_EQ(fixture.start().positionListener().startPort(), PositionListener::kDefaultPort);
     struct Case {
         const char *stored;
         quint16 port;
@@ -590,7 +590,7 @@ TEST(PositionListenerPorts, TheStartPortIsASetting)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);
         fixture.settings->setValue(QStringLiteral("zerero/port"), QString::fromLatin1(c.stored));
-        EXPECT_EQ(fixture.restart().zerero().startPort(), c.port);
+        EXPECT_EQ(fixture.restart().positionListener().startPort(), c.port);
     }
 }
 

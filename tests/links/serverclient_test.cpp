@@ -210,7 +210,7 @@ TEST_F(ServerClientTest, AServerThatStopsReadingIsDroppedAndTheWatchdogConnectsA
             for (int i = 0; i < 256 && client.state() == ServerClient::State::Connected; ++i) {
                 client.SendToServer(line);
                 sent += static_cast<qint64>(line.size()) + 2;
-                most = std::max(most, client.Winsock1().bytesToWrite());
+                most = std::max(most, client.socket().bytesToWrite());
             }
             return client.state() != ServerClient::State::Connected || sent > 64 * 1024 * 1024;
         },
@@ -348,7 +348,7 @@ TEST_F(ServerClientTest, APartLineDoesNotOutliveItsConnection)
         switchOn();
         ASSERT_TRUE(peer.waitForClient(peer.accepted + 1));
         ASSERT_TRUE(waitForLines(1));
-        QSignalSpy arrived(&client.Winsock1(), &QTcpSocket::readyRead);
+        QSignalSpy arrived(&client.socket(), &QTcpSocket::readyRead);
         peer.send("A>B:half a li");
         ASSERT_TRUE(arrived.wait(LoopbackPeer::kWaitMs));
         if (lost == Lost::SwitchedOffAndOn) {

@@ -126,6 +126,9 @@ TEST(LogFile, NumbersTakeTheDecimalSeparatorItWasGiven)
     EXPECT_EQ(Contents(log.fileName()), " 1,5 -2,25 \r\n");
 }
 
+// The log is one stream of pieces: a writer that flushes without ending its line leaves it open,
+// and the next writer's words follow on the same line. Logs from before read so; readers of the
+// log (and its tests) see the line exactly as the writers made it.
 TEST(LogFile, AnUnendedLineIsContinuedByTheNextWriter)
 {
     Log l;

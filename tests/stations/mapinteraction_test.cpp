@@ -227,7 +227,7 @@ TEST(MapInteraction, WaypointAddStoresAYellowStationAndAnnouncesIt)
     s.connectMap();
     s.kep.doubleClick(-33.5, 151);
     s.prompts.answers = {QStringLiteral("TEST")};
-    s.interaction.mnuPopupTest1()->trigger();
+    s.interaction.mnuAddWaypoint()->trigger();
 
     ASSERT_EQ(s.prompts.questions, std::vector<QString>{"Please enter Callsign for this position"});
     const std::string line = "TEST>APRS:!3330.00S/15100.00E-";
@@ -254,8 +254,8 @@ TEST(MapInteraction, WaypointAddDoesNothingWhenTheAnswerIsEmptyOrCancelled)
     s.connectMap();
     s.kep.doubleClick(-33.5, 151);
     s.prompts.answers = {QString()};
-    s.interaction.mnuPopupTest1()->trigger();
-    s.interaction.mnuPopupTest1()->trigger(); // no answer left: cancelled
+    s.interaction.mnuAddWaypoint()->trigger();
+    s.interaction.mnuAddWaypoint()->trigger(); // no answer left: cancelled
     EXPECT_EQ(s.prompts.questions.size(), 2u);
     EXPECT_EQ(s.table.count(), 0);
     EXPECT_TRUE(s.forwarder.lines.empty());
@@ -269,7 +269,7 @@ TEST(MapInteraction, MoveWaypointListsEveryStationAndMovesThePickedOneToTheClick
     s.storeAt("VK2ABC", -33, 151);
     s.storeAt("VK3XYZ", -37, 145);
     s.kep.doubleClick(-34.25, 150.5);
-    s.interaction.mnuPupUpObject()->trigger();
+    s.interaction.mnuMoveWaypoint()->trigger();
     ASSERT_EQ(s.view.moveForms, (std::vector<QStringList>{{"VK2ABC", "VK3XYZ"}}));
 
     const std::string line = s.interaction.MoveWaypoint("VK2ABC");

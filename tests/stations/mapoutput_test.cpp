@@ -135,6 +135,7 @@ TEST(MapOutput, TheTrackedStationDrivesTheMovingMap)
 
     const std::string rmc = "$GPRMC,123456.000,A,3351.600,S,15112.000,E,12.5,270,140724,,\r\n";
     const std::string gga = "$GPGGA,000000.000,3351.600,S,15112.000,E,1,04,24.4,00100.00,M,,,,0000";
+    // Each twice: the pair the map program's interface has always been fed.
     EXPECT_EQ(s.kep.movingMapSentences(), (std::vector<std::string>{rmc, rmc, gga, gga}));
     EXPECT_EQ(s.calls("kepSendMMstring").size(), 4u);
 

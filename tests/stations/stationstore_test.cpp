@@ -272,6 +272,8 @@ TEST(StationBoxes, TrackWithoutTheMapProgramStillKeepsOneTrackedRow)
     EXPECT_TRUE(s.kep.calls().empty());
 }
 
+// A Monitor box click uploads its row, and every box click uploads the clicked row: the map program
+// is handed the same waypoint twice, as it always was; it keeps one.
 TEST(StationBoxes, TickingMonitorUploadsTheRowTwice)
 {
     Stations s;
@@ -384,12 +386,12 @@ TEST(Killdetails, ReleasesTheWindowAndEmptiesTheCell)
     ASSERT_EQ(s.details.refreshed.size(), 1u);
     EXPECT_EQ(s.details.refreshed[0], std::make_pair(7, 1));
 
-    s.store.killdetails("k1abc");
+    s.store.forgetDetails("k1abc");
     EXPECT_EQ(s.details.released, std::vector<std::int32_t>{7});
     EXPECT_EQ(s.table.row(1).detail, 0);
     EXPECT_EQ(s.table.CellText(1, ColDetail), "");
-    s.store.killdetails("K1ABC");
-    s.store.killdetails("NOSUCH");
+    s.store.forgetDetails("K1ABC");
+    s.store.forgetDetails("NOSUCH");
     EXPECT_EQ(s.details.released.size(), 1u);
 }
 

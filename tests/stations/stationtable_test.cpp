@@ -41,7 +41,7 @@ TEST(StationTable, StaysAConsistentModelThroughEveryChange)
         s.store.mnuDecay()->setChecked(true);
         s.store.DecayIcons();
         s.table.row(1).detail = 3;
-        s.store.killdetails(s.table.row(1).name);
+        s.store.forgetDetails(s.table.row(1).name);
         s.table.Clear();
         s.storeAt("K1DDD", 5, 6);
     }

@@ -3,13 +3,48 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QUuid>
 
+#include <optional>
+
 #include <unistd.h>
 
 namespace kepaprs::testing {
+
+namespace {
+
+// A copy of `program` in `folder`, with the libraries it loads from outside the system's folders
+// (the build tree's) beside it; none when that cannot be made.
+std::optional<QString> CopyWithBuildLibraries(const QString &program, const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return std::nullopt;
+    QStringList files{program};
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {program});
+    if (!ldd.waitForFinished(30000) || ldd.exitCode() != 0)
+        return std::nullopt;
+    for (const QByteArray &line : ldd.readAllStandardOutput().split('\n')) {
+        const qsizetype arrow = line.indexOf(" => /");
+        if (arrow < 0)
+            continue;
+        const QString path = QString::fromLocal8Bit(line.mid(arrow + 4).split(' ').front());
+        if (!path.startsWith(QStringLiteral("/lib")) && !path.startsWith(QStringLiteral("/usr/")))
+            files << path;
+    }
+    for (const QString &file : files) {
+        const QString copy = QDir(folder).filePath(QFileInfo(file).fileName());
+        QFile::remove(copy);
+        if (!QFile::copy(file, copy))
+            return std::nullopt;
+    }
+    return QDir(folder).filePath(QFileInfo(program).fileName());
+}
+
+} // namespace
 
 ProgramRun::ProgramRun(QString program) : m_program(std::move(program)) {}
 
@@ -59,9 +94,21 @@ bool ProgramRun::start(const Settings &settings, const QStringList &keywords)
         environment.insert(name, value);
     for (const QString &name : m_unset)
         environment.remove(name);
+    const bool asNobody = m_unprivileged && ::geteuid() == 0;
+    QString program = m_program;
+    // Run as another user, the program may not reach the build tree (a clone in a folder only its
+    // owner enters): it runs from a copy in its home, the build tree's libraries beside it.
+    if (asNobody) {
+        const QString copies = m_home.filePath(QStringLiteral("bin"));
+        const std::optional<QString> copy = CopyWithBuildLibraries(m_program, copies);
+        if (!copy)
+            return false;
+        program = *copy;
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), copies);
+    }
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(m_captured ? QProcess::SeparateChannels : QProcess::ForwardedChannels);
-    if (m_unprivileged && ::geteuid() == 0) {
+    if (asNobody) {
         constexpr uid_t kNobody = 65534;
         QDirIterator files(m_home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                            QDirIterator::Subdirectories);
@@ -73,7 +120,7 @@ bool ProgramRun::start(const Settings &settings, const QStringList &keywords)
             return false;
         m_process.start(QStringLiteral("setpriv"),
                         QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                    QStringLiteral("--clear-groups"), QStringLiteral("--"), m_program} +
+                                    QStringLiteral("--clear-groups"), QStringLiteral("--"), program} +
                             keywords);
     } else {
         m_process.start(m_program, keywords);
