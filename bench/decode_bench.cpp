@@ -3,8 +3,8 @@
 // loops are counted and reported per line.
 #include "allocationcounter.h"
 #include "aprscorpus.h"
-#include "decode/kiss.h"
 #include "decode/packetdecoder.h"
+#include "wire/kiss.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +67,7 @@ void BM_KissDeframer(benchmark::State &state)
         const long before = kepaprs::testing::AllocationCount();
         for (std::size_t at = 0; at < stream.size(); at += chunk) {
             kiss.KissAppend(std::string_view(stream).substr(at, chunk));
-            while (kiss.KissFrameComplete()) {
+            while (kiss.KissFrameStatus() == kepaprs::FrameStatus::Complete) {
                 benchmark::DoNotOptimize(kiss.KissNextFrame().size());
                 ++frames;
             }

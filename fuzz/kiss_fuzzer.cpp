@@ -2,8 +2,8 @@
 // must neither crash, read outside a buffer, nor hold more than its bound, a FEND and one read.
 // Every line it makes carries the path of its frame in the monitor form the gate rules read: at
 // most 8 digipeaters, at most one "*", only at the end of one, and callsigns of letters and digits.
-#include "decode/kiss.h"
 #include "decode/packetdecoder.h"
+#include "wire/kiss.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const auto read = bytes.substr(0, chunk);
         bytes.remove_prefix(read.size());
         kiss.KissAppend(read);
-        while (kiss.KissFrameComplete()) {
+        while (kiss.KissFrameStatus() == kepaprs::FrameStatus::Complete) {
             const std::string_view line(kiss.KissNextFrame());
             CheckHeader(line);
             decoder.DecodePacketLine(line);

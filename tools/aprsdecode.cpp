@@ -1,7 +1,7 @@
 // aprsdecode: shows what the decoder makes of APRS monitor lines, one tab-separated row per line.
-#include "decode/kiss.h"
 #include "decode/packetdecoder.h"
 #include "packetrow.h"
+#include "wire/kiss.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -262,7 +262,7 @@ bool decodeKiss(Decoding &decoding, const char *name)
     kepaprs::Kiss kiss;
     return readFile(name, [&](std::string_view block) {
         kiss.KissAppend(block);
-        while (kiss.KissFrameComplete()) {
+        while (kiss.KissFrameStatus() == kepaprs::FrameStatus::Complete) {
             const std::string &frame = kiss.KissNextFrame();
             if (!frame.empty())
                 decoding.line(frame);

@@ -126,7 +126,7 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
     connect(&m_messageFile, &MessageFile::saveFailed, this,
             [this](const QString &why) { m_prompts.MsgBox(why, MessageKind::Warning); });
     m_beacon.setOutput([this](const std::string &line, bool up) {
-        m_beaconPath.Take(line, kBeaconSource, Sender::User, up ? PassOn::Always : PassOn::Never);
+        m_ownLines.Take(line, kBeaconSource, Sender::User, up ? PassOn::Always : PassOn::Never);
     });
     connect(&m_server, &ServerClient::verifiedChanged, this, &AppCore::updateIdentity);
     // Most trackers send compressed positions: a newcomer who has them off would only see them missing.
@@ -375,7 +375,6 @@ void AppCore::mnuPopupMyStation()
 
 void AppCore::setForwarder(LineForwarder *forwarder)
 {
-    m_forwarder = forwarder;
     m_core.interaction().setForwarder(forwarder);
     m_server.setForwarder(forwarder);
     m_positionListener.setForwarder(forwarder);
@@ -383,7 +382,7 @@ void AppCore::setForwarder(LineForwarder *forwarder)
     m_tnc.setForwarder(forwarder);
     m_rino.setForwarder(forwarder);
     m_uiview.setForwarder(forwarder);
-    m_beaconPath.setForwarder(forwarder);
+    m_ownLines.setForwarder(forwarder);
 }
 
 TncLink::Port AppCore::tncPort() const
@@ -546,12 +545,7 @@ void AppCore::mnuTollsUpload()
     // A pasted text may hold more than one line: only the first is a packet.
     std::string line = m_core.Text2().text();
     CutAtLineBreak(line);
-    Processline(line, "mnuTollsUpload");
-    // The box is read afresh: Processline rewrote the copy it was given.
-    std::string typed = m_core.Text2().text();
-    CutAtLineBreak(typed);
-    if (m_forwarder != nullptr)
-        m_forwarder->ForwardLine(typed, ModeFor(typed, Sender::User), -1);
+    m_ownLines.Take(line, "mnuTollsUpload", Sender::User, PassOn::Always);
 }
 
 } // namespace kepaprs

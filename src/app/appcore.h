@@ -182,7 +182,6 @@ private:
     StationCore m_core;
     DatabasePlayback m_playback;
     StateFile m_stateFile; // owns StateTimer, the automatic save every 60 s
-    LineForwarder *m_forwarder = nullptr;
     ServerClient m_server;
     HubServer m_hub;
     PositionListener m_positionListener;
@@ -193,8 +192,9 @@ private:
     MessageCenter m_messages;
     MessageFile m_messageFile{m_messages};
     OwnBeacon m_beacon;
-    // The user's own station comes in as a line typed at this station would.
-    LinePath m_beaconPath{m_core.processor(), m_log};
+    // Lines made at this station, the typed upload and the user's own station, come in as any
+    // link's do.
+    LinePath m_ownLines{m_core.processor(), m_log};
     QTimer m_compressedHint;
     qint64 m_compressedSkipped = 0;
     QTimer m_timer1; // the decay pass every 30 s

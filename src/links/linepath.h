@@ -8,6 +8,26 @@
 #include <string>
 #include <string_view>
 
+// The road of a line, hop by hop:
+//
+//   a link (links/: ServerClient, TncLink, AgwpeClient, HubServer and its trackers,
+//   PositionListener, UiViewLink; app/appcore.cpp's own lines: the typed upload and the
+//   user's beacon)
+//   → LinePath::Take (this file): refuses what no packet is, keeps the line as it came
+//   → LineSink::Processline (stations/packetprocessor.cpp): cut, shown, decoded, the user's
+//     messages found (stations/messagecenter.cpp), the packet kept for the station's window
+//     (stations/packethistory.cpp)
+//   → StationStore::StoreStation (stations/stationstore.cpp): the row of the table
+//     (stations/stationtable.cpp), the map (stations/mapoutput.cpp → KepApi, kml/ behind
+//     MapPointOutput), the database (stations/databaserecorder.h → recording/), the log
+//     (recording/logfile.cpp)
+//   → LineForwarder::ForwardLine (links/hubserver.cpp): the hub's clients, and the internet
+//     server where wire/uplinkrules.h lets the sender's line go up.
+//
+// Two roads still run beside it: the Rino radios' waypoints (links/rinolink.cpp) are stored and
+// forwarded by their link itself, and the map's own reports (stations/mapinteraction.cpp, announce)
+// are forwarded to both the server and the clients.
+
 namespace kepaprs {
 
 class LineForwarder;

@@ -219,7 +219,7 @@ void TncLink::takeKissFrames()
 {
     const QByteArray bytes = m_lines.takeAll();
     m_kiss.KissAppend(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    while (m_kiss.KissFrameComplete()) {
+    while (m_kiss.KissFrameStatus() == FrameStatus::Complete) {
         const std::string &line = m_kiss.KissNextFrame();
         if (line.size() >= static_cast<std::size_t>(kShortestLine))
             accept(line, kKissSource);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "decode/kiss.h"
 #include "links/connectfailures.h"
 #include "links/linepath.h"
+#include "wire/kiss.h"
 #include "wire/linebuffer.h"
 
 #include <QAction>

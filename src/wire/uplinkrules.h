@@ -1,7 +1,5 @@
 #pragma once
 
-#include "stations/lineforwarder.h"
-
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,6 +22,13 @@ namespace kepaprs {
 //   a tracker the user listed) has its lines sent up. Everyone else is still shown and served to
 //   the local clients.
 // - Sent by the internet server: never goes back up; the local clients have it.
+
+// Where a forwarded line goes. The numbers are the ones the system's interfaces use.
+enum class ForwardMode {
+    ServerOnly = 1,  // the internet server alone
+    ClientsOnly = 2, // the hub clients alone
+    Both = 3,        // the internet server and the hub clients
+};
 
 // Who vouches for a line that would go up.
 enum class Sender {

@@ -87,6 +87,19 @@ protected:
         return found;
     }
 
+    // The program on the accessibility bus, once it is there.
+    std::optional<AtspiObject> awaitApplication()
+    {
+        std::optional<AtspiObject> application;
+        (void)QTest::qWaitFor(
+            [&] {
+                application = reader->application(QStringLiteral("KepAPRS"));
+                return application.has_value();
+            },
+            kWaitMs);
+        return application;
+    }
+
     // Whether the object comes to be in this state.
     bool awaitState(const testing::AtspiNode &node, AtspiState state)
     {
@@ -120,14 +133,8 @@ TEST_F(ScreenReader, CtrlFACallsignAndEnterOpenTheStationsWindowWhoseFieldsAreRe
                               {QStringLiteral("hub"), QStringLiteral("log")}));
 
     // The program, its main window and the Find box in it, as the reader finds them on the bus.
-    std::optional<AtspiObject> application;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            application = reader->application(QStringLiteral("KepAPRS"));
-            return application.has_value();
-        },
-        kWaitMs))
-        << applicationNames();
+    const std::optional<AtspiObject> application = awaitApplication();
+    ASSERT_TRUE(application) << applicationNames();
     const std::optional<AtspiObject> main =
         awaitObject(application->node, QStringLiteral("KepAPRS"), QStringLiteral("frame"));
     ASSERT_TRUE(main) << reader->outline(application->node).toStdString();
@@ -206,14 +213,8 @@ TEST_F(ScreenReader, CtrlFACallsignAndEnterOpenTheStationsWindowWhoseFieldsAreRe
 TEST_F(ScreenReader, NoControlOfTheMainAndMapWindowsIsNameless)
 {
     ASSERT_TRUE(program.start({}, {}));
-    std::optional<AtspiObject> application;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            application = reader->application(QStringLiteral("KepAPRS"));
-            return application.has_value();
-        },
-        kWaitMs))
-        << applicationNames();
+    const std::optional<AtspiObject> application = awaitApplication();
+    ASSERT_TRUE(application) << applicationNames();
     const std::set<QString> controls = {
         QStringLiteral("push button"),  QStringLiteral("toggle button"), QStringLiteral("check box"),
         QStringLiteral("radio button"), QStringLiteral("combo box"),     QStringLiteral("text"),

@@ -1,8 +1,8 @@
 // The decoder allocates nothing per line once its working texts have grown: counted with a
 // replaced global operator new, which is why this test is a program of its own.
 #include "allocationcounter.h"
-#include "decode/kiss.h"
 #include "decode/packetdecoder.h"
+#include "wire/kiss.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST(DecoderAllocations, KissDeframerNoneInSteadyState)
     const auto pass = [&] {
         for (int i = 0; i < 200; ++i) {
             kiss.KissAppend(frame);
-            while (kiss.KissFrameComplete())
+            while (kiss.KissFrameStatus() == kepaprs::FrameStatus::Complete)
                 kiss.KissNextFrame();
         }
     };

@@ -1,5 +1,5 @@
-#include "decode/kiss.h"
 #include "decode/packetdecoder.h"
+#include "wire/kiss.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ std::string kissFrame(const std::string &ax25)
 std::vector<std::string> drain(Kiss &kiss)
 {
     std::vector<std::string> lines;
-    while (kiss.KissFrameComplete())
+    while (kiss.KissFrameStatus() == FrameStatus::Complete)
         lines.push_back(kiss.KissNextFrame());
     return lines;
 }
@@ -134,7 +134,7 @@ TEST(Kiss, FrameSplitOverReadsAndBackToBackFrames)
     Kiss kiss;
     const std::string stream = kissFrame(uiFrame(kInfo)) + kissFrame(uiFrame(">second")).substr(1);
     kiss.KissAppend(stream.substr(0, 10));
-    EXPECT_FALSE(kiss.KissFrameComplete());
+    EXPECT_FALSE(kiss.KissFrameStatus() == FrameStatus::Complete);
     EXPECT_EQ(kiss.KissNextFrame(), "");
     kiss.KissAppend(stream.substr(10));
     EXPECT_EQ(drain(kiss), (std::vector<std::string>{"N0CALL-9>APRS:" + kInfo, "N0CALL-9>APRS:>second"}));

@@ -1,6 +1,6 @@
-#include "kiss.h"
+#include "wire/kiss.h"
 
-#include "textfields.h"
+#include "decode/textfields.h"
 
 #include <algorithm>
 
@@ -57,24 +57,24 @@ void Kiss::dropOverlongFrame()
     compact();
 }
 
-bool Kiss::KissFrameComplete()
+FrameStatus Kiss::KissFrameStatus()
 {
     m_scan = std::max(m_scan, m_head + 1);
     if (m_scan >= m_buffer.size())
-        return false;
+        return FrameStatus::Incomplete;
     const auto fend = m_buffer.find(static_cast<char>(FEND), m_scan);
     if (fend == std::string::npos) {
         m_scan = m_buffer.size();
-        return false;
+        return FrameStatus::Incomplete;
     }
     m_scan = fend;
-    return true;
+    return FrameStatus::Complete;
 }
 
 const std::string &Kiss::KissNextFrame()
 {
     m_line.clear();
-    if (!KissFrameComplete())
+    if (KissFrameStatus() != FrameStatus::Complete)
         return m_line;
     // Bytes before the first FEND are no frame: a TNC's prompts and echoes from before it was put
     // into KISS mode, or line noise. Decoded, they would go out as a garbled line.

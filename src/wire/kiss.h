@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wire/framestatus.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -27,8 +29,9 @@ public:
 
     // Appends bytes read from the port.
     void KissAppend(std::string_view bytes);
-    // True when a frame's closing FEND has arrived.
-    bool KissFrameComplete();
+    // Complete when a frame's closing FEND has arrived, else Incomplete. Bytes that cannot become a
+    // frame within kBufferLimit are dropped as they arrive, so no head is ever Bad for long.
+    FrameStatus KissFrameStatus();
     // The monitor line of the next complete frame, consumed from the buffer; empty when no frame
     // is complete or the frame is too short. Valid until the next call.
     const std::string &KissNextFrame();
