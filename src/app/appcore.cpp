@@ -137,6 +137,8 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
             m_compressedHint.start();
     });
     connect(&m_compressedHint, &QTimer::timeout, this, [this] {
+        // Said once a run: the skipped lines need no second reading any more.
+        m_core.processor().setCompressedSkipped({});
         if (m_core.mnuDecodeCompressed()->isChecked())
             return;
         const QString text = QStringLiteral("Compressed positions are off: %1 skipped — Options → Decode "

@@ -338,6 +338,10 @@ void frmMain::messageArrived(const QString &peer, const QString &text)
         return;
     if (!m_core.action(QStringLiteral("mnuMessagesNotify"))->isChecked())
         return;
+    // A burst of messages rings once.
+    if (m_lastBell.isValid() && m_lastBell.elapsed() < kBellPauseMs)
+        return;
+    m_lastBell.start();
     QApplication::beep();
     QApplication::alert(this);
 }

@@ -4,6 +4,7 @@
 #include "stations/framepacer.h"
 #include "stations/mapinteraction.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -123,7 +124,9 @@ private:
     QPointer<QWidget> m_findOnMap;
     std::array<QPointer<frmDetails>, MapInteraction::kMaxDetailWindows> m_details;
     FramePacer *m_textFrame;
-    bool m_closing = false; // the map closes with this window, connected as it was
+    static constexpr qint64 kBellPauseMs = 5000;
+    QElapsedTimer m_lastBell; // since the bell last rang for a message
+    bool m_closing = false;   // the map closes with this window, connected as it was
     bool m_text1Pending = false;
     bool m_text2Pending = false;
 };
