@@ -5,6 +5,7 @@
 #include "app/frmstats.h"
 #include "app/portsdialog.h"
 #include "appfixture.h"
+#include "freeport.h"
 #include "wire/uplinkrules.h"
 
 #include <QHash>
@@ -298,12 +299,8 @@ TEST(frmMain, AtItsFirstWidthTheStatusBarShowsMessagesNotAFewLetters)
 
 TEST(frmMain, ListenerPortsAreKeptAndAListenerThatIsOnMovesAtOnce)
 {
-    quint16 free[3] = {};
-    for (quint16 &port : free) {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
+    const quint16 free[3] = {testing::FreeTcpPort(), testing::FreeTcpPort(), testing::FreeTcpPort()};
+    ASSERT_TRUE(free[0] != 0 && free[1] != 0 && free[2] != 0);
     AppFixture fixture;
     AppCore &core = fixture.start(QStringLiteral("hub"));
     frmMain window(core, fixture.prompts);
