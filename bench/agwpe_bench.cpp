@@ -139,7 +139,7 @@ void BM_MonitorFramesIntoTheTable(benchmark::State &state)
         if (frame.isEmpty() || !kepaprs::AgwpeMonitorLine(frame.sliced(36), built))
             continue;
         stream.append(frame.constData(), static_cast<std::size_t>(frame.size()));
-        ++perPass; // Processline takes every line, and each then goes on
+        ++perPass; // processLine takes every line, and each then goes on
     }
     Engine engine(stream);
     if (engine.port == 0) {

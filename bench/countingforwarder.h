@@ -11,7 +11,7 @@ namespace kepaprs::bench {
 // benchmark can stop its clock when the last line is through.
 class CountingForwarder : public LineForwarder {
 public:
-    void ForwardLine(std::string_view, ForwardMode, int) override
+    void forwardLine(std::string_view, ForwardMode, int) override
     {
         if (++lines == target && done)
             done();

@@ -1,5 +1,5 @@
 // Recording and playback speed of the position database on a SQLite file:
-// - positions per second recorded while lines go through Processline and StoreStation (the
+// - positions per second recorded while lines go through processLine and StoreStation (the
 //   program's core as it runs, database connected, its one-second commits included);
 // - on a file of a million records spread over 30 days from 10,000 stations: the callsign and
 //   time pairs of one 15-minute window (what the playback slider lists), every station's latest
@@ -50,7 +50,8 @@ void BM_RecordThroughProcessline(benchmark::State &state)
     for (auto _ : state) {
         line.assign(lines[next]);
         next = next + 1 == lines.size() ? 0 : next + 1;
-        benchmark::DoNotOptimize(core.Processline(line, "TCP Client"));
+        core.processLine(line, "TCP Client");
+        benchmark::DoNotOptimize(line.data());
         // Let the commit timer run as the event loop would between reads.
         if (++processed % 4096 == 0)
             QCoreApplication::processEvents();

@@ -1,5 +1,5 @@
 // HTTP position reports end to end on loopback: 8 client threads post one report per connection,
-// as phones do, and the program accepts, parses, runs Processline, answers and closes, all on its
+// as phones do, and the program accepts, parses, runs processLine, answers and closes, all on its
 // one thread. Clients are plain sockets on other threads, so the program's thread carries only its
 // own work. Run it under `taskset -c 0` to keep everything on one core.
 #include "app/appcore.h"
@@ -116,7 +116,7 @@ void BM_HttpPositionPosts(benchmark::State &state)
             break;
         }
         // The clean-up of the next tick finds nothing left.
-        core.Timer3_Timer();
+        core.cleanupTick();
     }
     if (seconds > 0)
         state.counters["posts_per_s"] = static_cast<double>(posts) / seconds;

@@ -1,4 +1,4 @@
-// Lines per second through Processline end to end (decoder, station table, map output into an
+// Lines per second through processLine end to end (decoder, station table, map output into an
 // in-memory map program or the real one without its window, log closed) on mixed traffic from
 // 100,000 distinct stations, and the heap memory the program holds per station once every
 // station is in the table.
@@ -92,14 +92,15 @@ void RunLines(benchmark::State &state, Program &program)
     std::string line;
     for (const auto &text : lines) {
         line.assign(text);
-        program.core.Processline(line, "TCP Client");
+        program.core.processLine(line, "TCP Client");
     }
     std::size_t next = 0;
     const long before = kepaprs::testing::AllocationCount();
     for (auto _ : state) {
         line.assign(lines[next]);
         next = next + 1 == lines.size() ? 0 : next + 1;
-        benchmark::DoNotOptimize(program.core.Processline(line, "TCP Client"));
+        program.core.processLine(line, "TCP Client");
+        benchmark::DoNotOptimize(line.data());
     }
     const long allocations = kepaprs::testing::AllocationCount() - before;
     state.SetItemsProcessed(state.iterations());
@@ -142,7 +143,7 @@ void BM_MemoryPerStation(benchmark::State &state)
         std::string line;
         for (const auto &text : lines) {
             line.assign(text);
-            program->core.Processline(line, "TCP Client");
+            program->core.processLine(line, "TCP Client");
         }
         const std::size_t after = HeapInUse();
         const auto stations = static_cast<double>(program->core.table().count());

@@ -55,7 +55,7 @@ Program &fullProgram()
         std::string line;
         for (const auto &text : kepaprs::bench::MakeAprsCorpus({.lines = 500000, .stations = kStations})) {
             line.assign(text);
-            made->core.Processline(line, "TCP Client");
+            made->core.processLine(line, "TCP Client");
         }
         return made;
     }();

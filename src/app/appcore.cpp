@@ -78,7 +78,8 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
       m_tnc(
           m_log, m_core.processor(), [this] { return tncPort(); },
           [this](const QString &text) { m_prompts.MsgBox(text, MessageKind::Warning); }),
-      m_rino(m_core.store(), m_core.localTime(), m_core.Text2(), store), m_uiview(m_log, m_core.processor())
+      m_rino(m_core.store(), m_core.localTime(), m_core.Text2(), store, m_core.processor(), m_log),
+      m_uiview(m_log, m_core.processor())
 {
     m_core.setMapPointOutput(&m_pushpins);
     m_pushpins.setStations(m_core.table(), m_core.output());
@@ -89,7 +90,7 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
             [this] { m_core.saveDecodeCompressed(m_settings); });
     for (QAction *units : {m_core.mnuUnitsMetric(), m_core.mnuUnitsImperial()})
         connect(units, &QAction::triggered, this, [this] { m_core.saveUnits(m_settings); });
-    // Lines from the other sources go up to the internet server through the hub's ForwardLine.
+    // Lines from the other sources go up to the internet server through the hub's forwardLine.
     m_hub.setUplink(&m_server);
     m_hub.setProgram(QByteArray("KepAPRS ") + kVersion);
     setForwarder(&m_hub);
@@ -156,11 +157,11 @@ AppCore::AppCore(QSettings &store, Prompts &prompts, const Clock &clock, QObject
         emit compressedPositionsSkipped(text);
     });
     m_timer1.setInterval(kDecayIntervalMs);
-    connect(&m_timer1, &QTimer::timeout, this, &AppCore::Timer1_Timer);
+    connect(&m_timer1, &QTimer::timeout, this, &AppCore::decayTick);
     m_timer2.setInterval(kWatchdogIntervalMs);
-    connect(&m_timer2, &QTimer::timeout, this, &AppCore::Timer2_Timer);
+    connect(&m_timer2, &QTimer::timeout, this, &AppCore::watchdogTick);
     m_timer3.setInterval(kCleanupIntervalMs);
-    connect(&m_timer3, &QTimer::timeout, this, &AppCore::Timer3_Timer);
+    connect(&m_timer3, &QTimer::timeout, this, &AppCore::cleanupTick);
 }
 
 AppCore::~AppCore() = default;
@@ -197,7 +198,7 @@ void AppCore::Shutdown()
     m_database.commit();
     m_log.flush();
     // The minute's automatic save would otherwise lose whatever was heard since the last one.
-    m_stateFile.StateTimer_Timer();
+    m_stateFile.autoSaveTick();
 }
 
 void AppCore::rememberSwitches()
@@ -229,7 +230,7 @@ void AppCore::restoreSwitches()
     }
 }
 
-void AppCore::Timer1_Timer()
+void AppCore::decayTick()
 {
     m_core.store().DecayIcons();
     // The keep-alive rides on the decay pass and is only sent while icons decay.
@@ -238,15 +239,13 @@ void AppCore::Timer1_Timer()
     m_server.SendKeepAlive();
 }
 
-void AppCore::Timer2_Timer()
+void AppCore::watchdogTick()
 {
-    m_server.Watchdog();
-    m_agwpe.Watchdog();
-    m_tnc.Watchdog();
-    m_uiview.Watchdog();
+    for (Link *link : m_links)
+        link->watchdog();
 }
 
-void AppCore::Timer3_Timer()
+void AppCore::cleanupTick()
 {
     m_positionListener.CleanupWebSockets();
     m_pushpins.RefreshDelayed(m_core.output());
@@ -260,10 +259,8 @@ void AppCore::readSettings()
     m_serverName = m_settings.read(server, QStringLiteral("servername"),
                                    QString::fromLatin1(ServerAddress::kDefaultHost));
     QStringList refused;
-    m_hub.readSettings(m_settings, refused);
-    m_positionListener.readSettings(m_settings, refused);
-    m_agwpe.readSettings(m_settings, refused);
-    m_uiview.readSettings(m_settings);
+    for (Link *link : m_links)
+        link->readSettings(m_settings, refused);
     m_mycall = m_settings.read(QStringLiteral("mycall"), QStringLiteral("mycall"), QStringLiteral("N0CALL"));
     m_log.setFileName(
         m_settings.read(server, QStringLiteral("logfilename"), DataFile(QStringLiteral("kepaprs.txt"))));
@@ -377,13 +374,9 @@ void AppCore::mnuPopupMyStation()
 
 void AppCore::setForwarder(LineForwarder *forwarder)
 {
+    for (Link *link : m_links)
+        link->setForwarder(forwarder);
     m_core.interaction().setForwarder(forwarder);
-    m_server.setForwarder(forwarder);
-    m_positionListener.setForwarder(forwarder);
-    m_agwpe.setForwarder(forwarder);
-    m_tnc.setForwarder(forwarder);
-    m_rino.setForwarder(forwarder);
-    m_uiview.setForwarder(forwarder);
     m_ownLines.setForwarder(forwarder);
 }
 

@@ -25,6 +25,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <array>
+
 namespace kepaprs {
 
 class Clock;
@@ -67,9 +69,9 @@ public:
     // In French mode the window's close box does not close the program.
     bool closeBoxCloses() const { return m_language.toUpper() != QStringLiteral("FRENCH"); }
 
-    bool Processline(std::string &line, std::string_view source, double stamp = 0, int zoneMinutes = 0)
+    void processLine(std::string &line, std::string_view source, double stamp = 0, int zoneMinutes = 0)
     {
-        return m_core.Processline(line, source, stamp, zoneMinutes);
+        m_core.processLine(line, source, stamp, zoneMinutes);
     }
     // Where accepted lines are passed on: the hub, unless a test puts its own in its place.
     void setForwarder(LineForwarder *forwarder);
@@ -123,14 +125,16 @@ public:
     TncLink &tnc() { return m_tnc; }
     RinoLink &rino() { return m_rino; }
     UiViewLink &uiview() { return m_uiview; }
+    // Every link. A new link is a member below and one more entry in this list.
+    static constexpr std::size_t kLinkCount = 7;
+    const std::array<Link *, kLinkCount> &links() const { return m_links; }
     // The ticks of the timers, callable directly so tests need not wait for them.
-    // Timer1: the decay pass, then the server keep-alive while icons decay.
-    void Timer1_Timer();
-    // Timer2: the reconnect watchdog of the links that connect out, the UI-View link included.
-    void Timer2_Timer();
-    // Timer3, every 15 s: the clean-up of stale HTTP position connections, then the delayed
-    // pushpin pass.
-    void Timer3_Timer();
+    // Every 30 s: the decay pass, then the server keep-alive while icons decay.
+    void decayTick();
+    // Every 30 s: each link's watchdog; those that connect out and lost their peer try again.
+    void watchdogTick();
+    // Every 15 s: the clean-up of stale HTTP position connections, then the delayed pushpin pass.
+    void cleanupTick();
 
 signals:
     // The French layout was applied: the window hides its columns and the Rino menu.
@@ -181,7 +185,7 @@ private:
     KmlPushpins m_pushpins;
     StationCore m_core;
     DatabasePlayback m_playback;
-    StateFile m_stateFile; // owns StateTimer, the automatic save every 60 s
+    StateFile m_stateFile; // owns the automatic save every 60 s
     ServerClient m_server;
     HubServer m_hub;
     PositionListener m_positionListener;
@@ -189,6 +193,9 @@ private:
     TncLink m_tnc;
     RinoLink m_rino;
     UiViewLink m_uiview;
+    // The settings are read, and the watchdog ticks, in this order.
+    const std::array<Link *, kLinkCount> m_links{&m_hub, &m_positionListener, &m_server, &m_agwpe,
+                                                 &m_tnc, &m_uiview,           &m_rino};
     MessageCenter m_messages;
     MessageFile m_messageFile{m_messages};
     OwnBeacon m_beacon;

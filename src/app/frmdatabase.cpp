@@ -77,9 +77,9 @@ frmDatabase::frmDatabase(DatabasePlayback &playback, const LocalTime &localTime,
     layout->addWidget(Status);
     layout->addWidget(Label4);
 
-    connect(Command2, &QPushButton::clicked, this, &frmDatabase::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &frmDatabase::Command3_Click);
-    connect(Command1, &QPushButton::clicked, this, &frmDatabase::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmDatabase::generateList);
+    connect(Command3, &QPushButton::clicked, this, &frmDatabase::trackCalls);
+    connect(Command1, &QPushButton::clicked, this, &frmDatabase::trackThemAll);
     connect(Cur, &QPushButton::clicked, this, [this] { m_playback.ShowLatestPositions(); });
     connect(Play, &QPushButton::toggled, this, &frmDatabase::playToggled);
     connect(HScroll1, &QScrollBar::valueChanged, this, &frmDatabase::HScroll1_Change);
@@ -106,7 +106,7 @@ std::vector<std::string> frmDatabase::tickedCallsigns() const
     return ticked;
 }
 
-void frmDatabase::Command2_Click()
+void frmDatabase::generateList()
 {
     showStatus(QString());
     Callsigns->setRowCount(0);
@@ -121,7 +121,7 @@ void frmDatabase::Command2_Click()
     }
 }
 
-void frmDatabase::Command1_Click()
+void frmDatabase::trackThemAll()
 {
     const int leftOut = m_playback.TrackAll(days());
     showStatus(leftOut == 0
@@ -131,7 +131,7 @@ void frmDatabase::Command1_Click()
                          .arg(DatabasePlayback::kLastTrack));
 }
 
-void frmDatabase::Command3_Click()
+void frmDatabase::trackCalls()
 {
     const int leftOut = m_playback.TrackSelected(days(), tickedCallsigns());
     showStatus(leftOut == 0 ? QString()

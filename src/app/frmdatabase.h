@@ -42,9 +42,9 @@ public:
     QLabel *Status; // what the last action could not do, and days out of order
 
 private:
-    void Command2_Click();
-    void Command3_Click();
-    void Command1_Click();
+    void generateList();
+    void trackCalls();
+    void trackThemAll();
     void HScroll1_Change(int value);
     void playToggled(bool on);
     void playStep();

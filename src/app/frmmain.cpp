@@ -81,11 +81,8 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     m_status->setObjectName(QStringLiteral("StatusMessage"));
     statusBar()->addWidget(m_status, 3);
     const auto show = [this](const QString &text) { showStatus(text); };
-    connect(&core.hub(), &HubServer::statusChanged, this, show);
-    connect(&core.positionListener(), &PositionListener::statusChanged, this, show);
-    connect(&core.serverClient(), &ServerClient::statusChanged, this, show);
-    connect(&core.agwpe(), &AgwpeClient::statusChanged, this, show);
-    connect(&core.tnc(), &TncLink::statusChanged, this, show);
+    for (Link *link : core.links())
+        connect(&link->status(), &LinkStatus::changed, this, show);
     connect(&core.database(), &PositionDatabase::statusChanged, this, show);
     connect(&core.pushpins(), &KmlPushpins::statusChanged, this, show);
     connect(&core, &AppCore::compressedPositionsSkipped, this, show);
@@ -169,7 +166,7 @@ frmMain::frmMain(AppCore &core, Prompts &prompts, QWidget *parent)
     lastHeard->addWidget(Text1, 1);
     Command3->setObjectName(QStringLiteral("Command3"));
     Command3->setVisible(false);
-    connect(Command3, &QPushButton::clicked, this, [this] { m_core.mapInteraction().Command3_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { m_core.mapInteraction().registerObjectClick(); });
     lastHeard->addWidget(Command3);
     bandLayout->addLayout(lastHeard);
     layout->addWidget(band);

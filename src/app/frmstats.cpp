@@ -30,12 +30,12 @@ frmStats::frmStats(const PacketDecoder &decoder, QWidget *parent)
     layout->addWidget(close, 0, Qt::AlignRight);
 
     m_timer1.setInterval(1000);
-    connect(&m_timer1, &QTimer::timeout, this, &frmStats::Timer1_Timer);
+    connect(&m_timer1, &QTimer::timeout, this, &frmStats::showCounts);
     m_timer1.start();
-    Timer1_Timer();
+    showCounts();
 }
 
-void frmStats::Timer1_Timer()
+void frmStats::showCounts()
 {
     Text1->setText(QString::number(m_decoder.packet().PacketsReceived));
     Text2->setText(QString::number(m_decoder.packet().PacketsDecoded));

@@ -18,7 +18,7 @@ public:
     QLineEdit *Text2; // lines decoded
 
 private:
-    void Timer1_Timer();
+    void showCounts();
 
     const PacketDecoder &m_decoder;
     QTimer m_timer1;

@@ -54,19 +54,19 @@ class StatusReport : public QObject {
 public:
     StatusReport(ConsoleLog &log, AppCore &core) : m_log(log)
     {
-        const auto failure = [this](Source source) {
-            return [this, source](const QString &text) { say(source, Level::Warning, text); };
-        };
-        connect(&core.hub(), &HubServer::statusChanged, this, failure(Hub));
-        connect(&core.serverClient(), &ServerClient::statusChanged, this, failure(Server));
-        connect(&core.agwpe(), &AgwpeClient::statusChanged, this, failure(Agwpe));
-        connect(&core.tnc(), &TncLink::statusChanged, this, failure(Tnc));
-        // The listener unchecks its item when it cannot listen.
-        QAction *zerero = core.action(QStringLiteral("mnuZerERO"));
-        connect(&core.positionListener(), &PositionListener::statusChanged, this,
-                [this, zerero](const QString &text) {
-                    say(ZerERO, zerero->isChecked() ? Level::Info : Level::Warning, text);
-                });
+        // A link's status says each change once; an empty one (it works again) is not said.
+        for (Link *link : core.links()) {
+            // The HTTP listener also says where it listens, and unchecks its item when it cannot.
+            const bool saysWhereItListens = link == &core.positionListener();
+            connect(&link->status(), &LinkStatus::changed, this,
+                    [this, link, saysWhereItListens](const QString &text) {
+                        if (text.isEmpty())
+                            return;
+                        m_log.write(saysWhereItListens && link->linkSwitch()->isChecked() ? Level::Info
+                                                                                          : Level::Warning,
+                                    text);
+                    });
+        }
         PositionDatabase *database = &core.database();
         connect(database, &PositionDatabase::statusChanged, this, [this, database](const QString &text) {
             say(Database, database->serverAway() ? Level::Warning : Level::Info, text);
@@ -90,7 +90,7 @@ public:
     }
 
 private:
-    enum Source { Hub, ZerERO, Server, Agwpe, Tnc, Database, Pushpins, Answer, kSources };
+    enum Source { Database, Pushpins, Answer, kSources };
 
     void say(Source source, Level level, const QString &text)
     {

@@ -55,7 +55,7 @@ void AgwpeClient::mnuServerAGWPE_Click(bool checked)
     } else {
         m_socket.abort();
         m_failures.reset();
-        setStatus(QString());
+        status().set(QString());
     }
 }
 
@@ -69,18 +69,10 @@ void AgwpeClient::connectToEngine()
     m_socket.connectToHost(m_host, m_port);
 }
 
-void AgwpeClient::Watchdog()
+void AgwpeClient::watchdog()
 {
     if (m_connectAction.isChecked() && m_socket.state() == QAbstractSocket::UnconnectedState)
         connectToEngine();
-}
-
-void AgwpeClient::setStatus(const QString &text)
-{
-    if (text == m_status)
-        return;
-    m_status = text;
-    emit statusChanged(m_status);
 }
 
 void AgwpeClient::wsAGWPE_Error()
@@ -89,13 +81,13 @@ void AgwpeClient::wsAGWPE_Error()
         m_failures.failed(m_log, kLogLabel, QStringLiteral("packet engine"),
                           QStringLiteral("%1:%2").arg(m_host).arg(m_port), m_socket.errorString());
     if (!text.isEmpty())
-        setStatus(text);
+        status().set(text);
 }
 
 void AgwpeClient::wsAGWPE_Connect()
 {
     m_failures.connected();
-    setStatus(QString());
+    status().set(QString());
     // The system's probes keep a quiet connection open through routers that forget idle ones, and
     // find a peer machine that went away without a word.
     m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
@@ -181,7 +173,7 @@ void AgwpeClient::takeMonitorFrame(QByteArrayView data)
     if (m_log.isOpen())
         m_log.text(kLogLabel).text(m_received).endLine();
     // What goes on is the line as it was built.
-    m_path.Take(m_received, kSource, Sender::Radio, PassOn::IfAccepted);
+    m_path.Take(m_received, kSource, Sender::Radio, PassOn::Always);
 }
 
 } // namespace kepaprs

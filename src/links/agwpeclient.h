@@ -1,7 +1,8 @@
 #pragma once
 
 #include "links/connectfailures.h"
-#include "links/linepath.h"
+#include "links/link.h"
+#include "stations/linepath.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -26,7 +27,7 @@ class Settings;
 //
 // `mnuServerAGWPE` is the switch; while it is on, the watchdog tick connects again whenever the
 // connection was lost.
-class AgwpeClient : public QObject {
+class AgwpeClient : public QObject, public Link {
     Q_OBJECT
 public:
     static constexpr const char *kSource = "AGWPE";
@@ -40,12 +41,12 @@ public:
     QTcpSocket &wsAGWPE() { return m_socket; }
 
     // Where accepted lines go on to (the internet server and the hub clients); none by default.
-    void setForwarder(LineForwarder *forwarder) { m_path.setForwarder(forwarder); }
+    void setForwarder(LineForwarder *forwarder) override { m_path.setForwarder(forwarder); }
     // The engine to connect to, from the next connection on.
     void setEngine(const QString &host, quint16 port);
     // The engine from section "agwpe"; a port that cannot be used is said in `refused`, and the
     // default is used.
-    void readSettings(const Settings &settings, QStringList &refused);
+    void readSettings(const Settings &settings, QStringList &refused) override;
     QString host() const { return m_host; }
     quint16 port() const { return m_port; }
 
@@ -55,19 +56,16 @@ public:
     // "U" frames that could not be read as a monitor line, since the start.
     long droppedFrames() const { return m_droppedFrames; }
     // One tick of the reconnect watchdog: a lost connection is opened again while the switch is on.
-    void Watchdog();
-    // The last failed connect, with the address and the reason; empty while all is well.
-    QString statusText() const { return m_status; }
-
-signals:
-    void statusChanged(const QString &text);
+    void watchdog() override;
+    // Its status: the last failed connect, with the address and the reason.
+    QString linkName() const override { return QStringLiteral("AGWPE"); }
+    QAction *linkSwitch() override { return &m_connectAction; }
 
 private:
     void mnuServerAGWPE_Click(bool checked);
     void connectToEngine();
     void wsAGWPE_Connect();
     void wsAGWPE_Error();
-    void setStatus(const QString &text);
     void wsAGWPE_DataArrival();
     // Takes every complete frame; false when the stream was closed or handed to a new connection.
     bool takeFrames();
@@ -84,7 +82,6 @@ private:
     quint64 m_connection = 0; // counts connections, so a handler knows its buffer is still its own
     long m_droppedFrames = 0;
     ConnectFailures m_failures;
-    QString m_status;
     std::string m_received; // the line as built, for forwarding
 };
 

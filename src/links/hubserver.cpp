@@ -57,15 +57,15 @@ HubServer::HubServer(const StationTable &table, LogFile &log, LineSink &sink, QO
     connect(&m_tracker, &QTcpServer::newConnection, this, [this] { accept(m_tracker, true); });
     connect(&m_keepAlive, &QTimer::timeout, this, &HubServer::sendKeepAlives);
     setKeepAliveInterval(kDefaultKeepAliveMs);
-    connect(&m_clients, &ClientPool::clientDropped, this, &HubServer::setStatus);
-    connect(&m_trackers, &ClientPool::clientDropped, this, &HubServer::setStatus);
+    connect(&m_clients, &ClientPool::clientDropped, &status(), &LinkStatus::set);
+    connect(&m_trackers, &ClientPool::clientDropped, &status(), &LinkStatus::set);
 }
 
 bool HubServer::listen(QTcpServer &server, quint16 port, const char *what, ListenerState &state)
 {
     server.close();
     if (server.listen(m_address, port)) {
-        setStatus(QString());
+        status().set(QString());
         state.setListening(server.serverPort());
         return true;
     }
@@ -78,7 +78,8 @@ bool HubServer::listen(QTcpServer &server, quint16 port, const char *what, Liste
             .text(": ")
             .text(why.toLatin1().toStdString())
             .endLine();
-    setStatus(QStringLiteral("%1 cannot listen on port %2: %3").arg(QLatin1String(what)).arg(port).arg(why));
+    status().set(
+        QStringLiteral("%1 cannot listen on port %2: %3").arg(QLatin1String(what)).arg(port).arg(why));
     state.setFailed(QStringLiteral("port %1, %2").arg(port).arg(why));
     return false;
 }
@@ -127,14 +128,6 @@ void HubServer::StopGprsListener()
 {
     m_tracker.close();
     m_trackerState.setOff();
-}
-
-void HubServer::setStatus(const QString &text)
-{
-    if (text == m_status)
-        return;
-    m_status = text;
-    emit statusChanged(m_status);
 }
 
 void HubServer::setTrackers(const QString &ids)
@@ -302,7 +295,7 @@ void HubServer::trackerLine(int k, QByteArray &bytes)
     m_path.Take(read.text, "wsArray Client", Sender::Unverified, PassOn::Never);
 }
 
-void HubServer::ForwardLine(std::string_view line, ForwardMode mode, int skipIndex)
+void HubServer::forwardLine(std::string_view line, ForwardMode mode, int skipIndex)
 {
     // Every link cuts its lines; this is the last guard before the bytes leave.
     line = line.substr(0, LineBreakAt(line));

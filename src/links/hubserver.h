@@ -1,9 +1,10 @@
 #pragma once
 
 #include "links/clientpool.h"
-#include "links/linepath.h"
+#include "links/link.h"
 #include "links/listenerstate.h"
 #include "stations/lineforwarder.h"
+#include "stations/linepath.h"
 #include "wire/uplinkrules.h"
 
 #include <QAction>
@@ -47,7 +48,7 @@ class StationTable;
 // nobody. A tracker's sentences go up only when its ID is listed in the settings; anything else a
 // tracker sends is shown here only. A connection that has not logged in (a "user" line, a
 // tracker's announcement) within the login timeout is closed; see ClientPool for the places.
-class HubServer : public QObject, public LineForwarder {
+class HubServer : public QObject, public Link, public LineForwarder {
     Q_OBJECT
 public:
     static constexpr quint16 kDefaultHubPort = 7000;
@@ -73,7 +74,7 @@ public:
     // The ports, the address, the trackers, the login timeout, the places per address and the
     // history's size from section "hub"; a value that cannot be used is said in `refused`, and what
     // stands in for it is used.
-    void readSettings(const Settings &settings, QStringList &refused);
+    void readSettings(const Settings &settings, QStringList &refused) override;
     // The port each listener listens on (the chosen one for 0), or the one it will use.
     quint16 hubPort() const { return m_hub.isListening() ? m_hub.serverPort() : m_hubPort; }
     quint16 trackerPort() const { return m_tracker.isListening() ? m_tracker.serverPort() : m_trackerPort; }
@@ -85,7 +86,7 @@ public:
     void StartGprsListener();
     void StopGprsListener();
 
-    void ForwardLine(std::string_view line, ForwardMode mode, int skipIndex) override;
+    void forwardLine(std::string_view line, ForwardMode mode, int skipIndex) override;
 
     ClientPool &pool() { return m_clients; }
     ClientPool &trackers() { return m_trackers; }
@@ -100,15 +101,16 @@ public:
     // and how many one address may hold.
     void setLoginTimeout(qint64 ms);
     void setPerAddressLimit(int connections);
-    // The last thing worth telling the user: a listener that could not listen, a client refused
-    // or cut off. Empty while all is well.
-    QString statusText() const { return m_status; }
+    // Its status: the last thing worth telling the user, a listener that could not listen, a
+    // client refused or cut off. Its switch is the hub's listener; the trackers' has a state of
+    // its own.
+    QString linkName() const override { return QStringLiteral("Hub"); }
+    QAction *linkSwitch() override { return &m_hubAction; }
+    // It is the forwarder: its clients' lines go on through itself.
+    void setForwarder(LineForwarder *) override {}
     // Each listener's port, or why it is not listening, for as long as that lasts.
     ListenerState &hubState() { return m_hubState; }
     ListenerState &trackerState() { return m_trackerState; }
-
-signals:
-    void statusChanged(const QString &text);
 
 private:
     void accept(QTcpServer &server, bool tracker);
@@ -121,7 +123,6 @@ private:
     void takeLine(const std::string &line, std::string_view source, Sender sender, int skipIndex);
     bool listen(QTcpServer &server, quint16 port, const char *what, ListenerState &state);
     void sendKeepAlives();
-    void setStatus(const QString &text);
 
     const StationTable &m_table;
     LogFile &m_log;
@@ -138,7 +139,6 @@ private:
     QAction m_hubAction;
     QAction m_gprsAction;
     QAction m_historyAction;
-    QString m_status;
     QByteArray m_program = "KepAPRS";
     qint64 m_keepAliveMs = kDefaultKeepAliveMs;
     QTimer m_keepAlive;

@@ -91,7 +91,7 @@ void PositionListener::StartListener()
     if (listenFrom(first, last)) {
         if (m_log.isOpen())
             m_log.text("ZerERO listening on port").number(m_server.serverPort()).endLine();
-        setStatus(QStringLiteral("ZerERO listening on port %1").arg(m_server.serverPort()));
+        status().set(QStringLiteral("ZerERO listening on port %1").arg(m_server.serverPort()));
         m_state.setListening(m_server.serverPort());
         return;
     }
@@ -111,7 +111,7 @@ void PositionListener::StartListener()
                              .arg(last)
                              .arg(why);
     m_action.setChecked(false);
-    setStatus(text);
+    status().set(text);
     m_state.setFailed(tried == last ? QStringLiteral("port %1, %2").arg(last).arg(why)
                                     : QStringLiteral("ports %1 to %2, %3").arg(tried).arg(last).arg(why));
     m_report(text);
@@ -123,7 +123,7 @@ void PositionListener::StopListener()
     releaseAll();
     m_counter = 0;
     m_open = 0;
-    setStatus(QString());
+    status().set(QString());
     m_state.setOff();
 }
 
@@ -141,14 +141,6 @@ void PositionListener::readSettings(const Settings &settings, QStringList &refus
     const QString section = QString::fromLatin1(kSection);
     setAddress(ReadListenAddress(settings, section, refused));
     setStartPort(settings.readPort(section, QString::fromLatin1(kPortKey), kDefaultPort, true, refused));
-}
-
-void PositionListener::setStatus(const QString &text)
-{
-    if (text == m_status)
-        return;
-    m_status = text;
-    emit statusChanged(m_status);
 }
 
 void PositionListener::logCounts(std::string_view text)
@@ -268,7 +260,7 @@ void PositionListener::answer(qint64 index, QByteArrayView request)
     const std::string line = PositionLine(frame.path);
     // The path lives in the request, which the reply lets go.
     const Sender sender = ReportIsVerified(frame.path) ? Sender::Verified : Sender::Unverified;
-    // What goes on is the line as it came, not the copy Processline rewrote; it goes up only
+    // What goes on is the line as it came, not the copy processLine rewrote; it goes up only
     // with the passcode of its callsign.
     const bool success = !line.empty() && m_path.Take(line, kSource, sender, PassOn::IfPosition);
     // Neither the processing nor the forwarding touched this listener's sockets: the connection

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "links/linepath.h"
+#include "links/link.h"
 #include "links/listenerstate.h"
+#include "stations/linepath.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -41,7 +42,7 @@ class Settings;
 // goes on to the internet server only with the passcode of its callsign. The listener tries kPortAttempts
 // ports from the start port up (and from kUnprivilegedPort when the first is refused for lack of permission)
 // and says where it listens, or why it could not, in which case the item is left unchecked.
-class PositionListener : public QObject {
+class PositionListener : public QObject, public Link {
     Q_OBJECT
 public:
     // Tells the user something went wrong.
@@ -67,7 +68,7 @@ public:
 
     QAction *mnuZerERO() { return &m_action; }
     // Where reported lines go on to (the internet server and the hub clients); none by default.
-    void setForwarder(LineForwarder *forwarder) { m_path.setForwarder(forwarder); }
+    void setForwarder(LineForwarder *forwarder) override { m_path.setForwarder(forwarder); }
     // The first port tried at the next start; 0 lets the system choose.
     void setStartPort(quint16 port) { m_startPort = port; }
     // The address listened on, from the next start: any by default.
@@ -75,7 +76,7 @@ public:
     quint16 startPort() const { return m_startPort; }
     // The address and the first port from section "zerero"; one that cannot be used is said in
     // `refused`, and what stands in for it is used.
-    void readSettings(const Settings &settings, QStringList &refused);
+    void readSettings(const Settings &settings, QStringList &refused) override;
 
     bool isListening() const { return m_server.isListening(); }
     // The port listened on; 0 while stopped.
@@ -85,8 +86,9 @@ public:
     int openConnections() const { return m_open; }
     // Bytes of request lines not yet complete, over all connections.
     qsizetype bufferedBytes() const;
-    // Where it listens, or why it cannot; empty while stopped.
-    QString statusText() const { return m_status; }
+    // Its status: where it listens, or why it cannot; empty while stopped.
+    QString linkName() const override { return QStringLiteral("HTTP"); }
+    QAction *linkSwitch() override { return &m_action; }
     // Its port, or why it could not listen, for as long as that lasts: a failure unchecks the item
     // but is still shown until the item is used again.
     ListenerState &state() { return m_state; }
@@ -95,9 +97,6 @@ public:
     void StopListener();
     // The clean-up of the 15 s tick: connections older than kMaxAgeMs are closed.
     void CleanupWebSockets();
-
-signals:
-    void statusChanged(const QString &text);
 
 private:
     enum class Stage {
@@ -128,7 +127,6 @@ private:
     void releaseAll();
     bool listenFrom(int first, int &last);
     void logCounts(std::string_view text);
-    void setStatus(const QString &text);
 
     LogFile &m_log;
     const Clock &m_clock;
@@ -142,7 +140,6 @@ private:
     std::map<qint64, Connection> m_connections;
     qint64 m_counter = 0;
     int m_open = 0;
-    QString m_status;
     ListenerState m_state{QStringLiteral("HTTP")};
 };
 

@@ -3,7 +3,6 @@
 #include "base/serialport.h"
 #include "decode/coordinates.h"
 #include "links/serialsettings.h"
-#include "stations/lineforwarder.h"
 #include "stations/localtime.h"
 #include "stations/stationstore.h"
 #include "stations/textbox.h"
@@ -35,9 +34,9 @@ QByteArray Bytes(const char (&bytes)[8])
 } // namespace
 
 RinoLink::RinoLink(StationStore &stations, LocalTime &localTime, TextBox &text2, QSettings &store,
-                   int controlPeriodMs, QObject *parent)
+                   LineSink &sink, LogFile &log, int controlPeriodMs, QObject *parent)
     : QObject(parent), m_stations(stations), m_localTime(localTime), m_text2(text2), m_store(store),
-      m_control(controlPeriodMs, nullptr)
+      m_path(sink, log), m_control(controlPeriodMs, nullptr)
 {
     m_downloadAction.setObjectName(QStringLiteral("mnuRinoDownload"));
     m_downloadAction.setText(QStringLiteral("&Automatic Download"));
@@ -119,8 +118,6 @@ void RinoLink::storeWaypoints()
                                     kSource, name, kNoColor, now.local, now.utcBias);
         if (row == -1)
             continue;
-        if (!m_forwarder)
-            continue;
         std::string line = name;
         line += ">APRS:!";
         line += FormatCoordinate(latitude, true);
@@ -128,7 +125,8 @@ void RinoLink::storeWaypoints()
         line += FormatCoordinate(longitude, false);
         line += '-';
         CutAtLineBreak(line);
-        m_forwarder->ForwardLine(line, ModeFor(line, Sender::Radio), -1);
+        // A waypoint is a position heard on the radio: it goes up under the rules for the air.
+        m_path.Announce(line, kSource, Sender::Radio);
     }
 }
 

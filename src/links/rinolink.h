@@ -1,5 +1,8 @@
 #pragma once
 
+#include "links/link.h"
+#include "stations/linepath.h"
+
 #include <trakbox/trakbox.h>
 
 #include <QAction>
@@ -12,7 +15,9 @@
 namespace kepaprs {
 
 class LineForwarder;
+class LineSink;
 class LocalTime;
+class LogFile;
 class StationStore;
 class TextBox;
 
@@ -29,7 +34,7 @@ class TextBox;
 // Position request, Garmin framing (DLE id size data checksum DLE ETX) at 9600 baud: the link
 // sends command 2, the radio acknowledges with id 0x0A, the link acknowledges that in turn, and
 // the radio's next frame (its position) ends the exchange; its content is not used.
-class RinoLink : public QObject {
+class RinoLink : public QObject, public Link {
     Q_OBJECT
 public:
     static constexpr const char *kSource = "RINO";
@@ -39,10 +44,10 @@ public:
     // Far more than any frame; what piles up without a frame end is noise and is dropped.
     static constexpr qsizetype kBufferLimit = 1024;
 
-    // `store` holds the port numbers and their devices; `controlPeriodMs` is the control's tick
-    // (0: its usual 100 ms).
-    RinoLink(StationStore &stations, LocalTime &localTime, TextBox &text2, QSettings &store,
-             int controlPeriodMs = 0, QObject *parent = nullptr);
+    // `store` holds the port numbers and their devices; `sink` and `log` are those of the path the
+    // positions go on by; `controlPeriodMs` is the control's tick (0: its usual 100 ms).
+    RinoLink(StationStore &stations, LocalTime &localTime, TextBox &text2, QSettings &store, LineSink &sink,
+             LogFile &log, int controlPeriodMs = 0, QObject *parent = nullptr);
     ~RinoLink() override;
 
     QAction *mnuRinoDownload() { return &m_downloadAction; }
@@ -52,7 +57,9 @@ public:
     QTimer &RinoTimer() { return m_timer; }
 
     // Where new positions go on to (the internet server and the hub clients); none by default.
-    void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
+    void setForwarder(LineForwarder *forwarder) override { m_path.setForwarder(forwarder); }
+    QString linkName() const override { return QStringLiteral("Rino"); }
+    QAction *linkSwitch() override { return &m_downloadAction; }
 
     // One cycle, as a tick of the timer and "&Download Now" run it.
     void RinoTimer_Timer();
@@ -72,7 +79,7 @@ private:
     LocalTime &m_localTime;
     TextBox &m_text2;
     QSettings &m_store;
-    LineForwarder *m_forwarder = nullptr;
+    LinePath m_path;
     QAction m_downloadAction;
     QAction m_downloadNowAction;
     trakbox::Trakbox m_control;

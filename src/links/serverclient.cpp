@@ -52,7 +52,7 @@ ServerClient::ServerClient(LogFile &log, LineSink &sink, QByteArray version, QOb
         if (now == QAbstractSocket::UnconnectedState && std::exchange(m_wasConnected, false) &&
             m_connectAction.isChecked()) {
             clearAnswers();
-            setStatus(QStringLiteral("Server: connection lost — reconnecting"));
+            status().set(QStringLiteral("Server: connection lost — reconnecting"));
         }
     });
     m_silence.setSingleShot(true);
@@ -114,7 +114,7 @@ void ServerClient::mnuServerConnect_Click(bool checked)
         m_silence.stop();
         m_failed = false;
         m_failures.reset();
-        setStatus(QString());
+        status().set(QString());
         clearAnswers();
     }
 }
@@ -138,19 +138,11 @@ QString ServerClient::where() const
     return QStringLiteral("%1:%2").arg(m_address.host).arg(m_address.port);
 }
 
-void ServerClient::setStatus(const QString &text)
-{
-    if (text == m_status)
-        return;
-    m_status = text;
-    emit statusChanged(m_status);
-}
-
 void ServerClient::onConnected()
 {
     m_wasConnected = true;
     m_failures.connected();
-    setStatus(QString());
+    status().set(QString());
     // The system's probes keep a quiet connection open through routers that forget idle ones, and
     // find a peer machine that went away without a word.
     m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
@@ -164,7 +156,7 @@ void ServerClient::onSocketError()
     const QString text =
         m_failures.failed(m_log, kSource, QStringLiteral("APRS server"), where(), m_socket.errorString());
     if (!text.isEmpty())
-        setStatus(text);
+        status().set(text);
 }
 
 void ServerClient::silenceCheck()
@@ -195,7 +187,7 @@ void ServerClient::drop(const QString &why)
             .text(" ")
             .text(why.toLatin1().toStdString())
             .endLine();
-    setStatus(QStringLiteral("The APRS server at %1 %2").arg(where(), why));
+    status().set(QStringLiteral("The APRS server at %1 %2").arg(where(), why));
 }
 
 void ServerClient::readLines()
@@ -276,9 +268,9 @@ void ServerClient::sendLogin()
     m_out.append(m_onConnect).append(kLoginEnd);
     write(m_out);
     if (m_receiveOnly)
-        setStatus(QStringLiteral("Logged in to the APRS server receive-only as N0CALL: nothing is sent up "
-                                 "until you set your callsign and passcode (Options, Set User Login "
-                                 "Details) and connect again"));
+        status().set(QStringLiteral("Logged in to the APRS server receive-only as N0CALL: nothing is sent up "
+                                    "until you set your callsign and passcode (Options, Set User Login "
+                                    "Details) and connect again"));
 }
 
 QString ServerClient::answerText() const
@@ -398,7 +390,7 @@ void ServerClient::SendKeepAlive()
         write("PING\r\n");
 }
 
-void ServerClient::Watchdog()
+void ServerClient::watchdog()
 {
     if (!m_connectAction.isChecked())
         return;

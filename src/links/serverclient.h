@@ -1,9 +1,10 @@
 #pragma once
 
 #include "links/connectfailures.h"
-#include "links/linepath.h"
+#include "links/link.h"
 #include "links/serveraddress.h"
 #include "links/serveruplink.h"
+#include "stations/linepath.h"
 #include "wire/linebuffer.h"
 
 #include <QAction>
@@ -39,7 +40,7 @@ class LogFile;
 // The check mark of `mnuServerConnect` is the switch; while it is on, the watchdog tick connects
 // again whenever the stream was lost. A server that stops reading (more than kSendCap waiting for
 // it) is dropped, and one that sends nothing for the silence limit is connected to again at once.
-class ServerClient : public QObject, public ServerUplink {
+class ServerClient : public QObject, public Link, public ServerUplink {
     Q_OBJECT
 public:
     // The link's own view of its socket. A socket on its way (looking up, connecting, closing)
@@ -61,7 +62,7 @@ public:
     QTcpSocket &socket() { return m_socket; }
 
     // Where accepted lines go on to (the hub clients); none by default.
-    void setForwarder(LineForwarder *forwarder) { m_path.setForwarder(forwarder); }
+    void setForwarder(LineForwarder *forwarder) override { m_path.setForwarder(forwarder); }
     // Login details "CALL NUMBER" (empty: receive-only as N0CALL) and the line sent after the
     // login; they take effect at the next connection.
     void setUser(const QString &user);
@@ -82,9 +83,10 @@ public:
     // How long the server may send nothing before the link connects again.
     void setSilenceLimit(int milliseconds) { m_silenceMs = milliseconds; }
     int silenceLimit() const { return m_silenceMs; }
-    // The last thing worth telling the user: a failed connect, a dropped server, a receive-only
-    // login. Empty while all is well.
-    QString statusText() const { return m_status; }
+    // Its status: the last thing worth telling the user, a failed connect, a dropped server, a
+    // receive-only login.
+    QString linkName() const override { return QStringLiteral("Server"); }
+    QAction *linkSwitch() override { return &m_connectAction; }
     // The server's lasting word on this connection (see answerChanged); empty when there is none.
     QString answerText() const;
 
@@ -96,10 +98,9 @@ public:
     // The keep-alive, while the switch is on.
     void SendKeepAlive();
     // One tick of the reconnect watchdog: a lost stream is opened again while the switch is on.
-    void Watchdog();
+    void watchdog() override;
 
 signals:
-    void statusChanged(const QString &text);
     // The server answered the login or a filter. A `lasting` text is the new answerText() (empty:
     // the next login cleared it) and stays in view until the next login; any other is news that
     // the next message may replace.
@@ -117,7 +118,6 @@ private:
     // Closes a stream that is no use any more; `why` goes to the log after the label and, with
     // the address, to the status.
     void drop(const QString &why);
-    void setStatus(const QString &text);
     QString where() const;
     void takeLines();
     void sendLogin();
@@ -148,7 +148,6 @@ private:
     QTimer m_silence;
     QElapsedTimer m_heard; // since the last bytes from the server
     ConnectFailures m_failures;
-    QString m_status;
     QString m_loginAnswer;     // lasting: the login was not verified, or is receive-only
     QString m_filterAnswer;    // lasting: the filter was refused
     QByteArray m_refusedParts; // of the filter, as the server named them, bounded

@@ -38,6 +38,13 @@ TncLink::TncLink(LogFile &log, LineSink &sink, PortSource port, Report report, Q
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &TncLink::Tcp_Error);
 }
 
+TncLink::Transport TncLink::transport() const
+{
+    if (m_tcp)
+        return Transport::TcpKiss;
+    return m_kissAction.isChecked() ? Transport::SerialKiss : Transport::SerialText;
+}
+
 bool TncLink::isOpen() const
 {
     return m_tcp ? m_socket.state() == QAbstractSocket::ConnectedState : m_serial.isOpen();
@@ -51,7 +58,7 @@ void TncLink::mnuTncConnect_Click(bool checked)
     } else {
         disconnectTnc();
         m_failures.reset();
-        setStatus(QString());
+        status().set(QString());
     }
 }
 
@@ -99,7 +106,7 @@ void TncLink::connectTcp()
 void TncLink::Tcp_Connect()
 {
     m_failures.connected();
-    setStatus(QString());
+    status().set(QString());
     // The system's probes keep a quiet connection open through routers that forget idle ones, and
     // find a peer machine that went away without a word.
     m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
@@ -111,15 +118,7 @@ void TncLink::Tcp_Error()
         m_failures.failed(m_log, kKissSource, QStringLiteral("KISS TNC"),
                           QStringLiteral("%1:%2").arg(m_tcpHost).arg(m_tcpPort), m_socket.errorString());
     if (!text.isEmpty())
-        setStatus(text);
-}
-
-void TncLink::setStatus(const QString &text)
-{
-    if (text == m_status)
-        return;
-    m_status = text;
-    emit statusChanged(m_status);
+        status().set(text);
 }
 
 void TncLink::disconnectTnc()
@@ -131,7 +130,7 @@ void TncLink::disconnectTnc()
     m_socket.abort();
 }
 
-void TncLink::Watchdog()
+void TncLink::watchdog()
 {
     if (m_tcp && m_connectAction.isChecked() && m_socket.state() == QAbstractSocket::UnconnectedState)
         connectTcp();
@@ -168,7 +167,7 @@ void TncLink::MSComm1_OnComm()
         const QByteArray piece = m_serial.read(kBufferLimit);
         if (piece.isEmpty())
             break;
-        receive(piece, m_kissAction.isChecked());
+        receive(piece);
     }
 }
 
@@ -178,19 +177,24 @@ void TncLink::Tcp_DataArrival()
         const QByteArray piece = m_socket.read(kBufferLimit);
         if (piece.isEmpty())
             break;
-        receive(piece, true);
+        receive(piece);
     }
 }
 
-void TncLink::receive(QByteArrayView bytes, bool kiss)
+void TncLink::receive(QByteArrayView bytes)
 {
     if (!m_connectAction.isChecked())
         return;
     m_lines.append(bytes);
-    if (kiss)
-        takeKissFrames();
-    else
+    switch (transport()) {
+    case Transport::SerialText:
         takeTextLines();
+        break;
+    case Transport::SerialKiss:
+    case Transport::TcpKiss:
+        takeKissFrames();
+        break;
+    }
 }
 
 void TncLink::takeTextLines()
@@ -229,7 +233,7 @@ void TncLink::takeKissFrames()
 void TncLink::accept(std::string_view line, const char *source)
 {
     // What goes on is the line as it came, up to a NUL or a CR inside a frame, which would make a
-    // second packet of what follows, whatever Processline made of it.
+    // second packet of what follows, whatever processLine made of it.
     m_received.assign(line);
     CutAtLineBreak(m_received);
     m_path.Take(m_received, source, Sender::Radio, PassOn::Always);

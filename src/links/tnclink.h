@@ -1,7 +1,8 @@
 #pragma once
 
 #include "links/connectfailures.h"
-#include "links/linepath.h"
+#include "links/link.h"
+#include "stations/linepath.h"
 #include "wire/kiss.h"
 #include "wire/linebuffer.h"
 
@@ -20,9 +21,9 @@ namespace kepaprs {
 
 class LogFile;
 
-// The terminal node controller: a serial port that delivers received packets, either as monitor
-// lines (text mode) or as KISS frames decoded here. A device of the form "tcp:HOST:PORT" is a
-// software TNC reached over TCP instead; it always speaks KISS.
+// The terminal node controller, over one of three transports (Transport): a serial port that
+// delivers monitor lines (text mode), a serial port that delivers KISS frames decoded here, or a
+// software TNC reached over TCP (a device given as "tcp:HOST:PORT"), which always speaks KISS.
 //
 // Wire format, text mode: after opening, the link sends CR, "mon on" CR, "mcom off" CR,
 // "header off" CR; the TNC answers with one monitor line per packet, cut at the first CR or LF.
@@ -32,7 +33,7 @@ class LogFile;
 //
 // `mnuTncConnect` is the switch and shows whether the link is open; `mnuTNCKiss` chooses the mode
 // for the next connect and for the bytes that arrive while it is set.
-class TncLink : public QObject {
+class TncLink : public QObject, public Link {
     Q_OBJECT
 public:
     // Where to connect: the serial device (or "tcp:HOST:PORT") and the speed in bit/s.
@@ -41,6 +42,12 @@ public:
         int speed = 9600;
     };
     using PortSource = std::function<Port()>;
+    // How the bytes are brought in and read.
+    enum class Transport {
+        SerialText, // monitor lines from a serial port
+        SerialKiss, // KISS frames from a serial port
+        TcpKiss,    // KISS frames over TCP
+    };
     // Tells the user something went wrong with the link.
     using Report = std::function<void(const QString &text)>;
 
@@ -58,22 +65,22 @@ public:
     QTcpSocket &tcpSocket() { return m_socket; }
 
     // Where accepted lines go on to (the internet server and the hub clients); none by default.
-    void setForwarder(LineForwarder *forwarder) { m_path.setForwarder(forwarder); }
+    void setForwarder(LineForwarder *forwarder) override { m_path.setForwarder(forwarder); }
 
     bool isOpen() const;
+    // The transport of the open link, or of the next bytes a serial port brings: `mnuTNCKiss`
+    // decides between text and KISS as they arrive.
+    Transport transport() const;
     // One tick of the reconnect watchdog: a lost TCP connection is opened again while the switch
     // is on. A serial port is not: one that went away tells the user and stays off.
-    void Watchdog();
-    // The last failed TCP connect, with the address and the reason; empty while all is well.
-    QString statusText() const { return m_status; }
-
-signals:
-    void statusChanged(const QString &text);
+    void watchdog() override;
+    // Its status: the last failed TCP connect, with the address and the reason.
+    QString linkName() const override { return QStringLiteral("TNC"); }
+    QAction *linkSwitch() override { return &m_connectAction; }
 
 private:
     void Tcp_Connect();
     void Tcp_Error();
-    void setStatus(const QString &text);
     void mnuTncConnect_Click(bool checked);
     void connectTnc();
     void disconnectTnc();
@@ -81,7 +88,7 @@ private:
     void MSComm1_OnComm();
     void Tcp_DataArrival();
     void serialError(QSerialPort::SerialPortError error);
-    void receive(QByteArrayView bytes, bool kiss);
+    void receive(QByteArrayView bytes);
     void takeTextLines();
     void takeKissFrames();
     void accept(std::string_view line, const char *source);
@@ -95,12 +102,11 @@ private:
     QAction m_kissAction;
     QSerialPort m_serial;
     QTcpSocket m_socket;
-    bool m_tcp = false; // the open link is a TCP connection
+    bool m_tcp = false; // the link is a TCP connection, not a serial port
     QString m_device;   // the serial device as the settings name it
     QString m_tcpHost;
     quint16 m_tcpPort = 0;
     ConnectFailures m_failures; // of the TCP connection
-    QString m_status;
     // Text not yet cut into lines; in KISS mode it passes through on its way to m_kiss.
     LineBuffer m_lines{kTncMonitorLines};
     QByteArray m_line;

@@ -37,7 +37,7 @@ void UiViewLink::Open()
         m_socket.connectToServer(path);
 }
 
-void UiViewLink::Watchdog()
+void UiViewLink::watchdog()
 {
     if (m_socket.state() == QLocalSocket::UnconnectedState)
         Open();
@@ -50,7 +50,7 @@ constexpr const char *kNameKey = "name";
 
 } // namespace
 
-void UiViewLink::readSettings(const Settings &settings)
+void UiViewLink::readSettings(const Settings &settings, QStringList & /*refused*/)
 {
     setName(settings.read(QString::fromLatin1(kSection), QString::fromLatin1(kNameKey),
                           QString::fromLatin1(kDefaultName)));
@@ -89,7 +89,7 @@ void UiViewLink::accept(QByteArrayView text)
         m_log.text("xxx").text(View(text)).endLine();
     if (!UiViewMonitorLine(text, m_received))
         return;
-    // What goes on is the line as it was built, whatever Processline made of it.
+    // What goes on is the line as it was built, whatever processLine made of it.
     m_path.Take(m_received, kSource, Sender::Radio, PassOn::Always);
 }
 

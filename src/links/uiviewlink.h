@@ -1,6 +1,7 @@
 #pragma once
 
-#include "links/linepath.h"
+#include "links/link.h"
+#include "stations/linepath.h"
 #include "wire/linebuffer.h"
 #include "wire/uiviewtext.h"
 
@@ -24,7 +25,7 @@ class Settings;
 //
 // There is no switch: the link connects at start-up and the watchdog tick tries again while no
 // publisher is there.
-class UiViewLink : public QObject {
+class UiViewLink : public QObject, public Link {
     Q_OBJECT
 public:
     static constexpr const char *kSource = "UI-View";
@@ -33,18 +34,20 @@ public:
     UiViewLink(LogFile &log, LineSink &sink, QObject *parent = nullptr);
 
     // Where accepted lines go on to (the internet server and the hub clients); none by default.
-    void setForwarder(LineForwarder *forwarder) { m_path.setForwarder(forwarder); }
+    void setForwarder(LineForwarder *forwarder) override { m_path.setForwarder(forwarder); }
     // The publication to connect to, from the next connection on (see UiViewSocketPath).
     void setName(const QString &name) { m_name = name; }
     // The publication's name from section "uiview".
-    void readSettings(const Settings &settings);
+    void readSettings(const Settings &settings, QStringList &refused) override;
+    QString linkName() const override { return QStringLiteral("UI-View"); }
+    QAction *linkSwitch() override { return nullptr; }
     QString name() const { return m_name; }
 
     // Connects to the publisher; when it is not there the link waits for the watchdog.
     void Open();
     bool isConnected() const { return m_socket.state() == QLocalSocket::ConnectedState; }
     // One tick of the reconnect watchdog: connects again while no publisher is connected.
-    void Watchdog();
+    void watchdog() override;
     // The bytes of a text that waits for its NUL.
     qsizetype pendingBytes() const { return m_texts.size(); }
 

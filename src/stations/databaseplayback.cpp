@@ -134,7 +134,7 @@ int DatabasePlayback::ReplayPosition(std::string_view callsign, double utcTime)
         }
         // Heard then: its local time with the offset of that day.
         const int bias = m_localTime.UtcBiasAt(record.time);
-        m_sink.Processline(m_line, kSource, record.time - bias / 1440.0, bias);
+        m_sink.processLine(m_line, kSource, record.time - bias / 1440.0, bias);
     }
     return static_cast<int>(records.size());
 }

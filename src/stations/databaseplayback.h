@@ -17,7 +17,7 @@ class PositionDatabase;
 
 // Looking back at recorded traffic: the callsigns heard in a range of local days, their tracks on
 // the map (framed in view), every station's latest position, and replays of 15-minute windows as
-// if the positions were being received. Replayed lines go through Processline with the source "Database", so
+// if the positions were being received. Replayed lines go through processLine with the source "Database", so
 // they update the table and the map like live traffic and are not recorded again. A replayed line
 // carries the symbol the station was heard with, where the record kept one.
 //

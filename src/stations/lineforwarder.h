@@ -11,7 +11,7 @@ namespace kepaprs {
 class LineForwarder {
 public:
     virtual ~LineForwarder() = default;
-    virtual void ForwardLine(std::string_view line, ForwardMode mode, int skipIndex) = 0;
+    virtual void forwardLine(std::string_view line, ForwardMode mode, int skipIndex) = 0;
 };
 
 } // namespace kepaprs

@@ -13,8 +13,8 @@ public:
     // `source` is the data-source label of the caller. `stamp` 0 means heard now; otherwise it is
     // the local date-time number at which the line was heard, in the zone `zoneMinutes` (UTC minus
     // that zone). The sink may rewrite `line`: callers that pass the line on keep a copy of their
-    // own. True when the line was taken.
-    virtual bool Processline(std::string &line, std::string_view source, double stamp = 0,
+    // own. Every line is taken: one that is no packet is shown and logged as such.
+    virtual void processLine(std::string &line, std::string_view source, double stamp = 0,
                              int zoneMinutes = 0) = 0;
     // Whether the line taken last gave a position; a reporter is told so in its answer.
     virtual bool GavePosition() const = 0;

@@ -6,7 +6,6 @@
 #include "decode/coordinates.h"
 #include "decode/textfields.h"
 #include "stations/kepapi.h"
-#include "stations/lineforwarder.h"
 #include "stations/localtime.h"
 #include "stations/mapoutput.h"
 #include "stations/stationrow.h"
@@ -35,9 +34,10 @@ constexpr const char *kTrackerAddress = "https://aprs.fi/";
 } // namespace
 
 MapInteraction::MapInteraction(StationStore &store, MapOutput &output, LocalTime &localTime, Prompts &prompts,
-                               TextBox &text1, char decimalPoint, QObject *parent)
+                               TextBox &text1, LineSink &sink, LogFile &log, char decimalPoint,
+                               QObject *parent)
     : QObject(parent), m_store(store), m_output(output), m_localTime(localTime), m_prompts(prompts),
-      m_text1(text1), m_decimalPoint(decimalPoint)
+      m_text1(text1), m_decimalPoint(decimalPoint), m_path(sink, log)
 {
     const auto make = [this](QAction &action, const char *name, const char *caption,
                              void (MapInteraction::*click)()) {
@@ -134,10 +134,10 @@ void MapInteraction::registerClicks()
 {
     m_output.kepApi()->kepMapDblClickON(
         [this](double latitude, double longitude) { MapDblClick(latitude, longitude); });
-    Command3_Click();
+    registerObjectClick();
 }
 
-void MapInteraction::Command3_Click()
+void MapInteraction::registerObjectClick()
 {
     // Nothing goes to the map program while disconnected.
     if (!KepConnected())
@@ -185,8 +185,7 @@ void MapInteraction::PositionReport(double latitude, double longitude)
 void MapInteraction::announce(const std::string &line)
 {
     m_text1.setText(line);
-    if (m_forwarder != nullptr)
-        m_forwarder->ForwardLine(line, ForwardMode::Both, -1);
+    m_path.Announce(line, kPlacedSource, Sender::User);
 }
 
 void MapInteraction::storeAtClick(std::string_view name, std::int16_t symbol, std::string_view rawLine)

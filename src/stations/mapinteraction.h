@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stations/detailwindows.h"
+#include "stations/linepath.h"
 #include "stations/mapinteractionview.h"
 
 #include <QAction>
@@ -16,7 +17,9 @@
 namespace kepaprs {
 
 class LineForwarder;
+class LineSink;
 class LocalTime;
+class LogFile;
 class MapOutput;
 class Prompts;
 class StationStore;
@@ -35,9 +38,11 @@ public:
     // The packets a station's window lists.
     static constexpr std::size_t kRecentPackets = 20;
 
-    // `decimalPoint` is the separator of the numbers the details windows show.
+    // `decimalPoint` is the separator of the numbers the details windows show; `sink` and `log`
+    // are those of the path the announcements go on by.
     MapInteraction(StationStore &store, MapOutput &output, LocalTime &localTime, Prompts &prompts,
-                   TextBox &text1, char decimalPoint, QObject *parent = nullptr);
+                   TextBox &text1, LineSink &sink, LogFile &log, char decimalPoint,
+                   QObject *parent = nullptr);
 
     QAction *mnuKep() { return &m_kep; }
     QAction *mnuNMEAOpen() { return &m_nmeaOpen; }
@@ -60,7 +65,7 @@ public:
         m_units = std::move(units);
     }
     // Where own positions and stations placed by hand are announced; none until the hub exists.
-    void setForwarder(LineForwarder *forwarder) { m_forwarder = forwarder; }
+    void setForwarder(LineForwarder *forwarder) { m_path.setForwarder(forwarder); }
     // The station identifier own positions are reported under; it can change at any time.
     void setStationId(std::function<std::string()> stationId) { m_stationId = std::move(stationId); }
 
@@ -79,8 +84,8 @@ public:
     void MapDblClick(double latitude, double longitude);
     void ObjectClick(std::string_view kind, std::string_view name);
     void PositionReport(double latitude, double longitude);
-    // Registers the object click again.
-    void Command3_Click();
+    // Asks the map program again to report clicks on its objects (the hidden Command3 button).
+    void registerObjectClick();
 
     // A name picked in the move form: the station goes to the clicked point. Returns the position
     // line it was announced with.
@@ -130,7 +135,8 @@ private:
     // Opens the station's window; `asked` when the user asked for it (it comes to the front, and a
     // full set of windows is said), not when it opens beside something else.
     void openWindow(std::int32_t row, bool asked);
-    // Shows the line in Text1 and sends it to the internet server and the hub clients.
+    // Shows the line in Text1 and passes it on, as the user's, to the internet server and the hub
+    // clients.
     void announce(const std::string &line);
     StationTable &table();
 
@@ -146,7 +152,7 @@ private:
     std::optional<ReferencePlace> m_ownPosition;
     std::optional<ReferencePlace> m_homePlace;
     std::function<Units()> m_units;
-    LineForwarder *m_forwarder = nullptr;
+    LinePath m_path;
     std::function<std::string()> m_stationId;
     double m_clickLatitude = 0;
     double m_clickLongitude = 0;

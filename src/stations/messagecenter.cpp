@@ -116,10 +116,8 @@ bool MessageCenter::lineHeard(std::string_view line, double time)
                    EqualFolded(entry.peer, packet->source);
         });
         if (!known) {
-            m_bulletins.push_back({std::string(packet->source), true, message->text, message->addressee, time,
-                                   State::Received});
-            emit recorded(m_bulletins.back(), true, true);
-            KeepAtMost(m_bulletins, kMostBulletins);
+            append(m_bulletins, {std::string(packet->source), true, message->text, message->addressee, time,
+                                 State::Received});
             emit changed();
         }
         return false;
@@ -144,10 +142,7 @@ bool MessageCenter::lineHeard(std::string_view line, double time)
     if (!message->number.empty())
         acknowledge(sender, message->number);
     if (!repeat) {
-        Entry entry{sender, true, message->text, message->number, time, State::Received};
-        m_entries.push_back(std::move(entry));
-        emit recorded(m_entries.back(), true, false);
-        KeepAtMost(m_entries, kMostEntries);
+        append(m_entries, {sender, true, message->text, message->number, time, State::Received});
         emit messageArrived(
             QString::fromLatin1(sender.data(), static_cast<qsizetype>(sender.size())),
             QString::fromLatin1(message->text.data(), static_cast<qsizetype>(message->text.size())));
@@ -176,9 +171,7 @@ QString MessageCenter::send(std::string_view peer, std::string_view text)
     entry.nextSendMs = m_clock.elapsed() + waitAfter(1).count();
     if (m_uplink)
         m_uplink(messageLine(entry));
-    m_entries.push_back(std::move(entry));
-    emit recorded(m_entries.back(), true, false);
-    KeepAtMost(m_entries, kMostEntries);
+    append(m_entries, std::move(entry));
     scheduleResend();
     emit changed();
     return {};
@@ -237,12 +230,12 @@ void MessageCenter::resend()
         emit changed();
 }
 
-void MessageCenter::addOutgoing(std::string peer, std::string text, std::string number, double time)
+void MessageCenter::append(std::deque<Entry> &list, Entry entry)
 {
-    m_entries.push_back({std::move(peer), false, std::move(text), std::move(number), time, State::Waiting});
-    emit recorded(m_entries.back(), true, false);
-    KeepAtMost(m_entries, kMostEntries);
-    emit changed();
+    const bool bulletin = &list == &m_bulletins;
+    list.push_back(std::move(entry));
+    emit recorded(list.back(), true, bulletin);
+    KeepAtMost(list, bulletin ? kMostBulletins : kMostEntries);
 }
 
 void MessageCenter::restore(std::deque<Entry> entries, std::deque<Entry> bulletins, int nextNumber)

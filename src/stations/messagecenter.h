@@ -74,9 +74,6 @@ public:
     // Why nothing can be sent or acknowledged now; empty when the login may send.
     QString whyNotSending() const;
 
-    // A message of the user's, waiting for its acknowledgement, without sending it.
-    void addOutgoing(std::string peer, std::string text, std::string number, double time);
-
     const std::deque<Entry> &entries() const { return m_entries; }
     const std::deque<Entry> &bulletins() const { return m_bulletins; }
     int nextNumber() const { return m_nextNumber; }
@@ -97,6 +94,9 @@ signals:
     void recorded(const MessageCenter::Entry &entry, bool isNew, bool bulletin);
 
 private:
+    // A new entry at the end of `list` (the messages or the bulletins): told to the record, and the
+    // oldest goes when the list is full.
+    void append(std::deque<Entry> &list, Entry entry);
     void acknowledge(const std::string &sender, const std::string &number);
     bool mayAcknowledge();
     void answerOutgoing(std::string_view peer, std::string_view number, State state, double time);

@@ -141,6 +141,7 @@ QString MessageFile::load()
             continue;
         auto &list = entry->first ? bulletins : entries;
         list.push_back(std::move(entry->second));
+        // The centre keeps its own bound; this one only keeps a huge file from filling memory.
         if (list.size() > (entry->first ? MessageCenter::kMostBulletins : MessageCenter::kMostEntries))
             list.pop_front();
     }

@@ -84,7 +84,7 @@ PacketProcessor::PacketProcessor(PacketDecoder &decoder, StationStore &store, Lo
 
 PacketProcessor::~PacketProcessor() = default;
 
-bool PacketProcessor::Processline(std::string &line, std::string_view source, double stamp, int zoneMinutes)
+void PacketProcessor::processLine(std::string &line, std::string_view source, double stamp, int zoneMinutes)
 {
     // One line is one packet: what follows a line end was never part of it, and a byte no packet
     // holds makes the whole line unusable. Cutting it into pieces would let one received line
@@ -94,11 +94,10 @@ bool PacketProcessor::Processline(std::string &line, std::string_view source, do
     if (HoldsControlByte(line)) {
         m_decoder.DecodePacketLine(std::string_view());
         logBad(line, source);
-        return true;
+        return;
     }
     m_raw.assign(line);
-    processLine(line, m_raw, source, stamp, zoneMinutes);
-    return true;
+    decodeAndStore(line, m_raw, source, stamp, zoneMinutes);
 }
 
 bool PacketProcessor::GavePosition() const
@@ -106,8 +105,8 @@ bool PacketProcessor::GavePosition() const
     return m_decoder.packet().PositionValid;
 }
 
-void PacketProcessor::processLine(std::string &line, std::string_view raw, std::string_view source,
-                                  double stamp, int zoneMinutes)
+void PacketProcessor::decodeAndStore(std::string &line, std::string_view raw, std::string_view source,
+                                     double stamp, int zoneMinutes)
 {
     // Most stations are named by the text before ">"; starting the index lookup now lets it
     // arrive while the line is decoded.

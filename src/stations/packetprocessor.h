@@ -29,9 +29,8 @@ public:
                     TextBox &text1, TextBox &text2, char decimalPoint);
     ~PacketProcessor() override;
 
-    // The caller's `line` ends up as decoded and with the motion text. True whenever the
-    // procedure runs to its end, decoded or not.
-    bool Processline(std::string &line, std::string_view source, double stamp = 0,
+    // The caller's `line` ends up as decoded and with the motion text.
+    void processLine(std::string &line, std::string_view source, double stamp = 0,
                      int zoneMinutes = 0) override;
     bool GavePosition() const override;
     // Where every line heard from a station is kept for its information window; none by default.
@@ -46,8 +45,8 @@ public:
 
 private:
     // Decodes the line and stores its station; `raw` is the line as it came, kept in the row.
-    void processLine(std::string &line, std::string_view raw, std::string_view source, double stamp,
-                     int zoneMinutes);
+    void decodeAndStore(std::string &line, std::string_view raw, std::string_view source, double stamp,
+                        int zoneMinutes);
     void logBad(const std::string &line, std::string_view source);
     void tellIfCompressed(std::string_view raw);
     void appendWeather(std::string_view line, std::uint32_t &color);

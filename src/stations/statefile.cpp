@@ -276,7 +276,7 @@ StateFile::StateFile(const StationTable &table, Prompts &prompts, LineSink &sink
     });
 
     m_stateTimer.setInterval(kAutoSaveIntervalMs);
-    connect(&m_stateTimer, &QTimer::timeout, this, &StateFile::StateTimer_Timer);
+    connect(&m_stateTimer, &QTimer::timeout, this, &StateFile::autoSaveTick);
 }
 
 void StateFile::AppendRecord(std::string &out, std::string_view line)
@@ -337,7 +337,7 @@ bool StateFile::LoadState(const QString &fileName)
 {
     return readItems(fileName, Format::State, "state file", [this](std::string &item) {
         m_line.swap(item);
-        m_sink.Processline(m_line, kStateSource);
+        m_sink.processLine(m_line, kStateSource);
     });
 }
 
@@ -350,7 +350,7 @@ bool StateFile::LoadPosFile(const QString &fileName)
         m_line.assign(item, 0, bang);
         m_line += ">APRS:";
         m_line.append(item, bang);
-        m_sink.Processline(m_line, kPosSource);
+        m_sink.processLine(m_line, kPosSource);
     });
 }
 
@@ -398,7 +398,7 @@ bool StateFile::readItems(const QString &fileName, Format format, const char *ki
     return true;
 }
 
-void StateFile::StateTimer_Timer()
+void StateFile::autoSaveTick()
 {
     if (m_autoSave.isChecked())
         save(m_fileName, true);

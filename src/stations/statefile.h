@@ -23,7 +23,7 @@ class StationTable;
 //
 // A state file holds one record per station row, in row order: the row's raw line in double
 // quotes, then CR LF. A double quote inside the line is doubled. Lines may hold CR or LF of their
-// own (the tails Processline split off); they are written as they are, inside the quotes, and a
+// own (the tails processLine split off); they are written as they are, inside the quotes, and a
 // quoted record never ends at one, so a reader that only knows quoted records keeps them whole.
 // Files written before quotes were doubled are read as well. A file that keeps the doubled-quote
 // rules throughout is read by them alone; one that breaks them somewhere is of the older form, and
@@ -33,7 +33,7 @@ class StationTable;
 // A position file is delimited text: items separated by commas or line ends, an item in double
 // quotes may hold commas. Each item is a callsign directly followed by "!" and a position.
 //
-// Loading feeds every line back through Processline, so the stations are rebuilt exactly as if
+// Loading feeds every line back through processLine, so the stations are rebuilt exactly as if
 // they had been heard again (with the time of loading); nothing is forwarded. No item longer than
 // kMaxItem bytes is kept in memory: such items are skipped and counted.
 class StateFile : public QObject {
@@ -62,8 +62,8 @@ public:
     bool LoadState(const QString &fileName);
     bool LoadPosFile(const QString &fileName);
 
-    // The tick of StateTimer; callable directly so tests need not wait a minute.
-    void StateTimer_Timer();
+    // The tick of the automatic save; callable directly so tests need not wait a minute.
+    void autoSaveTick();
     const QTimer &stateTimer() const { return m_stateTimer; }
 
     // The record of one line as the state file holds it, CR LF included.

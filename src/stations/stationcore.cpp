@@ -36,7 +36,7 @@ StationCore::StationCore(const Clock &clock, LogFile &log, Prompts &prompts, con
       m_store(m_table, m_output, m_localTime, log, switches.mnuDatabaseConnect,
               switches.mnuInterfacesMapPoint, switches.mnuInterfacesMappointDelay),
       m_processor(m_decoder, m_store, log, m_localTime, m_text1, m_text2, decimalPoint),
-      m_interaction(m_store, m_output, m_localTime, prompts, m_text1, decimalPoint)
+      m_interaction(m_store, m_output, m_localTime, prompts, m_text1, m_processor, log, decimalPoint)
 {
     m_decodeCompressed.setText(QStringLiteral("Decode Compressed Positions (&Base-91)"));
     m_decodeCompressed.setObjectName(QStringLiteral("mnuDecodeCompressed"));

@@ -34,7 +34,7 @@ struct StationSwitches {
     const QAction &mnuInterfacesMappointDelay;
 };
 
-// The station objects wired together: the decoder and Processline in front of the table, the
+// The station objects wired together: the decoder and processLine in front of the table, the
 // store that writes rows, the map output that shows them, the map interaction and the two text
 // boxes. What they feed further (the map program, the position recorder, the pushpins) is set
 // from outside; the map interaction keeps the details windows until others are set.
@@ -51,9 +51,9 @@ public:
     void setMapPointOutput(MapPointOutput *output) { m_output.setMapPointOutput(output); }
     void setDetailWindows(DetailWindows *windows);
 
-    bool Processline(std::string &line, std::string_view source, double stamp = 0, int zoneMinutes = 0)
+    void processLine(std::string &line, std::string_view source, double stamp = 0, int zoneMinutes = 0)
     {
-        return m_processor.Processline(line, source, stamp, zoneMinutes);
+        m_processor.processLine(line, source, stamp, zoneMinutes);
     }
 
     // The filter box as it was saved (section "Filter") and whether compressed positions are

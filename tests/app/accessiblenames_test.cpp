@@ -78,10 +78,10 @@ TEST(AccessibleNames, EveryControlOfEveryWindowHasAName)
     window.setCompanion(&mapWindow);
     core.Start(QString(), QStringLiteral("kepaprs"));
     std::string line = "K2YOU>APRS:!4903.50N/07201.75W-hello";
-    core.Processline(line, "TNC");
+    core.processLine(line, "TNC");
     core.messages().setIdentity("K1ME-7", false);
     line = "K2YOU>APRS::K1ME-7   :Hello{1";
-    core.Processline(line, "TNC");
+    core.processLine(line, "TNC");
 
     const std::vector<std::pair<const char *, std::function<QWidget *()>>> windows = {
         {"main", [&] { return static_cast<QWidget *>(&window); }},

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace kepaprs {
 namespace {
@@ -120,9 +121,9 @@ TEST(Database, TheKeywordRecordsWhatArrivesInUniversalTimeButNotWhatIsReplayed)
     // Heard at 10:00 local time where UTC is 600 minutes behind: 00:00 UTC the same day.
     constexpr double kDay = 45487;
     std::string heard = "N0CALL-9>APRS:!3530.00S/09715.00W-";
-    core.Processline(heard, "TCP Client", kDay + 10.0 / 24, -600);
+    core.processLine(heard, "TCP Client", kDay + 10.0 / 24, -600);
     std::string replayed = "K1ABC>APRS:!4903.50N/07201.75W-";
-    core.Processline(replayed, "Database", kDay + 10.0 / 24, 0);
+    core.processLine(replayed, "Database", kDay + 10.0 / 24, 0);
 
     EXPECT_EQ(core.database().callsignsBetween(kDay - 1, kDay + 2), std::vector<std::string>{"N0CALL-9"});
     const auto records = core.database().recordsAt("N0CALL-9", kDay);
@@ -139,7 +140,7 @@ TEST(CommandLine, LogKeywordOpensTheLogFile)
                                fixture.dir.filePath(QStringLiteral("k.txt")));
     AppCore &core = fixture.start(QStringLiteral("LOG"));
     std::string line = "N0CALL>APRS:>status only";
-    core.Processline(line, "TNC");
+    core.processLine(line, "TNC");
     QFile log(fixture.dir.filePath(QStringLiteral("k.txt")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), QByteArray("BAD TNC,N0CALL, 0 , 0 , 0 ,N0CALL>APRS:>status only,TNC\r\n"));
@@ -362,7 +363,7 @@ TEST(Settings, ServerCannotChangeWhileConnected)
 
 class RecordingForwarder : public LineForwarder {
 public:
-    void ForwardLine(std::string_view line, ForwardMode mode, int skipIndex) override
+    void forwardLine(std::string_view line, ForwardMode mode, int skipIndex) override
     {
         lines.emplace_back(line);
         modes.push_back(mode);
@@ -408,7 +409,7 @@ TEST(ManualUpload, APastedTextGivesItsFirstLineOnly)
     EXPECT_EQ(forwarder.modes, std::vector<ForwardMode>{ForwardMode::Both});
 }
 
-TEST(ManualUpload, EmptyBoxStillGoesThroughProcessline)
+TEST(ManualUpload, EmptyBoxStillGoesThroughTheProcessor)
 {
     AppFixture fixture;
     fixture.settings->setValue(QStringLiteral("server/logfilename"),
@@ -442,6 +443,27 @@ TEST(Menus, EveryItemHasItsNameAndUnbuiltFeaturesAreDisabled)
               QStringLiteral("&Upload text line as if from TNC"));
     EXPECT_FALSE(core.action(QStringLiteral("mnuPopup"))->isVisible());
     EXPECT_EQ(core.menus().menus.size(), 11u);
+}
+
+// What the core does for every link it does through the list: a link missing from it would have
+// no watchdog, no settings and no status in the window.
+TEST(Menus, EveryLinkIsListedOnceWithItsSwitchInTheMenus)
+{
+    AppFixture fixture;
+    AppCore &core = fixture.start();
+    const std::set<QObject *> expected{&core.serverClient(),     &core.agwpe(),  &core.tnc(), &core.hub(),
+                                       &core.positionListener(), &core.uiview(), &core.rino()};
+    std::set<QObject *> listed;
+    QStringList names;
+    for (Link *link : core.links()) {
+        listed.insert(dynamic_cast<QObject *>(link));
+        EXPECT_FALSE(names.contains(link->linkName())) << link->linkName().toStdString();
+        names << link->linkName();
+        if (QAction *item = link->linkSwitch()) {
+            EXPECT_EQ(core.action(item->objectName()), item) << item->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(listed, expected);
 }
 
 TEST(Menus, TheDatabaseMenuNamesAFileOrAServerEachItemWithAnAccessKeyOfItsOwn)

@@ -34,7 +34,7 @@ std::vector<std::string> CallsNamed(const MemoryKepApi &kep, std::string_view na
 class Forwarder : public LineForwarder {
 public:
     std::vector<std::string> lines;
-    void ForwardLine(std::string_view line, ForwardMode, int) override { lines.emplace_back(line); }
+    void forwardLine(std::string_view line, ForwardMode, int) override { lines.emplace_back(line); }
 };
 
 TEST(MapStartUp, StartConnectsToTheMapProgramAndStationsGoOnTheMap)
@@ -48,7 +48,7 @@ TEST(MapStartUp, StartConnectsToTheMapProgramAndStationsGoOnTheMap)
                                                      "kepMapDblClickON()", "kepObjectClickON()"}));
 
     std::string line = "VK2ABC>APRS:!3351.60S/15112.00E>";
-    core.Processline(line, "TNC");
+    core.processLine(line, "TNC");
     EXPECT_EQ(kep.waypoints().count("VK2ABC"), 1u);
 }
 

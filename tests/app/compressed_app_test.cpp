@@ -60,7 +60,7 @@ TEST(CompressedPositions, WhenOffTheUserIsToldHowManyWereSkipped)
     // only looks compressed.
     for (const char *text : {kCompressed, "K1STA>APRS:>status", "K1BAD>APRS:!/5L!!", kCompressed}) {
         std::string line = text;
-        core.Processline(line, "TNC");
+        core.processLine(line, "TNC");
     }
     ASSERT_TRUE(told.wait(5000));
     EXPECT_EQ(
@@ -81,7 +81,7 @@ TEST(CompressedPositions, TheSettingIsReadAtStartAndAClickKeepsItForTheNextRun)
     AppCore &core = fixture.start();
     EXPECT_TRUE(fixture.checked("mnuDecodeCompressed"));
     std::string line = kCompressed;
-    core.Processline(line, "TNC");
+    core.processLine(line, "TNC");
     ASSERT_EQ(core.table().count(), 1);
     EXPECT_EQ(core.table().row(1).name, "K1CMP");
 
@@ -89,7 +89,7 @@ TEST(CompressedPositions, TheSettingIsReadAtStartAndAClickKeepsItForTheNextRun)
     AppCore &next = fixture.restart();
     EXPECT_FALSE(fixture.checked("mnuDecodeCompressed"));
     std::string again = kCompressed;
-    next.Processline(again, "TNC");
+    next.processLine(again, "TNC");
     EXPECT_EQ(next.table().count(), 0);
 
     next.action(QStringLiteral("mnuDecodeCompressed"))->trigger();

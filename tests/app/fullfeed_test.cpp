@@ -43,7 +43,7 @@ TEST(FullFeed, TheMapShowsEveryStationItHoldsAtItsLatestPosition)
         std::snprintf(text, sizeof text, "S%d>APRS:!%02d%02d.%02dN/15100.00E>", station, 10 + line / 6000,
                       line % 6000 / 100, line % 100);
         std::string packet = text;
-        core.Processline(packet, "TCP Client");
+        core.processLine(packet, "TCP Client");
     }
 
     const StationTable &table = core.table();
@@ -91,7 +91,7 @@ TEST(FullFeed, OneStationIsOneWaypointWhateverItsNameLooksLike)
         AppCore &core = StartWithTheMapProgram(fixture, map);
         for (std::size_t i = 0; i < c.names.size(); ++i) {
             std::string packet = c.names[i] + ">APRS:!4" + std::to_string(i) + "00.00N/00100.00E>";
-            core.Processline(packet, "TCP Client");
+            core.processLine(packet, "TCP Client");
         }
         EXPECT_EQ(core.table().count(), 1) << c.what;
         EXPECT_EQ(map.scene().waypointCount(), 1u) << c.what;

@@ -72,7 +72,7 @@ TEST_F(MapProgramTest, StationsHeardReachTheMapWithTheirSymbols)
                              std::string("VK2XYZ-9>APRS:!3348.13S/15103.22E>045/032 mobile"),
                              std::string("VK2MIC-9>S32U6T:`dYgoXtj/Mic-E"),
                              std::string("VK2OVL>APRS:!3350.00SS15110.00E#overlaid")})
-        core().Processline(line, "TNC");
+        core().processLine(line, "TNC");
     std::map<std::string, std::string> symbols;
     for (const MapScene::Waypoint &waypoint : map.scene().waypointSlots())
         if (waypoint.number != 0)

@@ -61,7 +61,7 @@ struct MapProgram {
     void feed(const char *text)
     {
         std::string line = text;
-        core().Processline(line, "TNC");
+        core().processLine(line, "TNC");
     }
     const StationRow &row(std::string_view name)
     {

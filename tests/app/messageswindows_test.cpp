@@ -36,7 +36,7 @@ struct Windows {
     void hear(const char *text)
     {
         std::string line = text;
-        core.Processline(line, "TNC");
+        core.processLine(line, "TNC");
     }
     std::vector<std::string> sent;
 };

@@ -64,7 +64,7 @@ TEST(frmMain, TheServersAnswerIsInTheStatusBarAndAWarningStaysUntilTheNextLogin)
     peer.dropClient();
     ASSERT_TRUE(QTest::qWaitFor([&] { return core.serverClient().state() != ServerClient::State::Connected; },
                                 LoopbackPeer::kWaitMs));
-    core.Timer2_Timer();
+    core.watchdogTick();
     ASSERT_TRUE(peer.waitForClient(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer->fullText().isEmpty(); }, LoopbackPeer::kWaitMs));
     EXPECT_FALSE(answer->isVisible());

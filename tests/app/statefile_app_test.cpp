@@ -29,7 +29,7 @@ const QByteArray kTwoStations = "\"K1AAA>APRS,WIDE1-1:!4903.50N/07201.75W-Statio
 class CountingForwarder : public LineForwarder {
 public:
     std::vector<std::string> lines;
-    void ForwardLine(std::string_view line, ForwardMode, int) override { lines.emplace_back(line); }
+    void forwardLine(std::string_view line, ForwardMode, int) override { lines.emplace_back(line); }
 };
 
 bool WriteAll(const QString &name, const QByteArray &bytes)
@@ -82,9 +82,9 @@ TEST(StateFiles, TheAutosaveKeywordSavesTheTableOnEveryTickOfTheTimer)
     EXPECT_TRUE(fixture.checked("mnuStateAutoSave"));
     EXPECT_TRUE(core.stateFile().stateTimer().isActive());
     std::string line = "K1AAA>APRS:!4903.50N/07201.75W-";
-    core.Processline(line, "TNC");
+    core.processLine(line, "TNC");
     EXPECT_FALSE(QFile::exists(name));
-    core.stateFile().StateTimer_Timer();
+    core.stateFile().autoSaveTick();
     EXPECT_EQ(ReadAll(name), QByteArray("\"K1AAA>APRS:!4903.50N/07201.75W-\"\r\n"));
 
     core.ProcessCommandLine(QStringLiteral("NOAUTOSAVE"));

@@ -56,7 +56,7 @@ struct GridWindow {
     void feed(const char *text)
     {
         std::string line = text;
-        core().Processline(line, "TNC");
+        core().processLine(line, "TNC");
     }
     // The grid takes new rows in once a frame.
     bool rowsShown()

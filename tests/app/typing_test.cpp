@@ -36,7 +36,7 @@ TEST(MonitorBox, WhatIsTypedStaysWhileLinesArriveAndIsWhatGoesUp)
     QTimer feed;
     QObject::connect(&feed, &QTimer::timeout, [&] {
         std::string line = "K1FED-" + std::to_string(fed++ % 10) + ">APRS:!4903.50N/07201.75W-fed";
-        core.Processline(line, "TCP Client");
+        core.processLine(line, "TCP Client");
     });
     feed.start(5);
     const QString typed = QStringLiteral("K1TYP>APRS:!4904.00N/07202.00W-typed");

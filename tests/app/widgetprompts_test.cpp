@@ -172,7 +172,7 @@ TEST(WidgetPrompts, TheDatabaseFileDialogTakesANewFileAndAnExistingDatabaseWitho
         EXPECT_TRUE(connect->isChecked());
         EXPECT_TRUE(core.database().isConnected());
         std::string line = exists ? "K1TWO>APRS:!4904.50N/07201.75W-" : "K1ONE>APRS:!4903.50N/07201.75W-";
-        core.Processline(line, "TNC");
+        core.processLine(line, "TNC");
         connect->trigger();
         EXPECT_TRUE(QFile::exists(database));
     }

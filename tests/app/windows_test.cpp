@@ -47,7 +47,7 @@ void FeedStations(AppCore &core)
     };
     for (const char *text : lines) {
         std::string line = text;
-        core.Processline(line, "TNC");
+        core.processLine(line, "TNC");
     }
 }
 
@@ -73,7 +73,7 @@ TEST(frmMain, ANewcomerFedCompressedPositionsIsToldTheyAreOff)
     frmMain window(core, fixture.prompts);
     window.show();
     std::string line = "K1CMP>APRS,WIDE1-1:!/5L!!<*e7>7P[compressed";
-    core.Processline(line, "TNC");
+    core.processLine(line, "TNC");
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return window.statusMessage().startsWith(
@@ -178,7 +178,7 @@ TEST(frmMain, ADecayTickRepaintsTheColoursOfTheShownTable)
     window.vaSpread1->setColumnHidden(ColColor - 1, false);
     window.resize(1200, 420);
     std::string line = "VK2TYP>APRS:!3400.00S/15100.00E-";
-    core.Processline(line, "TNC");
+    core.processLine(line, "TNC");
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QPoint offset = window.vaSpread1->viewport()->mapTo(&window, QPoint(0, 0));
@@ -497,7 +497,7 @@ TEST(frmStats, ShowsTheDecoderCounters)
     AppCore &core = fixture.start();
     FeedStations(core);
     std::string status = "VK2RHR>APRS:>just a status";
-    core.Processline(status, "TNC");
+    core.processLine(status, "TNC");
     frmStats stats(core.decoder());
     EXPECT_EQ(stats.windowTitle(), QStringLiteral("Statistics"));
     EXPECT_EQ(stats.Text1->text(), QStringLiteral("5"));

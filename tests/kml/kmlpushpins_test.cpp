@@ -306,12 +306,12 @@ TEST_F(KmlPushpinsTest, DelayedPositionsReachTheTableAtOnceAndTheDocumentOnTheNe
     item("mnuInterfacesMappointDelay")->trigger();
     ASSERT_TRUE(item("mnuInterfacesMappointDelay")->isChecked());
     std::string line = "N0CALL-9>APRS,WIDE1-1:!3530.00S/09715.00W-delayed";
-    core->Processline(line, "TNC");
+    core->processLine(line, "TNC");
     ASSERT_EQ(core->table().count(), 1);
     EXPECT_DOUBLE_EQ(core->table().row(1).latitude, -35.5);
     EXPECT_TRUE(written().empty());
 
-    core->Timer3_Timer();
+    core->cleanupTick();
     const auto placemarks = written();
     ASSERT_EQ(placemarks.size(), 1u);
     EXPECT_EQ(placemarks.front().name, QStringLiteral("N0CALL-9"));
@@ -329,7 +329,7 @@ TEST_F(KmlPushpinsTest, TheDelayedPassSkipsUnmonitoredRowsAndGoesOn)
     store("QUIET-2", 3, 3, 0, "not monitored");
     core->table().row(watched).monitor = true;
 
-    core->Timer3_Timer();
+    core->cleanupTick();
     const auto placemarks = written();
     ASSERT_EQ(placemarks.size(), 1u);
     EXPECT_EQ(placemarks.front().name, QStringLiteral("WATCHED"));
@@ -342,7 +342,7 @@ TEST_F(KmlPushpinsTest, WithoutTheDelayTheTimer3TickUploadsNothing)
     store("N0CALL", 1, 1, 0, "x");
     ASSERT_EQ(written().size(), 1u);
     core->pushpins().DeleteAllPushpins();
-    core->Timer3_Timer();
+    core->cleanupTick();
     EXPECT_TRUE(written().empty());
 }
 
@@ -387,11 +387,11 @@ TEST(KmlPushpinsKeywords, MappointWithPosdelayHoldsPositionsForTheTimer3Pass)
     ASSERT_TRUE(fixture.checked("mnuInterfacesMappointDelay"));
     ASSERT_FALSE(core.action(QStringLiteral("mnuInterfacesMappointDelay"))->isEnabled());
     std::string line = "N0CALL-9>APRS,WIDE1-1:!3530.00S/09715.00W-held";
-    core.Processline(line, "TNC");
+    core.processLine(line, "TNC");
     core.pushpins().flush();
     EXPECT_EQ(testing::ReadWithOgr(file).value_or(std::vector<OgrPlacemark>(9)).size(), 0u);
 
-    core.Timer3_Timer();
+    core.cleanupTick();
     core.pushpins().flush();
     EXPECT_EQ(testing::ReadWithOgr(file).value_or(std::vector<OgrPlacemark>{}).size(), 1u);
 }

@@ -22,7 +22,7 @@ const QByteArray kMonitorOn = QByteArray(4, '\0') + 'm' + QByteArray(31, '\0');
 
 class ForwardedLines : public LineForwarder {
 public:
-    void ForwardLine(std::string_view line, ForwardMode mode, int skipIndex) override
+    void forwardLine(std::string_view line, ForwardMode mode, int skipIndex) override
     {
         lines.push_back(std::string(line) + ' ' + std::to_string(static_cast<int>(mode)) + ' ' +
                         std::to_string(skipIndex));
@@ -110,7 +110,7 @@ TEST_F(AgwpeInCore, TheSecondTimerConnectsAgainAfterTheEngineComesBack)
     engine.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !core.agwpe().isConnected(); }, LoopbackPeer::kWaitMs));
     ASSERT_TRUE(engine.listen(port));
-    core.Timer2_Timer();
+    core.watchdogTick();
     ASSERT_TRUE(waitForMonitoring(2));
 }
 

@@ -166,8 +166,8 @@ TEST(AgwpeMonitorText, TextsMissingAPartAreRefused)
     }
 }
 
-// The link wired to a recording Processline (which turns down lines holding "BAD" and rewrites
-// what it is given), a recording forwarder and a log, and an engine of the test's own.
+// The link wired to a recording processLine (which rewrites what it is given), a recording forwarder and a
+// log, and an engine of the test's own.
 class AgwpeLink : public ::testing::Test {
 protected:
     AgwpeLink() : log(prompts, '.'), client(log, sink)
@@ -220,7 +220,7 @@ protected:
     LogFile log;
     LoopbackPeer engine;
     RecordingForwarder forwarder;
-    testing::RecordingSink sink{"BAD", "rewritten by Processline"};
+    testing::RecordingSink sink{"rewritten by processLine"};
     std::vector<std::string> &lines = sink.lines;
     std::vector<std::string> &sources = sink.sources;
     AgwpeClient client;
@@ -235,7 +235,7 @@ TEST_F(AgwpeLink, AsksForMonitoringOnEveryConnectionTheWatchdogMakes)
 
     // A tick while connected changes nothing. (The test's marker connection then takes the
     // engine's place of the link's.)
-    client.Watchdog();
+    client.watchdog();
     EXPECT_EQ(acceptedBeforeMarker(), 1);
 
     // The engine goes away and comes back on the same port; one tick brings the link back.
@@ -243,7 +243,7 @@ TEST_F(AgwpeLink, AsksForMonitoringOnEveryConnectionTheWatchdogMakes)
     engine.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !client.isConnected(); }, LoopbackPeer::kWaitMs));
     ASSERT_TRUE(engine.listen(port));
-    client.Watchdog();
+    client.watchdog();
     ASSERT_TRUE(engine.waitForClient(3));
     ASSERT_TRUE(engine.waitForReceived(kMonitorOn));
     EXPECT_EQ(engine.received, kMonitorOn);
@@ -260,7 +260,7 @@ TEST_F(AgwpeLink, AsksForMonitoringOnEveryConnectionTheWatchdogMakes)
                    engine.client->state() != QAbstractSocket::ConnectedState;
         },
         LoopbackPeer::kWaitMs));
-    client.Watchdog();
+    client.watchdog();
     EXPECT_EQ(acceptedBeforeMarker(), 3);
 }
 
@@ -280,7 +280,7 @@ TEST_F(AgwpeLink, SeveralFramesInOneReadAreAllTakenAndForwardedAsBuilt)
         expectedForwarded.push_back({frames[i].line, ForwardMode::Both, -1});
         expectedLog += "AGWPE Client" + QByteArray::fromStdString(frames[i].line) + "\r\n";
     }
-    // Processline rewrote its copy; what goes on is the line as the frame gave it.
+    // processLine rewrote its copy; what goes on is the line as the frame gave it.
     EXPECT_EQ(forwarder.lines, expectedForwarded);
     EXPECT_EQ(logged(), expectedLog);
 }
@@ -359,7 +359,7 @@ TEST_F(AgwpeLink, AFrameClaimingTooMuchClosesTheConnectionAndIsLogged)
         << logged().toStdString();
     // The switch stays on: the watchdog connects again, and the new stream starts clean.
     EXPECT_TRUE(client.mnuServerAGWPE()->isChecked());
-    client.Watchdog();
+    client.watchdog();
     ASSERT_TRUE(engine.waitForClient(2));
     ASSERT_TRUE(engine.waitForReceived(kMonitorOn));
     engine.send(frames.at(2).frame);
@@ -367,7 +367,7 @@ TEST_F(AgwpeLink, AFrameClaimingTooMuchClosesTheConnectionAndIsLogged)
     EXPECT_EQ(lines.back(), frames.at(2).line);
 }
 
-TEST_F(AgwpeLink, OnlyAcceptedLinesGoOn)
+TEST_F(AgwpeLink, EveryMonitoredLineGoesOnAsItCame)
 {
     connectLink();
     engine.send(testing::MakeAgwpeFrame(
@@ -375,7 +375,8 @@ TEST_F(AgwpeLink, OnlyAcceptedLinesGoOn)
                 testing::MakeAgwpeFrame(
                     'U', MonitorText(" 1:Fm K1ABC To APRS <UI pid=F0 Len=3 >[14:42:03]\r>good line\r")));
     ASSERT_TRUE(waitForLines(2));
-    const std::vector<Forwarded> expected{{"K1ABC>APRS:>good line", ForwardMode::Both, -1}};
+    const std::vector<Forwarded> expected{{"K1ABC>APRS:>BAD line", ForwardMode::Both, -1},
+                                          {"K1ABC>APRS:>good line", ForwardMode::Both, -1}};
     EXPECT_EQ(forwarder.lines, expected);
     // The log is closed: nothing is written.
     EXPECT_TRUE(logged().isEmpty());

@@ -25,7 +25,7 @@ using testing::AppFixture;
 
 class ForwardedLines : public LineForwarder {
 public:
-    void ForwardLine(std::string_view line, ForwardMode mode, int skipIndex) override
+    void forwardLine(std::string_view line, ForwardMode mode, int skipIndex) override
     {
         lines.push_back(std::string(line) + ' ' + std::to_string(static_cast<int>(mode)) + ' ' +
                         std::to_string(skipIndex));
@@ -129,7 +129,7 @@ TEST_F(AgwpePeers, HeardPacketsBecomeStationsAndTheLinkSurvivesTheEnginesRestart
     // The engine restarts: one tick of the second timer after it is back brings the link back.
     ASSERT_EQ(startEngine(), 0) << output;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !core.agwpe().isConnected(); }, 15000));
-    core.Timer2_Timer();
+    core.watchdogTick();
     ASSERT_EQ(waitForMonitoring(), 0) << output;
     ASSERT_EQ(send({QStringLiteral("K2XYZ>APRS:!4903.50N/07201.75W-after the restart")}), 0) << output;
     ASSERT_TRUE(QTest::qWaitFor([&] { return core.table().FindStationRow("K2XYZ") > 0; }, 15000));

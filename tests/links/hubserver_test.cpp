@@ -74,7 +74,7 @@ protected:
     void upload(const std::string &line)
     {
         std::string copy = line;
-        core().Processline(copy, "test");
+        core().processLine(copy, "test");
     }
 
     AppFixture fixture;
@@ -324,7 +324,7 @@ TEST_F(HubServerTest, ALargeDumpIsSentAsTheClientReadsAndLinesFollowIt)
     auto client = connect();
     // Lines forwarded while the dump is under way wait behind it.
     for (int i = 0; i < 100; ++i)
-        hub().ForwardLine("LATE>APRS:>" + std::to_string(i), ForwardMode::ClientsOnly, -1);
+        hub().forwardLine("LATE>APRS:>" + std::to_string(i), ForwardMode::ClientsOnly, -1);
     EXPECT_LT(pool().bufferedBytes(), ClientPool::kSendCap);
     ASSERT_TRUE(client->waitLines(kStations + 100, 60000));
     EXPECT_EQ(client->lines[0].substr(0, 3), "S0>");
@@ -343,7 +343,7 @@ TEST_F(HubServerTest, AHundredAndOneVerifiedClientsGetEveryLineAndTheNextIsRefus
     HubClient extra(hub().hubPort());
     EXPECT_TRUE(extra.waitClosed());
     EXPECT_EQ(pool().openCount(), ClientPool::kMaxClients);
-    EXPECT_NE(hub().statusText().indexOf(QStringLiteral("refused")), -1);
+    EXPECT_NE(hub().status().text().indexOf(QStringLiteral("refused")), -1);
     // Trackers have places of their own.
     auto tracker = connect(true);
     tracker->sendLine("#NID,TRK-9");
@@ -358,7 +358,7 @@ TEST_F(HubServerTest, AHundredAndOneVerifiedClientsGetEveryLineAndTheNextIsRefus
     constexpr int kBatches = 20, kPerBatch = 50;
     for (int b = 0; b < kBatches; ++b) {
         for (int i = 0; i < kPerBatch; ++i)
-            hub().ForwardLine("K1ABC>APRS:>line " + std::to_string(b * kPerBatch + i),
+            hub().forwardLine("K1ABC>APRS:>line " + std::to_string(b * kPerBatch + i),
                               ForwardMode::ClientsOnly, -1);
         for (auto &client : clients)
             ASSERT_TRUE(client->waitLines(static_cast<std::size_t>((b + 1) * kPerBatch)));
@@ -400,12 +400,12 @@ TEST_F(HubServerTest, AClientThatNeverReadsIsCutOffAndTheOthersLoseNothing)
     constexpr int kBatches = 80, kPerBatch = 100; // 8 MB in all, far past the cap
     for (int n = 0; n < kBatches; ++n) {
         for (int i = 0; i < kPerBatch; ++i)
-            hub().ForwardLine("K1ABC>APRS:>" + payload, ForwardMode::ClientsOnly, -1);
+            hub().forwardLine("K1ABC>APRS:>" + payload, ForwardMode::ClientsOnly, -1);
         ASSERT_TRUE(a->waitLines(static_cast<std::size_t>((n + 1) * kPerBatch)));
         ASSERT_TRUE(b->waitLines(static_cast<std::size_t>((n + 1) * kPerBatch)));
     }
     EXPECT_FALSE(pool().isConnected(0));
-    EXPECT_NE(hub().statusText().indexOf(QStringLiteral("not reading")), -1);
+    EXPECT_NE(hub().status().text().indexOf(QStringLiteral("not reading")), -1);
     EXPECT_EQ(a->lines.size(), std::size_t{kBatches * kPerBatch});
     EXPECT_EQ(b->lines.size(), std::size_t{kBatches * kPerBatch});
 }
@@ -429,7 +429,7 @@ TEST_F(HubServerTest, ReadingClientsAreNotCutWhenAnotherSendsMegabytesAtOnce)
     }
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(pool().isConnected(i));
-    EXPECT_TRUE(hub().statusText().isEmpty()) << hub().statusText().toStdString();
+    EXPECT_TRUE(hub().status().text().isEmpty()) << hub().status().text().toStdString();
 }
 
 TEST_F(HubServerTest, TenMegabytesWithoutALineEndAreSurvived)
@@ -461,13 +461,14 @@ TEST_F(HubServerTest, ATakenPortIsReportedAndRetriedBySwitchingOffAndOn)
     core().action(QStringLiteral("mnuHubListening"))->trigger(); // on, but the port is taken
     EXPECT_TRUE(fixture.checked("mnuHubListening"));
     EXPECT_FALSE(hub().hubListening());
-    EXPECT_NE(hub().statusText().indexOf(QString::number(port)), -1) << hub().statusText().toStdString();
+    EXPECT_NE(hub().status().text().indexOf(QString::number(port)), -1)
+        << hub().status().text().toStdString();
     squatter.close();
     core().action(QStringLiteral("mnuHubListening"))->trigger();
     core().action(QStringLiteral("mnuHubListening"))->trigger();
     EXPECT_TRUE(hub().hubListening());
     EXPECT_EQ(hub().hubPort(), port);
-    EXPECT_TRUE(hub().statusText().isEmpty());
+    EXPECT_TRUE(hub().status().text().isEmpty());
     core().action(QStringLiteral("mnuLogOpen"))->trigger();
     QFile log(fixture.dir.filePath(QStringLiteral("log.txt")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -519,7 +520,7 @@ TEST_F(HubServerTest, EachListenersStateSaysItsPortOrWhyItIsNotListeningUntilIts
         other->trigger();
         other->trigger();
         ASSERT_TRUE(other->isChecked());
-        EXPECT_TRUE(hub().statusText().isEmpty()) << hub().statusText().toStdString();
+        EXPECT_TRUE(hub().status().text().isEmpty()) << hub().status().text().toStdString();
         EXPECT_TRUE(state.text().startsWith(failed)) << state.text().toStdString();
 
         squatter.close();
@@ -601,7 +602,7 @@ TEST_F(HubServerTest, StrangersCannotHoldThePlaces)
         ASSERT_TRUE(more.back()->waitConnected());
         ASSERT_TRUE(QTest::qWaitFor([&] { return closed(false) == i + 2; })) << i;
     }
-    hub().ForwardLine("K1ABC>APRS:>still here", ForwardMode::ClientsOnly, -1);
+    hub().forwardLine("K1ABC>APRS:>still here", ForwardMode::ClientsOnly, -1);
     ASSERT_TRUE(verified->waitLines(2));
     EXPECT_EQ(verified->lines.back(), "K1ABC>APRS:>still here");
     EXPECT_EQ(tracker->socket.state(), QAbstractSocket::ConnectedState);
@@ -623,7 +624,7 @@ TEST_F(HubServerTest, OneAddressHoldsAtMostItsShareAndAConnectionMustLogInInTime
     second->sendLine("#NID,TRK-1");
     EXPECT_TRUE(third->waitClosed());
     EXPECT_TRUE(elsewhere.waitClosed());
-    hub().ForwardLine("K1ABC>APRS:>logged in", ForwardMode::ClientsOnly, -1);
+    hub().forwardLine("K1ABC>APRS:>logged in", ForwardMode::ClientsOnly, -1);
     ASSERT_TRUE(first->waitLines(2));
     EXPECT_EQ(first->lines.back(), "K1ABC>APRS:>logged in");
     EXPECT_EQ(second->socket.state(), QAbstractSocket::ConnectedState);
@@ -635,7 +636,7 @@ TEST_F(HubServerTest, TheHistoryIsTheNewestLinesThatFitItsBudget)
     pool().setDumpBytes(1000);
     const auto heard = [&](const std::string &line, double when) {
         std::string copy = line;
-        core().Processline(copy, "test", when, 0);
+        core().processLine(copy, "test", when, 0);
     };
     for (int i = 0; i < 200; ++i)
         heard("S" + std::to_string(i) + ">APRS:!4903.50N/07201.75W-" + std::string(40, 'x'), 45000 + i / 1e4);
@@ -645,7 +646,7 @@ TEST_F(HubServerTest, TheHistoryIsTheNewestLinesThatFitItsBudget)
     for (int i = 0; i < 5; ++i)
         heard("S" + std::to_string(i) + ">APRS:!4904.50N/07201.75W-" + std::string(40, 'y'), 46000);
     auto client = connect();
-    hub().ForwardLine("END>APRS:>end", ForwardMode::ClientsOnly, -1);
+    hub().forwardLine("END>APRS:>end", ForwardMode::ClientsOnly, -1);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !client->lines.empty() && client->lines.back() == "END>APRS:>end"; }));
     client->lines.pop_back();
@@ -665,7 +666,7 @@ TEST_F(HubServerTest, TheHistoryIsTheNewestLinesThatFitItsBudget)
 TEST_F(HubServerTest, TheHistoryGoesOnlyWhileItsItemIsTicked)
 {
     std::string line = "K1OLD>APRS:!4903.50N/07201.75W-heard before";
-    core().Processline(line, "test");
+    core().processLine(line, "test");
     std::vector<std::unique_ptr<HubClient>> clients;
     for (const bool dump : {true, false}) {
         SCOPED_TRACE(dump);
@@ -673,7 +674,7 @@ TEST_F(HubServerTest, TheHistoryGoesOnlyWhileItsItemIsTicked)
         EXPECT_EQ(hub().mnuHubHistory()->isChecked(), dump);
         clients.push_back(connect());
         HubClient *client = clients.back().get();
-        hub().ForwardLine("END>APRS:>end", ForwardMode::ClientsOnly, -1);
+        hub().forwardLine("END>APRS:>end", ForwardMode::ClientsOnly, -1);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !client->lines.empty() && client->lines.back() == "END>APRS:>end"; }));
         EXPECT_EQ(client->lines.size(), dump ? 2U : 1U);
@@ -692,7 +693,7 @@ TEST_F(HubServerTest, TheHubGreetsAndKeepsIdleClientsAlive)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !busy->hubComments.empty(); }));
     // Lines every 50 ms to the busy client alone (the idle one is left out as their sender would be).
     while (idle->hubComments.size() < 4) {
-        hub().ForwardLine("K1ABC>APRS:>busy", ForwardMode::ClientsOnly, 0);
+        hub().forwardLine("K1ABC>APRS:>busy", ForwardMode::ClientsOnly, 0);
         QTest::qWait(50);
     }
     const std::string greeting = "# KepAPRS " + std::string(AppCore::kVersion);

@@ -25,15 +25,16 @@ namespace {
 
 using testing::LoopbackPeer;
 
-// One link under a common face.
-struct Link {
+// One link as the program sees every link, with the socket it connects out on.
+struct Outgoing {
     std::string name;
-    QObject *object;
-    QAction *item;
-    std::function<void()> watchdog;
+    Link *link;
     std::function<QTcpSocket &()> socket;
-    std::function<QString()> status;
     QByteArray logLabel; // what starts its log lines
+
+    QAction *item() const { return link->linkSwitch(); }
+    void watchdog() const { link->watchdog(); }
+    QString status() const { return link->status().text(); }
 };
 
 class OutgoingLinks : public ::testing::Test {
@@ -53,21 +54,15 @@ protected:
     }
 
     // Every link, aimed at `port` on loopback.
-    std::vector<Link> links(quint16 port)
+    std::vector<Outgoing> links(quint16 port)
     {
         server.SetServerAddress(QStringLiteral("127.0.0.1:%1").arg(port));
         agwpe.setEngine(QStringLiteral("127.0.0.1"), port);
         tncDevice = QStringLiteral("tcp:127.0.0.1:%1").arg(port);
         return {
-            {"internet server", &server, server.mnuServerConnect(), [this] { server.Watchdog(); },
-             [this]() -> QTcpSocket & { return server.socket(); }, [this] { return server.statusText(); },
-             "TCP Client"},
-            {"packet engine", &agwpe, agwpe.mnuServerAGWPE(), [this] { agwpe.Watchdog(); },
-             [this]() -> QTcpSocket & { return agwpe.wsAGWPE(); }, [this] { return agwpe.statusText(); },
-             "AGWPE Client"},
-            {"KISS TNC", &tnc, tnc.mnuTncConnect(), [this] { tnc.Watchdog(); },
-             [this]() -> QTcpSocket & { return tnc.tcpSocket(); }, [this] { return tnc.statusText(); },
-             "KISS TNC"},
+            {"internet server", &server, [this]() -> QTcpSocket & { return server.socket(); }, "TCP Client"},
+            {"packet engine", &agwpe, [this]() -> QTcpSocket & { return agwpe.wsAGWPE(); }, "AGWPE Client"},
+            {"KISS TNC", &tnc, [this]() -> QTcpSocket & { return tnc.tcpSocket(); }, "KISS TNC"},
         };
     }
 
@@ -91,15 +86,15 @@ protected:
 TEST_F(OutgoingLinks, EveryConnectionAsksTheSystemForKeepAliveProbes)
 {
     LoopbackPeer peer;
-    for (const Link &link : links(peer.port())) {
+    for (const Outgoing &link : links(peer.port())) {
         SCOPED_TRACE(link.name);
-        link.item->trigger();
-        ASSERT_TRUE(link.item->isChecked());
+        link.item()->trigger();
+        ASSERT_TRUE(link.item()->isChecked());
         ASSERT_TRUE(peer.waitForClient(peer.accepted + 1));
         ASSERT_TRUE(QTest::qWaitFor([&] { return link.socket().state() == QAbstractSocket::ConnectedState; },
                                     LoopbackPeer::kWaitMs));
         EXPECT_EQ(link.socket().socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
-        link.item->trigger();
+        link.item()->trigger();
     }
 }
 
@@ -109,13 +104,13 @@ TEST_F(OutgoingLinks, AFailedConnectIsSaidOnceWithTheAddressAndTheReasonUntilItW
     const quint16 port = peer.port();
     peer.stop();
     const QString where = QStringLiteral("127.0.0.1:%1").arg(port);
-    for (const Link &link : links(port)) {
+    for (const Outgoing &link : links(port)) {
         SCOPED_TRACE(link.name);
-        QSignalSpy said(link.object, SIGNAL(statusChanged(QString)));
+        QSignalSpy said(&link.link->status(), &LinkStatus::changed);
         QSignalSpy failed(&link.socket(), &QAbstractSocket::errorOccurred);
         const QByteArray logged = link.logLabel + " cannot connect to " + where.toLatin1() + ": ";
 
-        link.item->trigger();
+        link.item()->trigger();
         // The watchdog meets the same failure tick after tick.
         for (int attempt = 1; attempt <= 3; ++attempt) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() >= attempt; }, LoopbackPeer::kWaitMs));
@@ -151,8 +146,8 @@ TEST_F(OutgoingLinks, AFailedConnectIsSaidOnceWithTheAddressAndTheReasonUntilItW
         EXPECT_EQ(link.status(), text);
         EXPECT_EQ(logText().count(logged), 2);
 
-        link.item->trigger();
-        EXPECT_FALSE(link.item->isChecked());
+        link.item()->trigger();
+        EXPECT_FALSE(link.item()->isChecked());
         EXPECT_EQ(link.status(), QString()) << "switched off, nothing is wrong";
     }
     EXPECT_TRUE(reports.empty()) << "no message box for what the watchdog meets again and again";

@@ -123,7 +123,7 @@ const Post kPosts[] = {
      "N0CALL-8>APRS:!4903.50N/07201.75W-"},
     {"a percent escape kept", "/GPS?UN=N0CALL-9&PW=x&CDS=!4903.50N/07201.75W-on%20air", kOk, "N0CALL-9",
      "N0CALL-9>APRS:!4903.50N/07201.75W-on%20air"},
-    // Processline adds the motion to its copy; what goes on is the line as posted.
+    // processLine adds the motion to its copy; what goes on is the line as posted.
     {"a moving station", "/GPS?UN=N0CALL-6&PW=x&CDS=!4903.50N/07201.75W-088/036", kOk, "N0CALL-6",
      "N0CALL-6>APRS:!4903.50N/07201.75W-088/036"},
     {"UN= last", "/GPS?PW=x&CDS=!4903.50N/07201.75W-&UN=N0CALL-1", kError, "", ""},
@@ -273,10 +273,10 @@ TEST_F(PositionListenerTest, WhatIsNotAGetOrPostIsNotAnsweredAndLeftToTheCleanup
     socket.write("HEAD /GPS?UN=N0CALL-7&CDS=!4903.50N/07201.75W> HTTP/1.0\r\n\r\n");
     socket.flush();
     ASSERT_TRUE(QTest::qWaitFor([&] { return listener().openConnections() == 1; }, kWaitMs));
-    core().Timer3_Timer();
+    core().cleanupTick();
     EXPECT_EQ(listener().openConnections(), 1);
     fixture.clock.msecs += PositionListener::kMaxAgeMs + 1000;
-    core().Timer3_Timer();
+    core().cleanupTick();
     EXPECT_EQ(listener().openConnections(), 0);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
@@ -361,10 +361,10 @@ TEST_F(PositionListenerTest, SilentConnectionsAreCappedAndClosedByTheCleanup)
     EXPECT_TRUE(QTest::qWaitFor([&] { return closedClients() == kClients - kOpenAtMost; }, kWaitMs));
 
     // Not old enough yet.
-    core().Timer3_Timer();
+    core().cleanupTick();
     EXPECT_EQ(listener().openConnections(), kOpenAtMost);
     fixture.clock.msecs += PositionListener::kMaxAgeMs + 1;
-    core().Timer3_Timer();
+    core().cleanupTick();
     EXPECT_EQ(listener().openConnections(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return closedClients() == kClients; }, kWaitMs));
 
@@ -422,7 +422,7 @@ TEST_F(PositionListenerTest, TheLogFollowsEveryConnection)
     silent.connectToHost(QHostAddress::LocalHost, listener().port());
     ASSERT_TRUE(QTest::qWaitFor([&] { return listener().openConnections() == 1; }, kWaitMs));
     fixture.clock.msecs += PositionListener::kMaxAgeMs + 1;
-    core().Timer3_Timer();
+    core().cleanupTick();
 
     const QByteArray log = logText();
     const QByteArray expected = "sckWS_connectrequest 0 0\r\n"
@@ -480,7 +480,8 @@ TEST_F(PositionListenerTest, TheItemStopsAndStartsTheListener)
 {
     EXPECT_TRUE(fixture.checked("mnuZerERO"));
     EXPECT_TRUE(listener().isListening());
-    EXPECT_EQ(listener().statusText(), QStringLiteral("ZerERO listening on port %1").arg(listener().port()));
+    EXPECT_EQ(listener().status().text(),
+              QStringLiteral("ZerERO listening on port %1").arg(listener().port()));
     QTcpSocket silent;
     silent.connectToHost(QHostAddress::LocalHost, listener().port());
     ASSERT_TRUE(QTest::qWaitFor([&] { return listener().openConnections() == 1; }, kWaitMs));
@@ -491,7 +492,7 @@ TEST_F(PositionListenerTest, TheItemStopsAndStartsTheListener)
     EXPECT_EQ(listener().port(), 0);
     EXPECT_EQ(listener().openConnections(), 0);
     EXPECT_EQ(listener().connectionCount(), 0);
-    EXPECT_TRUE(listener().statusText().isEmpty());
+    EXPECT_TRUE(listener().status().text().isEmpty());
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return silent.state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
 }
@@ -548,7 +549,7 @@ TEST(PositionListenerPorts, TheSearchEndsAndSaysSoWhenNoPortCanBeHad)
                                        .arg(taken.first)
                                        .arg(taken.first + PositionListener::kPortAttempts - 1)))
         << message.toStdString();
-    EXPECT_EQ(core.positionListener().statusText(), message);
+    EXPECT_EQ(core.positionListener().status().text(), message);
 }
 
 TEST(PositionListenerPorts, ItsStateSaysWhereItListensOrWhyNotUntilTheItemIsUsedAgain)

@@ -46,7 +46,8 @@ class RinoLinkTest : public ::testing::Test {
 protected:
     RinoLinkTest()
         : settings(stations.dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat),
-          link(stations.store, stations.localTime, stations.text2, settings, kControlPeriodMs)
+          link(stations.store, stations.localTime, stations.text2, settings, stations.processor, stations.log,
+               kControlPeriodMs)
     {
         link.setForwarder(&forwarder);
         QObject::connect(&stations.text2, &TextBox::changed,

@@ -125,9 +125,9 @@ TEST_F(ServerAnswerTest, TheServersAnswersBecomeTextsForTheUser)
         EXPECT_EQ(lastings.empty() ? QString() : lastings.back(), c.lasting);
         // The link's own status says what it said before.
         if (c.user[0] == 0)
-            EXPECT_TRUE(client.statusText().contains(QStringLiteral("receive-only as N0CALL")));
+            EXPECT_TRUE(client.status().text().contains(QStringLiteral("receive-only as N0CALL")));
         else
-            EXPECT_EQ(client.statusText(), QString());
+            EXPECT_EQ(client.status().text(), QString());
         client.mnuServerConnect()->trigger();
         EXPECT_EQ(client.answerText(), QString()) << "switched off, nothing is left to act on";
     }
@@ -157,11 +157,11 @@ TEST_F(ServerAnswerTest, AnUnverifiedLoginIsSaidUntilTheConnectionEnds)
                                 LoopbackPeer::kWaitMs));
     EXPECT_EQ(client.answerText(), QString());
     EXPECT_EQ(lastings, (std::vector<QString>{kUnverified, QString()}));
-    EXPECT_EQ(client.statusText(), QStringLiteral("Server: connection lost — reconnecting"));
+    EXPECT_EQ(client.status().text(), QStringLiteral("Server: connection lost — reconnecting"));
 
     // The next login starts afresh, and this time the passcode is right.
     peer.banner = "# logresp VK2ABC verified, server T2TEST\r\n";
-    client.Watchdog();
+    client.watchdog();
     ASSERT_TRUE(peer.waitForClient(2));
     ASSERT_TRUE(peer.waitForReceived(QByteArray("user ")));
     EXPECT_EQ(client.answerText(), QString());
@@ -199,7 +199,7 @@ TEST_F(ServerAnswerTest, SwitchedOffByTheUserNoConnectionIsSaidLost)
 {
     connectAs("VK2ABC 12345");
     client.mnuServerConnect()->trigger();
-    EXPECT_EQ(client.statusText(), QString());
+    EXPECT_EQ(client.status().text(), QString());
 }
 
 } // namespace

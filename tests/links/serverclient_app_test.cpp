@@ -77,7 +77,7 @@ TEST_F(ServerLinkInCore, TheKeepAliveGoesOutOnlyWhileIconsDecay)
     for (const bool decay : {false, true}) {
         SCOPED_TRACE(decay);
         AppCore &core = startConnected(decay ? QStringLiteral("connect decay") : QStringLiteral("connect"));
-        core.Timer1_Timer();
+        core.decayTick();
         // A line sent after the tick shows that everything the tick sent has arrived.
         core.serverClient().SendToServer("A>B:after the tick");
         const QByteArray expected =
@@ -96,7 +96,7 @@ TEST_F(ServerLinkInCore, TheSecondTimerConnectsAgainAfterTheServerComesBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return core.serverClient().state() != ServerClient::State::Connected; },
                                 LoopbackPeer::kWaitMs));
     ASSERT_TRUE(peer.listen(port));
-    core.Timer2_Timer();
+    core.watchdogTick();
     ASSERT_TRUE(peer.waitForClient(2));
     ASSERT_TRUE(peer.waitForReceived(kLogin + kOnConnect));
 }

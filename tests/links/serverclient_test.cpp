@@ -27,8 +27,7 @@ using testing::Forwarded;
 using testing::LoopbackPeer;
 using testing::RecordingForwarder;
 
-// A client wired to a recording Processline (which turns down lines holding "BAD") and a
-// recording forwarder, and a peer to talk to.
+// A client wired to a recording processLine and a recording forwarder, and a peer to talk to.
 class ServerClientTest : public ::testing::Test {
 protected:
     ServerClientTest() : log(prompts, '.'), client(log, sink, "1.0.109")
@@ -72,7 +71,7 @@ protected:
     testing::ScriptedPrompts prompts;
     LogFile log;
     RecordingForwarder forwarder;
-    testing::RecordingSink sink{"BAD", "rewritten by Processline"};
+    testing::RecordingSink sink{"rewritten by processLine"};
     std::vector<std::string> &lines = sink.lines;
     std::vector<std::string> &sources = sink.sources;
     LoopbackPeer peer;
@@ -125,7 +124,7 @@ TEST_F(ServerClientTest, TheLoginAndTheOnConnectLineGoOncePerConnectionAtTheFirs
         EXPECT_EQ(peer.received, c.expected + "PING\r\n");
         switchOff();
     }
-    // The comment lines go to Processline like every other line.
+    // The comment lines go to processLine like every other line.
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0], "# aprsc 2.1.x");
     EXPECT_EQ(lines[1], "# logresp N0CALL verified, server T2TEST");
@@ -183,11 +182,11 @@ TEST_F(ServerClientTest, WithoutLoginDetailsNothingGoesUpAndTheStatusSaysSo)
         ASSERT_TRUE(peer.waitForReceived(expected));
         EXPECT_EQ(peer.received, expected);
         if (c.receiveOnly) {
-            EXPECT_TRUE(client.statusText().contains(QStringLiteral("receive-only as N0CALL")))
-                << client.statusText().toStdString();
-            EXPECT_TRUE(client.statusText().contains(QStringLiteral("callsign and passcode")));
+            EXPECT_TRUE(client.status().text().contains(QStringLiteral("receive-only as N0CALL")))
+                << client.status().text().toStdString();
+            EXPECT_TRUE(client.status().text().contains(QStringLiteral("callsign and passcode")));
         } else {
-            EXPECT_EQ(client.statusText(), QString());
+            EXPECT_EQ(client.status().text(), QString());
         }
         switchOff();
     }
@@ -197,7 +196,7 @@ TEST_F(ServerClientTest, AServerThatStopsReadingIsDroppedAndTheWatchdogConnectsA
 {
     openLog();
     peer.reading = false;
-    QSignalSpy said(&client, &ServerClient::statusChanged);
+    QSignalSpy said(&client.status(), &LinkStatus::changed);
     switchOn();
     ASSERT_TRUE(peer.waitForClient());
     ASSERT_TRUE(waitForLines(1));
@@ -226,7 +225,7 @@ TEST_F(ServerClientTest, AServerThatStopsReadingIsDroppedAndTheWatchdogConnectsA
         << logText().toStdString();
 
     peer.reading = true;
-    client.Watchdog();
+    client.watchdog();
     ASSERT_TRUE(peer.waitForClient(2));
     ASSERT_TRUE(peer.waitForReceived(QByteArray("user N0CALL pass 12345 VERS KepAPRS 1.0.109\n\r\n")));
     client.SendToServer("A>B:after");
@@ -239,7 +238,7 @@ TEST_F(ServerClientTest, AServerThatFallsSilentIsConnectedToAgain)
     openLog();
     constexpr int kSilenceMs = 1000;
     client.setSilenceLimit(kSilenceMs);
-    QSignalSpy said(&client, &ServerClient::statusChanged);
+    QSignalSpy said(&client.status(), &LinkStatus::changed);
     switchOn();
     ASSERT_TRUE(peer.waitForClient());
     ASSERT_TRUE(waitForLines(1));
@@ -318,9 +317,10 @@ TEST_F(ServerClientTest, PacketsGoToTheHubClientsOnlyAndTheServersCommentsToNobo
     peer.send("# logresp N0CALL unverified, server T2TEST\r\nA>B:!4903.50N/07201.75W-good\r\nA>B:BAD\r\n"
               "# aprsc 2.1.x 13 Dec 2026 18:31:24 GMT T2TEST 127.0.0.1:14580\r\nC>D:>status\r\n");
     ASSERT_TRUE(waitForLines(6));
-    // The forwarder gets the line as it came, not the copy Processline rewrote.
+    // The forwarder gets the line as it came, not the copy processLine rewrote.
     EXPECT_EQ(forwarder.lines,
               (std::vector<Forwarded>{{"A>B:!4903.50N/07201.75W-good", ForwardMode::ClientsOnly, -1},
+                                      {"A>B:BAD", ForwardMode::ClientsOnly, -1},
                                       {"C>D:>status", ForwardMode::ClientsOnly, -1}}));
 }
 
@@ -358,7 +358,7 @@ TEST_F(ServerClientTest, APartLineDoesNotOutliveItsConnection)
             peer.dropClient();
             ASSERT_TRUE(QTest::qWaitFor([&] { return client.state() != ServerClient::State::Connected; },
                                         LoopbackPeer::kWaitMs));
-            client.Watchdog();
+            client.watchdog();
         }
         ASSERT_TRUE(peer.waitForClient(peer.accepted + 1));
         peer.send("A>B:fresh\r\n");
@@ -432,14 +432,14 @@ TEST_F(ServerClientTest, DataWhileSwitchedOffClosesTheSocket)
 TEST_F(ServerClientTest, TheWatchdogConnectsAgainWhenTheServerIsBack)
 {
     const quint16 port = peer.port();
-    client.Watchdog(); // switched off: stays closed
+    client.watchdog(); // switched off: stays closed
     EXPECT_EQ(client.state(), ServerClient::State::Closed);
     EXPECT_EQ(peer.accepted, 0);
 
     switchOn();
     ASSERT_TRUE(peer.waitForClient());
     ASSERT_TRUE(waitForState(ServerClient::State::Connected));
-    client.Watchdog(); // a working stream is left alone
+    client.watchdog(); // a working stream is left alone
     ASSERT_TRUE(peer.waitForReceived(1));
     EXPECT_EQ(peer.accepted, 1);
 
@@ -451,11 +451,11 @@ TEST_F(ServerClientTest, TheWatchdogConnectsAgainWhenTheServerIsBack)
         },
         LoopbackPeer::kWaitMs));
     // While the server is away the attempts fail, and the link says so.
-    client.Watchdog();
+    client.watchdog();
     ASSERT_TRUE(waitForState(ServerClient::State::Error));
 
     ASSERT_TRUE(peer.listen(port));
-    client.Watchdog();
+    client.watchdog();
     ASSERT_TRUE(peer.waitForClient(2));
     ASSERT_TRUE(peer.waitForReceived(QByteArray("user N0CALL pass 12345 VERS KepAPRS 1.0.109\n\r\n")));
     EXPECT_EQ(client.state(), ServerClient::State::Connected);

@@ -108,6 +108,7 @@ TEST_F(TncLinkTest, TextModeInitialisesTheTncAndCutsItsLinesFromPiecesOfAnySize)
         setDevice(pty.name(), 4800);
         core().action(QStringLiteral("mnuTncConnect"))->trigger();
         ASSERT_TRUE(fixture.checked("mnuTncConnect"));
+        EXPECT_EQ(tnc().transport(), TncLink::Transport::SerialText);
         EXPECT_EQ(tnc().MSComm1().baudRate(), 4800);
         EXPECT_EQ(tnc().MSComm1().parity(), QSerialPort::NoParity);
         EXPECT_EQ(tnc().MSComm1().dataBits(), QSerialPort::Data8);
@@ -148,6 +149,7 @@ TEST_F(TncLinkTest, KissModeSendsNothingAndForwardsEachFrameAsReceived)
     core().action(QStringLiteral("mnuTNCKiss"))->trigger();
     core().action(QStringLiteral("mnuTncConnect"))->trigger();
     ASSERT_TRUE(fixture.checked("mnuTncConnect"));
+    EXPECT_EQ(tnc().transport(), TncLink::Transport::SerialKiss);
     const QByteArray frames = KissFrame("N0CALL", 0, "!4903.50N/07201.75W-first packet") +
                               KissFrame("K1ABC", 7, "=4903.50N/07202.75W>second \xC0\xDB packet");
     WriteInPieces(pty, frames, 5);
@@ -172,6 +174,8 @@ TEST_F(TncLinkTest, KissOverTcpReadsFramesAndReconnectsOnTheWatchdog)
     setDevice(QStringLiteral("tcp:127.0.0.1:%1").arg(server.serverPort()));
     core().action(QStringLiteral("mnuTncConnect"))->trigger();
     ASSERT_TRUE(fixture.checked("mnuTncConnect"));
+    // KISS whatever the mode item says: a software TNC speaks nothing else.
+    EXPECT_EQ(tnc().transport(), TncLink::Transport::TcpKiss);
     for (const char *call : {"N0CALL", "K1ABC"}) {
         SCOPED_TRACE(call);
         ASSERT_TRUE(server.waitForNewConnection(10000));
@@ -185,7 +189,7 @@ TEST_F(TncLinkTest, KissOverTcpReadsFramesAndReconnectsOnTheWatchdog)
         peer->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !tnc().isOpen(); }, 10000));
         EXPECT_TRUE(fixture.checked("mnuTncConnect"));
-        core().Timer2_Timer();
+        core().watchdogTick();
     }
 }
 

@@ -146,7 +146,7 @@ TEST_F(TncPeers, TheKissTcpLinkSurvivesTheEnginesRestart)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             if (!core().tnc().isOpen())
-                core().Timer2_Timer();
+                core().watchdogTick();
             return core().tnc().isOpen();
         },
         15000));

@@ -285,7 +285,7 @@ TEST_F(UiViewLinkTest, APublisherThatStartsLaterIsFoundByTheWatchdogAndEveryText
     ASSERT_TRUE(publisher.said("end of input")) << publisher.saidSoFar().toStdString();
     EXPECT_TRUE(forwarder.lines.empty());
 
-    core().Timer2_Timer();
+    core().watchdogTick();
     ASSERT_TRUE(waitForwarded(ExpectedForwards().size()));
     EXPECT_EQ(forwarder.lines, ExpectedForwards());
     expectStationsFromUiView();
@@ -302,7 +302,7 @@ TEST_F(UiViewLinkTest, APublisherThatStartsLaterIsFoundByTheWatchdogAndEveryText
     ASSERT_TRUE(QTest::qWaitFor([&] { return !link().isConnected(); }, 10000));
     PublisherRun next(name);
     ASSERT_TRUE(next.start());
-    core().Timer2_Timer();
+    core().watchdogTick();
     next.write(kFormA + '\0');
     next.endInput();
     ASSERT_TRUE(waitForwarded(ExpectedForwards().size() + 1));
@@ -374,8 +374,8 @@ TEST_F(UiViewLinkTest, TheLinkJoinsPiecesOfATextAndDropsATextWithoutEnd)
     EXPECT_FALSE(log.contains("xxxxx"));
 }
 
-// The link alone, with a Processline that refuses every line and rewrites what it is given.
-TEST(UiViewLinkAlone, ForwardsEveryLineAsBuiltWhateverProcesslineSays)
+// The link alone, with a processLine that rewrites what it is given.
+TEST(UiViewLinkAlone, ForwardsEveryLineAsBuiltNotAsTheProcessorRewroteIt)
 {
     const RuntimeFolder runtime;
     const QString name = UniqueName();
@@ -384,7 +384,6 @@ TEST(UiViewLinkAlone, ForwardsEveryLineAsBuiltWhateverProcesslineSays)
     testing::ScriptedPrompts prompts;
     LogFile log(prompts, '.');
     testing::RecordingSink sink;
-    sink.refuseAll = true;
     sink.rewrite = "rewritten";
     UiViewLink link(log, sink);
     RecordingForwarder forwarder;

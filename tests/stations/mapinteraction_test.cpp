@@ -248,6 +248,36 @@ TEST(MapInteraction, WaypointAddStoresAYellowStationAndAnnouncesIt)
     EXPECT_EQ(s.forwarder.lines, (std::vector<Forwarded>{{line, ForwardMode::Both, -1}}));
 }
 
+// A place goes up in the user's name: only what an internet server takes as a packet goes there;
+// anything else still reaches the local clients, and a name no line can carry goes nowhere.
+TEST(MapInteraction, APlacedStationGoesUpOnlyUnderANameAServerTakes)
+{
+    const struct {
+        const char *name;
+        std::vector<ForwardMode> modes;
+    } cases[] = {
+        {"VK2ABC-9", {ForwardMode::Both}},
+        {"my place", {ForwardMode::ClientsOnly}},
+        {"vk2abc", {ForwardMode::ClientsOnly}},
+        {"TOOLONGNAME", {ForwardMode::ClientsOnly}},
+        {"A\x01"
+         "B",
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Interaction s;
+        s.connectMap();
+        s.kep.doubleClick(-33.5, 151);
+        s.prompts.answers = {QString::fromLatin1(c.name)};
+        s.interaction.mnuAddWaypoint()->trigger();
+        std::vector<ForwardMode> modes;
+        for (const Forwarded &f : s.forwarder.lines)
+            modes.push_back(f.mode);
+        EXPECT_EQ(modes, c.modes);
+    }
+}
+
 TEST(MapInteraction, WaypointAddDoesNothingWhenTheAnswerIsEmptyOrCancelled)
 {
     Interaction s;
@@ -587,10 +617,10 @@ TEST(MapInteraction, NmeaOpenIsCheckedExactlyWhileReportsGoOut)
 TEST(MapInteraction, Command3RegistersTheObjectClickAgainWhileConnected)
 {
     Interaction s;
-    s.interaction.Command3_Click();
+    s.interaction.registerObjectClick();
     EXPECT_TRUE(s.kep.calls().empty());
     s.connectMap();
-    s.interaction.Command3_Click();
+    s.interaction.registerObjectClick();
     EXPECT_EQ(s.kep.calls(), std::vector<std::string>{"kepObjectClickON()"});
 }
 

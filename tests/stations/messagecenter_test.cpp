@@ -77,9 +77,8 @@ TEST(MessageCenter, ReceiveOnlyNothingIsSent)
 TEST(MessageCenter, AcknowledgementsAndRejectionsAnswerTheUsersMessages)
 {
     Center s;
-    s.center.addOutgoing("K2YOU", "First", "1", 1);
-    s.center.addOutgoing("K2YOU", "Second", "2", 1);
-    s.center.addOutgoing("K3HIM", "Third", "3", 1);
+    for (const auto &[to, text] : {std::pair{"K2YOU", "First"}, {"K2YOU", "Second"}, {"K3HIM", "Third"}})
+        ASSERT_EQ(s.center.send(to, text), QString());
     EXPECT_TRUE(s.center.lineHeard("K2YOU>APRS::K1ME-7   :ack1", 2));
     EXPECT_TRUE(s.center.lineHeard("K2YOU>APRS::K1ME-7   :rej2", 2));
     EXPECT_TRUE(s.center.lineHeard("K9ELSE>APRS::K1ME-7   :ack3", 2)); // not the station it went to
@@ -92,7 +91,9 @@ TEST(MessageCenter, AcknowledgementsAndRejectionsAnswerTheUsersMessages)
     EXPECT_TRUE(s.center.lineHeard("K3HIM>APRS::K1ME-7   :Got it{7A}3", 3));
     EXPECT_EQ(entries[2].state, MessageCenter::State::Acknowledged);
     EXPECT_EQ(s.center.entries().back().text, "Got it");
-    EXPECT_EQ(s.sent, std::vector<std::string>{"K1ME-7>APZKEP,TCPIP*::K3HIM    :ack7A"});
+    ASSERT_EQ(s.sent.size(), 4U);
+    EXPECT_EQ(s.sent.front(), "K1ME-7>APZKEP,TCPIP*::K2YOU    :First{1");
+    EXPECT_EQ(s.sent.back(), "K1ME-7>APZKEP,TCPIP*::K3HIM    :ack7A");
 }
 
 TEST(MessageCenter, BulletinsAreListedApartAndBounded)

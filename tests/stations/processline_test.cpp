@@ -16,12 +16,12 @@ std::string LastHeard(Stations &s)
     return "\r\nLast Heard: " + s.localTime.GeneralDate(Stations::LocalNow()).toStdString() + "\r\n";
 }
 
-TEST(Processline, ALineEndsAtItsFirstLineEndAndWhatFollowsIsNoPacket)
+TEST(processLine, ALineEndsAtItsFirstLineEndAndWhatFollowsIsNoPacket)
 {
     Stations s;
     s.openLog();
     std::string line = kA + "\r" + kB + "\n" + kC;
-    EXPECT_TRUE(s.processor.Processline(line, "TNC"));
+    s.processor.processLine(line, "TNC");
     ASSERT_EQ(s.table.count(), 1);
     EXPECT_EQ(s.table.row(1).name, "K1AAA");
     EXPECT_EQ(s.table.row(1).line(), kA);
@@ -30,7 +30,7 @@ TEST(Processline, ALineEndsAtItsFirstLineEndAndWhatFollowsIsNoPacket)
     EXPECT_EQ(s.text1.text(), "K1AAA");
 
     // A line that starts with its end is empty: one BAD line, no station.
-    EXPECT_TRUE(s.process("\r" + kB + "\r"));
+    s.process("\r" + kB + "\r");
     EXPECT_EQ(s.table.count(), 1);
     EXPECT_TRUE(s.logText().endsWith("BAD TNC,, 0 , 0 , 0 ,,TNC\r\n"));
     EXPECT_EQ(s.text2.text(), "");
@@ -39,7 +39,7 @@ TEST(Processline, ALineEndsAtItsFirstLineEndAndWhatFollowsIsNoPacket)
 // A byte no packet holds makes the whole line one BAD line: no piece of it becomes a station, so a
 // second packet hidden behind it reaches neither the table nor the hub's history. Bytes of 28 and
 // up, 8-bit text included, are part of the line.
-TEST(Processline, ControlBytesMakeOneBadLineAndOtherBytesStayInTheLine)
+TEST(processLine, ControlBytesMakeOneBadLineAndOtherBytesStayInTheLine)
 {
     const std::string tail = "K1TAIL>APRS,TCPIP*:!4904.50N/07201.75W-";
     struct Case {
@@ -67,7 +67,7 @@ TEST(Processline, ControlBytesMakeOneBadLineAndOtherBytesStayInTheLine)
     }
 }
 
-TEST(Processline, MicECharactersFrom28To31StayInTheLine)
+TEST(processLine, MicECharactersFrom28To31StayInTheLine)
 {
     Stations s;
     // Speed 4 knots and course 100 put the codes 28 into the information field.
@@ -82,7 +82,7 @@ TEST(Processline, MicECharactersFrom28To31StayInTheLine)
     EXPECT_EQ(row.heading, 100);
 }
 
-TEST(Processline, LinesWithoutAPositionGiveTheBadLineOnly)
+TEST(processLine, LinesWithoutAPositionGiveTheBadLineOnly)
 {
     struct Case {
         std::string line;
@@ -117,7 +117,7 @@ TEST(Processline, LinesWithoutAPositionGiveTheBadLineOnly)
         s.text1.setText("before");
         s.openLog();
         std::string line = c.line;
-        EXPECT_TRUE(s.processor.Processline(line, "TNC"));
+        s.processor.processLine(line, "TNC");
         EXPECT_EQ(s.logText().toStdString(), c.logged);
         EXPECT_EQ(line, c.after);
         EXPECT_EQ(s.table.count(), 0);
@@ -127,19 +127,19 @@ TEST(Processline, LinesWithoutAPositionGiveTheBadLineOnly)
     }
 }
 
-TEST(Processline, NoBadLineWhileTheLogIsClosed)
+TEST(processLine, NoBadLineWhileTheLogIsClosed)
 {
     Stations s;
-    EXPECT_TRUE(s.process("K1ABC>APRS:>Going home"));
+    s.process("K1ABC>APRS:>Going home");
     EXPECT_FALSE(QFile::exists(s.log.fileName()));
 }
 
-TEST(Processline, WeatherDescriptionAndColour)
+TEST(processLine, WeatherDescriptionAndColour)
 {
     Stations s;
     s.core.mnuUnitsMetric()->setChecked(true);
     std::string line = "K1WX>APRS:!4903.50N/07201.75W_220/004g005t072";
-    s.processor.Processline(line, "TNC");
+    s.processor.processLine(line, "TNC");
     const StationRow &row = s.row("K1WX");
     // Wind in miles per hour and temperature in degrees Fahrenheit as sent, in the user's units.
     EXPECT_EQ(row.description(), "\r\nWind :: 6 km/h from 220\xB0, gusts 8 km/h\r\n"
@@ -151,7 +151,7 @@ TEST(Processline, WeatherDescriptionAndColour)
     EXPECT_EQ(line, "K1WX>APRS:!4903.50N/07201.75W_220/004g005t072");
 }
 
-TEST(Processline, TemperatureLine)
+TEST(processLine, TemperatureLine)
 {
     struct Case {
         const char *temperature;
@@ -192,14 +192,14 @@ TEST(Processline, TemperatureLine)
 }
 
 // A long packet stays whole in the description: a line break put into it cut callsigns in two.
-TEST(Processline, LongLinesStayWhole)
+TEST(processLine, LongLinesStayWhole)
 {
     const std::string comment = "abcdefghijklmnopqrstuvwxyz";
     for (const std::size_t length : {40, 41, 47}) {
         Stations s;
         const std::string original = kA + comment.substr(0, length - kA.size());
         std::string line = original;
-        s.processor.Processline(line, "TNC");
+        s.processor.processLine(line, "TNC");
         EXPECT_EQ(line, original);
         EXPECT_EQ(s.row("K1AAA").description(), "\r\n" + original + LastHeard(s)) << length;
         EXPECT_EQ(s.row("K1AAA").line(), original);
@@ -208,7 +208,7 @@ TEST(Processline, LongLinesStayWhole)
 
 // A station that stands still stays current: its weather, comment, status and time follow what
 // it says, and what the hub's history and the saved state hand out is its latest report.
-TEST(Processline, AStationStandingStillStaysCurrent)
+TEST(processLine, AStationStandingStillStaysCurrent)
 {
     Stations s;
     s.core.mnuUnitsImperial()->setChecked(true);
@@ -241,7 +241,7 @@ TEST(Processline, AStationStandingStillStaysCurrent)
     EXPECT_EQ(s.table.count(), 1);
 }
 
-TEST(Processline, MotionTextAndColour)
+TEST(processLine, MotionTextAndColour)
 {
     struct Case {
         const char *payload;
@@ -257,7 +257,7 @@ TEST(Processline, MotionTextAndColour)
         Stations s;
         s.core.mnuUnitsMetric()->setChecked(true);
         std::string line = std::string("K1ABC>APRS:") + c.payload;
-        s.processor.Processline(line, "TNC");
+        s.processor.processLine(line, "TNC");
         const std::string motion = c.motion;
         EXPECT_TRUE(line.ends_with(motion)) << line;
         EXPECT_EQ(line.find("Speed"), motion.empty() ? std::string::npos : line.size() - motion.size() + 2)
@@ -267,7 +267,7 @@ TEST(Processline, MotionTextAndColour)
     }
 }
 
-TEST(Processline, ARowHoldsTheDecodedPosition)
+TEST(processLine, ARowHoldsTheDecodedPosition)
 {
     Stations s;
     s.process("K1ABC>APRS:/092345h4903.50S\\07201.75E#088/036/A=001234", "AGWPE");
@@ -281,7 +281,7 @@ TEST(Processline, ARowHoldsTheDecodedPosition)
     EXPECT_EQ(s.text1.text(), "K1ABC");
 }
 
-TEST(Processline, ReplayedLinesKeepTheirStampAndLiveOnesAreStampedNow)
+TEST(processLine, ReplayedLinesKeepTheirStampAndLiveOnesAreStampedNow)
 {
     Stations s;
     s.mnuDatabaseConnect.setChecked(true);

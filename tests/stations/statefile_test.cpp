@@ -41,7 +41,7 @@ bool WriteAll(const QString &name, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The state unit over the station core of the fixture, with Processline either the real one or one
+// The state unit over the station core of the fixture, with processLine either the real one or one
 // that only keeps what it was given.
 struct States : LineSink {
     Stations s;
@@ -50,17 +50,17 @@ struct States : LineSink {
     StateFile state{s.table, s.prompts, *this};
 
     States() { state.setStateFilename(file("kepstate.txt")); }
-    bool Processline(std::string &line, std::string_view source, double stamp, int zone) override
+    void processLine(std::string &line, std::string_view source, double stamp, int zone) override
     {
         if (recordOnly) {
             seen.push_back({line, std::string(source)});
-            return true;
+            return;
         }
-        return s.processor.Processline(line, source, stamp, zone);
+        s.processor.processLine(line, source, stamp, zone);
     }
     bool GavePosition() const override { return s.processor.GavePosition(); }
     QString file(const char *name) const { return s.dir.filePath(QString::fromLatin1(name)); }
-    // A row holding this raw line, as Processline leaves one.
+    // A row holding this raw line, as processLine leaves one.
     void addRow(const std::string &name, const std::string &line)
     {
         s.table.row(s.table.AddRow(name)).setTexts("\r\nx\r\n", line);
@@ -91,7 +91,7 @@ TEST(StateFile, RecordsAreTheLineInQuotesWithQuotesDoubled)
 
 TEST(StateFile, EveryLineComesBackAsItWasSaved)
 {
-    // Quotes anywhere, line ends of the line's own (the tails Processline split off) beside
+    // Quotes anywhere, line ends of the line's own (the tails processLine split off) beside
     // quotes, empty lines of the filter markers, and every byte value.
     std::string bytes;
     for (int c = 1; c < 256; ++c)
@@ -387,23 +387,23 @@ TEST(StateFile, AutomaticSavingRunsEveryMinuteWhileItsItemIsChecked)
     States t;
     t.addRow("K1AAA", kA);
     const QString name = t.state.StateFilename();
-    t.state.StateTimer_Timer();
+    t.state.autoSaveTick();
     EXPECT_FALSE(QFile::exists(name));
 
     t.state.mnuStateAutoSave()->trigger();
     ASSERT_TRUE(t.state.mnuStateAutoSave()->isChecked());
     EXPECT_TRUE(t.state.stateTimer().isActive());
     EXPECT_EQ(t.state.stateTimer().interval(), 60000);
-    t.state.StateTimer_Timer();
+    t.state.autoSaveTick();
     EXPECT_EQ(ReadAll(name), QByteArray::fromStdString("\"" + kA + "\"\r\n"));
     t.addRow("K1BBB", kB);
-    t.state.StateTimer_Timer();
+    t.state.autoSaveTick();
     EXPECT_EQ(ReadAll(name), QByteArray::fromStdString("\"" + kA + "\"\r\n\"" + kB + "\"\r\n"));
 
     t.state.mnuStateAutoSave()->trigger();
     EXPECT_FALSE(t.state.stateTimer().isActive());
     QFile::remove(name);
-    t.state.StateTimer_Timer();
+    t.state.autoSaveTick();
     EXPECT_FALSE(QFile::exists(name));
 }
 
@@ -413,18 +413,18 @@ TEST(StateFile, AnAutomaticSaveThatKeepsFailingIsToldOnceUntilOneSucceeds)
     t.addRow("K1AAA", kA);
     t.state.setStateFilename(t.file("later/kepstate.txt"));
     t.state.mnuStateAutoSave()->trigger();
-    t.state.StateTimer_Timer();
-    t.state.StateTimer_Timer();
+    t.state.autoSaveTick();
+    t.state.autoSaveTick();
     EXPECT_EQ(t.s.prompts.messages.size(), 1u);
     // A save asked for by the user is always answered.
     t.state.mnuStateSave()->trigger();
     EXPECT_EQ(t.s.prompts.messages.size(), 2u);
 
     ASSERT_TRUE(QDir().mkpath(t.file("later")));
-    t.state.StateTimer_Timer();
+    t.state.autoSaveTick();
     EXPECT_TRUE(QFile::exists(t.state.StateFilename()));
     ASSERT_TRUE(QDir(t.file("later")).removeRecursively());
-    t.state.StateTimer_Timer();
+    t.state.autoSaveTick();
     EXPECT_EQ(t.s.prompts.messages.size(), 3u);
 }
 

@@ -32,7 +32,7 @@ TEST(StationCore, ALineGoesThroughTheDecoderIntoTheTableTheBoxesAndTheMapInterac
 {
     BareCore b;
     std::string line = "K1AAA>APRS:!4903.50N/07201.75W-";
-    EXPECT_TRUE(b.core.Processline(line, "TNC"));
+    b.core.processLine(line, "TNC");
     ASSERT_EQ(b.core.table().count(), 1);
     EXPECT_EQ(b.core.table().row(1).name, "K1AAA");
     EXPECT_EQ(b.core.table().row(1).dataSource, "TNC");
@@ -48,7 +48,7 @@ TEST(StationCore, ALineGoesThroughTheDecoderIntoTheTableTheBoxesAndTheMapInterac
     RecordingDetailWindows details;
     b.core.setDetailWindows(&details);
     std::string second = "K1BBB>APRS:!4904.50N/07201.75W-";
-    b.core.Processline(second, "TNC");
+    b.core.processLine(second, "TNC");
     const std::int32_t row = b.core.table().FindStationRow("K1BBB");
     b.core.store().CellClicked(ColName, row);
     EXPECT_EQ(details.displayed, std::vector<std::int32_t>{row});
@@ -136,7 +136,7 @@ TEST(StationCore, TheCompressedSwitchIsReadFromTheSettingsAndItsMarkDrivesTheDec
         EXPECT_EQ(b.core.mnuDecodeCompressed()->isChecked(), c.on);
         EXPECT_EQ(b.core.decoder().compressedPositions(), c.on);
         std::string line = "K1AAA>APRS:!/5L!!<*e7>7P[";
-        b.core.Processline(line, "TNC");
+        b.core.processLine(line, "TNC");
         EXPECT_EQ(b.core.table().count(), c.on ? 1 : 0);
     }
 }
@@ -154,7 +154,7 @@ TEST(StationCore, TheCompressedSwitchIsAnItemOfItsOwnAndIsSavedAsTheMarkIs)
     item->trigger();
     EXPECT_TRUE(b.core.decoder().compressedPositions());
     std::string line = "K1AAA>APRS:=/5L!!<*e7>7P[";
-    b.core.Processline(line, "TNC");
+    b.core.processLine(line, "TNC");
     ASSERT_EQ(b.core.table().count(), 1);
     EXPECT_NEAR(b.core.table().row(1).latitude, 49.5, 1e-9);
     EXPECT_NEAR(b.core.table().row(1).longitude, -72.75, 0.00005);
@@ -172,7 +172,7 @@ TEST(StationCore, TheCompressedSwitchIsAnItemOfItsOwnAndIsSavedAsTheMarkIs)
     b.core.saveDecodeCompressed(settings);
     EXPECT_EQ(store.value(QStringLiteral("decode/compressed")).toString(), QStringLiteral("false"));
     std::string again = "K1BBB>APRS:=/5L!!<*e7>7P[";
-    b.core.Processline(again, "TNC");
+    b.core.processLine(again, "TNC");
     EXPECT_EQ(b.core.table().count(), 1);
 }
 

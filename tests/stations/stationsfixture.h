@@ -111,9 +111,9 @@ struct Stations {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    bool process(std::string line, std::string_view source = "TNC", double stamp = 0, int zoneMinutes = 0)
+    void process(std::string line, std::string_view source = "TNC", double stamp = 0, int zoneMinutes = 0)
     {
-        return processor.Processline(line, source, stamp, zoneMinutes);
+        processor.processLine(line, source, stamp, zoneMinutes);
     }
     // A position as the map-click and filter callers store one.
     std::int32_t storeAt(std::string_view name, double latitude, double longitude,

@@ -82,8 +82,8 @@ TEST(WaypointLimit, AFullFeedIsRecordedLoggedAndShownAtItsLatestPositions)
         char text[64];
         std::snprintf(text, sizeof text, "%s>APRS:!%02d%02d.%02dN/15100.00E>", Name(station).c_str(),
                       10 + line / 6000, line % 6000 / 100, line % 100);
-        if (s.process(text))
-            ++reports;
+        s.process(text);
+        ++reports;
     }
     EXPECT_EQ(s.table.count(), kStations);
     EXPECT_EQ(s.recorder.recorded.size(), static_cast<std::size_t>(reports));

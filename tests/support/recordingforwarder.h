@@ -24,7 +24,7 @@ struct Forwarded {
 // Stands in for the hub: keeps every line a unit hands on, in order.
 class RecordingForwarder : public LineForwarder {
 public:
-    void ForwardLine(std::string_view line, ForwardMode mode, int skipIndex) override
+    void forwardLine(std::string_view line, ForwardMode mode, int skipIndex) override
     {
         lines.push_back({std::string(line), mode, skipIndex});
     }

@@ -10,23 +10,28 @@
 
 // The road of a line, hop by hop:
 //
-//   a link (links/: ServerClient, TncLink, AgwpeClient, HubServer and its trackers,
-//   PositionListener, UiViewLink; app/appcore.cpp's own lines: the typed upload and the
-//   user's beacon)
+//   a link: links/serverclient.cpp (the internet server), links/tnclink.cpp (a TNC: serial
+//   text, serial KISS, KISS over TCP), links/agwpeclient.cpp (the packet engine),
+//   links/hubserver.cpp (hub clients and trackers), links/positionlistener.cpp (HTTP posts),
+//   links/uiviewlink.cpp; app/appcore.cpp's own lines (the typed upload, the user's beacon);
+//   stations/statefile.cpp and stations/databaseplayback.cpp (saved and recorded lines, which
+//   are not passed on)
 //   → LinePath::Take (this file): refuses what no packet is, keeps the line as it came
-//   → LineSink::Processline (stations/packetprocessor.cpp): cut, shown, decoded, the user's
+//   → LineSink::processLine (stations/packetprocessor.cpp): cut, shown, decoded, the user's
 //     messages found (stations/messagecenter.cpp), the packet kept for the station's window
 //     (stations/packethistory.cpp)
 //   → StationStore::StoreStation (stations/stationstore.cpp): the row of the table
 //     (stations/stationtable.cpp), the map (stations/mapoutput.cpp → KepApi, kml/ behind
 //     MapPointOutput), the database (stations/databaserecorder.h → recording/), the log
 //     (recording/logfile.cpp)
-//   → LineForwarder::ForwardLine (links/hubserver.cpp): the hub's clients, and the internet
-//     server where wire/uplinkrules.h lets the sender's line go up.
+//   → back in LinePath, the link's PassOn rule and its Sender decide (wire/uplinkrules.h)
+//   → LineForwarder::forwardLine (links/hubserver.cpp): the hub's clients, and the internet
+//     server when the sender's line may go up (links/serveruplink.h).
 //
-// Two roads still run beside it: the Rino radios' waypoints (links/rinolink.cpp) are stored and
-// forwarded by their link itself, and the map's own reports (stations/mapinteraction.cpp, announce)
-// are forwarded to both the server and the clients.
+// Stations the program makes itself skip the decoder and are stored as they are: a Rino radio's
+// waypoints (links/rinolink.cpp) and the places set on the map (stations/mapinteraction.cpp) call
+// StoreStation, then hand the line that announces them to LinePath::Announce, which passes it on
+// under the same bounds and rules; the map's GPS position is announced the same way, not stored.
 
 namespace kepaprs {
 
@@ -36,14 +41,13 @@ class LogFile;
 
 // When a line goes on to the other programs after it was processed.
 enum class PassOn {
-    Always,     // whatever Processline made of it
-    IfAccepted, // only when Processline took it
-    IfPacket,   // only when Processline took it and it is a packet (uplinkrules.h)
+    Always,     // whatever processLine made of it
+    IfPacket,   // only when it is a packet (uplinkrules.h): comments and logins stay here
     IfPosition, // only when it gave a position
     Never,      // processed here, passed on to nobody
 };
 
-// The way every link brings a line in: a copy of it goes to Processline, which may rewrite what it
+// The way every link brings a line in: a copy of it goes to processLine, which may rewrite what it
 // is given, and the line itself, as it came, goes on to the forwarder where `sender`'s rule sends
 // it. Each link states its rule in the call; the copy is kept here, so steady traffic allocates
 // nothing.
@@ -65,6 +69,12 @@ public:
     // True when `when` lets the line go on, whether or not there is a forwarder. `skipIndex` names
     // a hub client to leave out.
     bool Take(std::string_view line, std::string_view source, Sender sender, PassOn when, int skipIndex = -1);
+
+    // A line that stands for a station the program has already put into the table itself (a Rino
+    // radio's waypoint, a place set on the map) or for no station (the map's GPS position): it is
+    // not processed again, only passed on, under the same bounds and the same rules of who may
+    // send what up as a line that was heard. True when it went on.
+    bool Announce(std::string_view line, std::string_view source, Sender sender);
 
     // Lines refused since the start, for each reason.
     std::int64_t refusedTooLong() const { return m_tooLong; }

@@ -1,4 +1,4 @@
-#include "links/linepath.h"
+#include "stations/linepath.h"
 
 #include "recording/logfile.h"
 #include "stations/lineforwarder.h"
@@ -13,17 +13,14 @@ bool LinePath::Take(std::string_view line, std::string_view source, Sender sende
         return false;
     }
     m_work.assign(line);
-    const bool accepted = m_sink.Processline(m_work, source);
+    m_sink.processLine(m_work, source);
     bool goesOn = true;
     switch (when) {
     case PassOn::Always:
         break;
-    case PassOn::IfAccepted:
-        goesOn = accepted;
-        break;
     case PassOn::IfPacket:
         // Comment lines, logins and raw sentences are nobody else's business.
-        goesOn = accepted && IsPacket(line);
+        goesOn = IsPacket(line);
         break;
     case PassOn::IfPosition:
         goesOn = m_sink.GavePosition();
@@ -33,8 +30,19 @@ bool LinePath::Take(std::string_view line, std::string_view source, Sender sende
         break;
     }
     if (goesOn && m_forwarder != nullptr)
-        m_forwarder->ForwardLine(line, ModeFor(line, sender), skipIndex);
+        m_forwarder->forwardLine(line, ModeFor(line, sender), skipIndex);
     return goesOn;
+}
+
+bool LinePath::Announce(std::string_view line, std::string_view source, Sender sender)
+{
+    if (const LineFault fault = FaultOf(line); fault != LineFault::None) {
+        refuse(fault, source);
+        return false;
+    }
+    if (m_forwarder != nullptr)
+        m_forwarder->forwardLine(line, ModeFor(line, sender), -1);
+    return true;
 }
 
 void LinePath::refuse(LineFault fault, std::string_view source)

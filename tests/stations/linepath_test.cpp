@@ -1,4 +1,4 @@
-#include "links/linepath.h"
+#include "stations/linepath.h"
 
 #include "recording/logfile.h"
 #include "recordingforwarder.h"
@@ -25,7 +25,7 @@ constexpr const char *kPacket = "N0CALL>APRS:!4903.50N/07201.75W-";
 constexpr const char *kGated = "N0CALL>APRS,TCPIP*:!4903.50N/07201.75W-";
 constexpr const char *kComment = "# a comment";
 
-// Each link's rule over what Processline said: whether the line went on, and where.
+// Each link's rule: whether the line went on, and where.
 TEST(LinePath, EachRuleForwardsTheLineAsItCameWhereItsSenderMaySend)
 {
     const struct Case {
@@ -33,57 +33,30 @@ TEST(LinePath, EachRuleForwardsTheLineAsItCameWhereItsSenderMaySend)
         const char *line;
         Sender sender;
         PassOn when;
-        bool accepted;
         bool position;
         int skip;
         std::vector<Forwarded> forwarded;
     } cases[] = {
-        {"always, though refused",
-         kPacket,
-         Sender::Radio,
-         PassOn::Always,
-         false,
-         false,
-         -1,
-         {{kPacket, ForwardMode::Both, -1}}},
+        {"always", kPacket, Sender::Radio, PassOn::Always, false, -1, {{kPacket, ForwardMode::Both, -1}}},
         {"always, a gated path to the clients only",
          kGated,
          Sender::Radio,
          PassOn::Always,
          true,
-         true,
          -1,
          {{kGated, ForwardMode::ClientsOnly, -1}}},
-        {"if accepted, accepted",
-         kPacket,
-         Sender::Radio,
-         PassOn::IfAccepted,
-         true,
-         false,
-         -1,
-         {{kPacket, ForwardMode::Both, -1}}},
-        {"if accepted, refused", kPacket, Sender::Radio, PassOn::IfAccepted, false, true, -1, {}},
         {"from the internet server: to the clients only",
          kPacket,
          Sender::Server,
-         PassOn::IfAccepted,
-         true,
+         PassOn::IfPacket,
          true,
          -1,
          {{kPacket, ForwardMode::ClientsOnly, -1}}},
-        {"a comment from the internet server",
-         kComment,
-         Sender::Server,
-         PassOn::IfAccepted,
-         true,
-         false,
-         -1,
-         {{kComment, ForwardMode::ClientsOnly, -1}}},
+        {"a comment from the internet server", kComment, Sender::Server, PassOn::IfPacket, false, -1, {}},
         {"a hub client's packet, leaving it out",
          kPacket,
          Sender::Verified,
          PassOn::IfPacket,
-         true,
          false,
          4,
          {{kPacket, ForwardMode::Both, 4}}},
@@ -91,36 +64,32 @@ TEST(LinePath, EachRuleForwardsTheLineAsItCameWhereItsSenderMaySend)
          kPacket,
          Sender::Unverified,
          PassOn::IfPacket,
-         true,
          false,
          4,
          {{kPacket, ForwardMode::ClientsOnly, 4}}},
-        {"a hub client's comment", kComment, Sender::Verified, PassOn::IfPacket, true, false, 4, {}},
-        {"a hub client's packet, refused", kPacket, Sender::Verified, PassOn::IfPacket, false, false, 4, {}},
+        {"a hub client's comment", kComment, Sender::Verified, PassOn::IfPacket, false, 4, {}},
         {"a report with a position",
          kPacket,
          Sender::Verified,
          PassOn::IfPosition,
          true,
-         true,
          -1,
          {{kPacket, ForwardMode::Both, -1}}},
-        {"a report with a position, refused",
+        {"an unverified report with a position",
          kPacket,
          Sender::Unverified,
          PassOn::IfPosition,
-         false,
          true,
          -1,
          {{kPacket, ForwardMode::ClientsOnly, -1}}},
-        {"a report without one", kPacket, Sender::Verified, PassOn::IfPosition, true, false, -1, {}},
+        {"a report without one", kPacket, Sender::Verified, PassOn::IfPosition, false, -1, {}},
+        {"never", kPacket, Sender::User, PassOn::Never, true, -1, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         RecordingSink sink;
-        sink.refuseAll = !c.accepted;
         sink.givesPosition = c.position;
-        sink.rewrite = "rewritten by Processline";
+        sink.rewrite = "rewritten by processLine";
         RecordingForwarder forwarder;
         ScriptedPrompts prompts;
         LogFile log(prompts, '.');
@@ -139,7 +108,7 @@ TEST(LinePath, WithoutAForwarderTheLineIsStillProcessed)
     ScriptedPrompts prompts;
     LogFile log(prompts, '.');
     LinePath path(sink, log);
-    EXPECT_TRUE(path.Take(kPacket, "Source", Sender::Radio, PassOn::IfAccepted));
+    EXPECT_TRUE(path.Take(kPacket, "Source", Sender::Radio, PassOn::Always));
     EXPECT_EQ(sink.lines, std::vector<std::string>{kPacket});
 }
 
