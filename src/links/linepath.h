@@ -17,7 +17,7 @@
 //   → LineSink::Processline (stations/packetprocessor.cpp): cut, shown, decoded, the user's
 //     messages found (stations/messagecenter.cpp), the packet kept for the station's window
 //     (stations/packethistory.cpp)
-//   → StationStore::StoreStation (stations/stationstore.cpp): the row of the table
+//   → StationStore::storePosition (stations/stationstore.cpp): the row of the table
 //     (stations/stationtable.cpp), the map (stations/mapoutput.cpp → KepApi, kml/ behind
 //     MapPointOutput), the database (stations/databaserecorder.h → recording/), the log
 //     (recording/logfile.cpp)
