@@ -1,5 +1,5 @@
 // Recording and playback speed of the position database on a SQLite file:
-// - positions per second recorded while lines go through processLine and StoreStation (the
+// - positions per second recorded while lines go through processLine and storePosition (the
 //   program's core as it runs, database connected, its one-second commits included);
 // - on a file of a million records spread over 30 days from 10,000 stations: the callsign and
 //   time pairs of one 15-minute window (what the playback slider lists), every station's latest
@@ -77,7 +77,9 @@ struct Filled {
         std::uniform_real_distribution<double> when(0, kDays);
         for (int i = 0; i < kRecords; ++i) {
             const std::string call = "N" + std::to_string(station(random)) + "-9";
-            database.record({call, 35.5, -97.25, 1000, 12, 270, kFirstDay + when(random), "TCP Client",
+            database.record({call,
+                             {35.5, -97.25, 1000, 12, 270, kFirstDay + when(random)},
+                             "TCP Client",
                              "N0CALL-9>APRS:!3530.00N/09715.00W-"});
             if (i % 50000 == 0)
                 database.commit();

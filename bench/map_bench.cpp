@@ -47,8 +47,8 @@ struct Map {
             names.push_back("STN" + std::to_string(i) + "-9");
             const std::uint32_t colour = kepaprs::RGB(255, static_cast<unsigned>(shade(random)) & 0xf0, 0);
             const std::int32_t number =
-                explorer.kepCreateWP(names.back(), -1, latitude(random), longitude(random), -777, -1, -1, -1,
-                                     -1, -1, colour, -1, "A station with a comment", -1, -1, -1);
+                explorer.kepCreateWP(names.back(), -1, latitude(random), longitude(random), -777, colour, -1,
+                                     "A station with a comment");
             // The symbols of a real feed, an overlaid one and one drawn as its character among them.
             const std::string_view symbol = kSymbols[static_cast<std::size_t>(i) % std::size(kSymbols)];
             explorer.kepSetWPSymbol(number, symbol[0], symbol[1]);
@@ -95,9 +95,9 @@ void BM_RenderFrame(benchmark::State &state)
                 const kepaprs::AprsSymbol symbol = old->symbol;
                 map.explorer.kepDeleteWpByName(map.names[i]);
                 const std::int32_t number =
-                    map.explorer.kepCreateWP(map.names[i], -1, lat, lon, -777, -1, -1, -1, -1, -1,
+                    map.explorer.kepCreateWP(map.names[i], -1, lat, lon, -777,
                                              kepaprs::RGB(qRed(colour), qGreen(colour), qBlue(colour)), -1,
-                                             "A station with a comment", -1, -1, -1);
+                                             "A station with a comment");
                 map.explorer.kepSetWPSymbol(number, symbol.table, symbol.code);
             }
     }
@@ -149,8 +149,8 @@ void BM_ReplaceWaypointsWhileShown(benchmark::State &state)
         const double lat = old != nullptr ? old->position.latitude : 50;
         const double lon = old != nullptr ? old->position.longitude : 10;
         map.explorer.kepDeleteWpByName(name);
-        map.explorer.kepCreateWP(name, -1, lat + nudge(random), lon + nudge(random), -777, -1, -1, -1, -1, -1,
-                                 kepaprs::RGB(0, 160, 0), -1, "moved", -1, -1, -1);
+        map.explorer.kepCreateWP(name, -1, lat + nudge(random), lon + nudge(random), -777,
+                                 kepaprs::RGB(0, 160, 0), -1, "moved");
         next = (next + 1) % map.names.size();
         // Lines arrive in batches; between batches the event loop runs and the window repaints.
         if (next % 100 == 0)

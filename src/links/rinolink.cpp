@@ -113,9 +113,10 @@ void RinoLink::storeWaypoints()
         const double latitude = m_control.WayLatitude();
         const double longitude = m_control.WayLongitude();
         const LocalTime::Now &now = m_localTime.now();
-        const std::int32_t row =
-            m_stations.StoreStation(name, 0, latitude, longitude, m_control.WayAltitude(), 0, 0, name,
-                                    kSource, name, kNoColor, now.local, now.utcBias);
+        const std::int32_t row = m_stations.storePosition(
+            name, 0,
+            {latitude, longitude, static_cast<double>(m_control.WayAltitude()), 0, 0, now.local, now.utcBias},
+            name, kSource, name, kNoColor);
         if (row == -1)
             continue;
         std::string line = name;

@@ -312,9 +312,8 @@ std::int32_t KepExplorer::kepDeleteWpByName(std::string_view name)
 }
 
 std::int32_t KepExplorer::kepCreateWP(std::string_view name, std::int32_t, double latitude, double longitude,
-                                      double altitude, double, std::int32_t, std::int32_t, std::int32_t,
-                                      std::int32_t, std::uint32_t color, std::int32_t corner,
-                                      std::string_view description, std::int32_t, std::int32_t, std::int32_t)
+                                      double altitude, std::uint32_t color, std::int32_t corner,
+                                      std::string_view description)
 {
     if (!std::isfinite(latitude) || !std::isfinite(longitude))
         return 0;

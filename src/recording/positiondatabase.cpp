@@ -347,21 +347,22 @@ void PositionDatabase::recordMessage(const MessageRow &row, bool isNew)
 
 void PositionDatabase::Fill(PositionRecord &record, const PositionReport &position)
 {
+    const PositionFix &fix = position.fix;
     record.callsign.assign(position.callsign);
-    record.latitude = position.latitude;
-    record.longitude = position.longitude;
-    record.altitude = position.altitude;
-    record.speed = position.speed;
-    record.heading = position.heading;
-    record.time = position.utcTime;
+    record.latitude = fix.latitude;
+    record.longitude = fix.longitude;
+    record.altitude = fix.altitude;
+    record.speed = fix.speed;
+    record.heading = fix.course;
+    record.time = fix.utc();
     record.line.assign(position.source.substr(0, kLineLength));
     if (record.line.size() < kLineLength) {
         record.line += '|';
         record.line.append(position.rawLine.substr(0, kLineLength - record.line.size()));
     }
-    const bool symbol = IsSymbolCharacter(position.symbolTable) && IsSymbolCharacter(position.symbolCode);
-    record.symbolTable = symbol ? position.symbolTable : 0;
-    record.symbolCode = symbol ? position.symbolCode : 0;
+    const bool symbol = IsSymbolCharacter(fix.symbolTable) && IsSymbolCharacter(fix.symbolCode);
+    record.symbolTable = symbol ? fix.symbolTable : 0;
+    record.symbolCode = symbol ? fix.symbolCode : 0;
 }
 
 void PositionDatabase::bindInsert(const PositionRecord &record)

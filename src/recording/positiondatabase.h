@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/positionfix.h"
 #include "recording/messagetable.h"
 
 #include <QAction>
@@ -40,19 +41,13 @@ struct PositionRecord {
     char symbolCode = 0;
 };
 
-// One position to record, as the station table has just stored it.
+// One position to record, as the station table has just stored it; it is recorded at the fix's
+// UTC time.
 struct PositionReport {
     std::string_view callsign;
-    double latitude = 0;  // signed decimal degrees, negative south
-    double longitude = 0; // signed decimal degrees, negative west
-    double altitude = 0;  // feet
-    double speed = 0;     // knots
-    double heading = 0;   // degrees
-    double utcTime = 0;   // a UTC date number
+    PositionFix fix;
     std::string_view source;
     std::string_view rawLine; // as received
-    char symbolTable = 0;     // 0: none
-    char symbolCode = 0;
 };
 
 // The positions the program has stored, kept in a database for playback: a SQLite file, or a

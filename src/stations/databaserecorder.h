@@ -6,16 +6,15 @@
 
 namespace kepaprs {
 
-// Records what StoreStation stored into the position database: the row's name, position, motion,
-// UTC time, data source, the line as received and the symbol, so a replay shows the station as it
-// was heard.
+// Records what StationStore::storePosition stored into the position database: the row's name, its
+// fix (position, motion, UTC time and symbol), data source and the line as received, so a replay
+// shows the station as it was heard.
 class DatabaseRecorder : public PositionRecorder {
 public:
     explicit DatabaseRecorder(PositionDatabase &database) : m_database(database) {}
     void RecordPosition(const StationRow &row) override
     {
-        m_database.record({row.name, row.latitude, row.longitude, row.altitude, row.speed, row.heading,
-                           row.dateSerial, row.dataSource, row.line(), row.symbolTable, row.symbolCode});
+        m_database.record({row.name, row.fix(), row.dataSource, row.line()});
     }
 
 private:

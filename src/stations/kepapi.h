@@ -35,12 +35,10 @@ public:
 
     virtual std::int32_t kepDeleteWpByName(std::string_view name) = 0;
     // Returns the new waypoint's number. `corner` is 0 for a geographic filter marker and -1 for
-    // a station; the other fixed arguments are passed as -1.
+    // a station; `symbol` is passed as -1 (kepSetWPSymbol gives the APRS symbol).
     virtual std::int32_t kepCreateWP(std::string_view name, std::int32_t symbol, double latitude,
-                                     double longitude, double altitude, double unused1, std::int32_t unused2,
-                                     std::int32_t unused3, std::int32_t unused4, std::int32_t unused5,
-                                     std::uint32_t color, std::int32_t corner, std::string_view description,
-                                     std::int32_t unused6, std::int32_t unused7, std::int32_t unused8) = 0;
+                                     double longitude, double altitude, std::uint32_t color,
+                                     std::int32_t corner, std::string_view description) = 0;
     virtual std::int32_t kepClearWPs() = 0;
     // A station's waypoint at a position replayed from recorded traffic, heard at `dateTime` (UTC,
     // days since 30 December 1899); returns its number as kepCreateWP does. A map program that
@@ -51,8 +49,7 @@ public:
                                            double altitude, std::uint32_t color, std::string_view description,
                                            double /*dateTime*/)
     {
-        return kepCreateWP(name, -1, latitude, longitude, altitude, -1.0, -1, -1, -1, -1, color, -1,
-                           description, -1, -1, -1);
+        return kepCreateWP(name, -1, latitude, longitude, altitude, color, -1, description);
     }
 
     virtual std::int32_t kepClearAllTracks() = 0;

@@ -20,7 +20,8 @@
 //   → LineSink::processLine (stations/packetprocessor.cpp): cut, shown, decoded, the user's
 //     messages found (stations/messagecenter.cpp), the packet kept for the station's window
 //     (stations/packethistory.cpp)
-//   → StationStore::StoreStation (stations/stationstore.cpp): the row of the table
+//   → StationStore::storePosition (stations/stationstore.cpp), the position as one PositionFix
+//     (base/positionfix.h): the row of the table
 //     (stations/stationtable.cpp), the map (stations/mapoutput.cpp → KepApi, kml/ behind
 //     MapPointOutput), the database (stations/databaserecorder.h → recording/), the log
 //     (recording/logfile.cpp)
@@ -30,7 +31,7 @@
 //
 // Stations the program makes itself skip the decoder and are stored as they are: a Rino radio's
 // waypoints (links/rinolink.cpp) and the places set on the map (stations/mapinteraction.cpp) call
-// StoreStation, then hand the line that announces them to LinePath::Announce, which passes it on
+// storePosition, then hand the line that announces them to LinePath::Announce, which passes it on
 // under the same bounds and rules; the map's GPS position is announced the same way, not stored.
 
 namespace kepaprs {

@@ -191,8 +191,9 @@ void MapInteraction::announce(const std::string &line)
 void MapInteraction::storeAtClick(std::string_view name, std::int16_t symbol, std::string_view rawLine)
 {
     const LocalTime::Now now = m_localTime.now();
-    m_store.StoreStation(name, symbol, m_clickLatitude, m_clickLongitude, kNoAltitude, -1, -1, name,
-                         kPlacedSource, rawLine, kPlacedColor, now.local, now.utcBias);
+    m_store.storePosition(name, symbol,
+                          {m_clickLatitude, m_clickLongitude, kNoAltitude, -1, -1, now.local, now.utcBias},
+                          name, kPlacedSource, rawLine, kPlacedColor);
 }
 
 void MapInteraction::addWaypointAtClick()
@@ -250,8 +251,8 @@ void MapInteraction::mnuFilter_Click(int index)
 void MapInteraction::storeFilterMarker(std::string_view name, double latitude, double longitude)
 {
     const LocalTime::Now now = m_localTime.now();
-    m_store.StoreStation(name, 1, latitude, longitude, kNoAltitude, -1, -1, kFilterDescription, kPlacedSource,
-                         {}, kFilterColor, now.local, now.utcBias);
+    m_store.storePosition(name, 1, {latitude, longitude, kNoAltitude, -1, -1, now.local, now.utcBias},
+                          kFilterDescription, kPlacedSource, {}, kFilterColor);
 }
 
 void MapInteraction::LaunchUrl(const QString &url)

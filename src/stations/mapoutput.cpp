@@ -140,9 +140,9 @@ void MapOutput::putOnMap(StationRow &row)
         row.mapWaypoint = m_api->kepCreateReplayWP(row.name, row.latitude, row.longitude, row.altitude,
                                                    row.color, row.description(), row.dateSerial);
     else
-        row.mapWaypoint = m_api->kepCreateWP(row.name, -1, row.latitude, row.longitude,
-                                             marker ? kNoAltitude : row.altitude, -1.0, -1, -1, -1, -1,
-                                             row.color, marker ? 0 : -1, row.description(), -1, -1, -1);
+        row.mapWaypoint =
+            m_api->kepCreateWP(row.name, -1, row.latitude, row.longitude, marker ? kNoAltitude : row.altitude,
+                               row.color, marker ? 0 : -1, row.description());
     if (row.symbolTable != 0 && !marker)
         m_api->kepSetWPSymbol(row.mapWaypoint, row.symbolTable, row.symbolCode);
     m_roster.touch(row.mapWaypoint, row.name);

@@ -148,9 +148,18 @@ void PacketProcessor::decodeAndStore(std::string &line, std::string_view raw, st
     m_description += now.text;
     m_description += "\r\n";
 
-    m_store.StoreStation(packet.Source, 0, Latitude(packet), Longitude(packet), packet.Altitude, packet.Speed,
-                         packet.Course, m_description, source, raw, color, stamp, zoneMinutes, symbol.table,
-                         symbol.code);
+    const PositionFix fix{
+        .latitude = Latitude(packet),
+        .longitude = Longitude(packet),
+        .altitude = packet.Altitude,
+        .speed = packet.Speed,
+        .course = packet.Course,
+        .stamp = stamp,
+        .zoneMinutes = zoneMinutes,
+        .symbolTable = symbol.table,
+        .symbolCode = symbol.code,
+    };
+    m_store.storePosition(packet.Source, 0, fix, m_description, source, raw, color);
 }
 
 void PacketProcessor::tellIfCompressed(std::string_view raw)

@@ -6,7 +6,7 @@ namespace kepaprs {
 
 struct StationRow;
 
-// Where StoreStation records a new position while database recording is on.
+// Where StationStore::storePosition records a new position while database recording is on.
 class PositionRecorder {
 public:
     virtual ~PositionRecorder() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/positionfix.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -69,6 +71,25 @@ struct StationRow {
     std::int32_t detail = 0; // 1-based details window number, 0 when none
     std::uint32_t color = 0;
     std::uint32_t freshColor = 0; // the colour its last position gave it, before any fading
+
+    // The position, motion, UTC time and symbol, as one value. The local time shown (lastUpdated)
+    // is not written: it is the local time of this machine at that instant, which the store knows.
+    void setFix(const PositionFix &fix)
+    {
+        latitude = fix.latitude;
+        longitude = fix.longitude;
+        altitude = fix.altitude;
+        speed = fix.speed;
+        heading = fix.course;
+        dateSerial = fix.utc();
+        symbolTable = fix.symbolTable;
+        symbolCode = fix.symbolCode;
+    }
+    // The row keeps no zone, so its fix tells the time in UTC.
+    PositionFix fix() const
+    {
+        return {latitude, longitude, altitude, speed, heading, dateSerial, 0, symbolTable, symbolCode};
+    }
 
     // The description (several lines separated by CR LF) and the raw line the row was last filled
     // from. Both are rewritten together on every report, so they share one block of memory: with

@@ -46,22 +46,21 @@ StationStore::StationStore(StationTable &table, MapOutput &output, LocalTime &lo
     connect(&m_table, &StationTable::ButtonClicked, this, &StationStore::boxClicked);
 }
 
-std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t symbol, double latitude,
-                                        double longitude, double altitude, double speed, double course,
-                                        std::string_view description, std::string_view source,
-                                        std::string_view rawLine, std::uint32_t color, double stamp,
-                                        double zoneMinutes, char symbolTable, char symbolCode)
+std::int32_t StationStore::storePosition(std::string_view callsign, std::int16_t symbolNumber,
+                                         const PositionFix &fix, std::string_view description,
+                                         std::string_view source, std::string_view rawLine,
+                                         std::uint32_t color)
 {
     std::int32_t number = m_table.FindStationRow(callsign);
     // Heard again where it was: everything it says is current, but the position costs the
     // database and the map nothing new, and the map is only refreshed when what it shows changed.
-    const bool samePlace =
-        number > 0 && m_table.row(number).latitude == latitude && m_table.row(number).longitude == longitude;
+    const bool samePlace = number > 0 && m_table.row(number).latitude == fix.latitude &&
+                           m_table.row(number).longitude == fix.longitude;
     bool shownChanged = true;
     if (samePlace) {
         const StationRow &existing = m_table.row(number);
         shownChanged = existing.line() != rawLine || existing.color != color ||
-                       existing.symbolTable != symbolTable || existing.symbolCode != symbolCode;
+                       existing.symbolTable != fix.symbolTable || existing.symbolCode != fix.symbolCode;
     } else if (number > 0) {
         m_table.SetName(number, callsign);
     } else {
@@ -71,18 +70,17 @@ std::int32_t StationStore::StoreStation(std::string_view callsign, std::int16_t 
     }
 
     StationRow &row = m_table.row(number);
-    if (!samePlace) {
-        row.symbolNumber = symbol;
+    PositionFix heard = fix;
+    if (samePlace) {
+        // The stored coordinates stand: equal to the new ones, though a zero may differ in sign.
+        heard.latitude = row.latitude;
+        heard.longitude = row.longitude;
+    } else {
+        row.symbolNumber = symbolNumber;
         row.hasSymbolNumber = true;
-        row.latitude = latitude;
-        row.longitude = longitude;
     }
-    row.symbolTable = symbolTable;
-    row.symbolCode = symbolCode;
-    row.altitude = altitude;
-    row.speed = speed;
-    row.heading = course;
-    setHeard(row, stamp, zoneMinutes);
+    row.setFix(heard);
+    setLastUpdated(row);
     row.dataSource.assign(source);
     row.setTexts(description, rawLine);
     row.color = color;
@@ -108,9 +106,8 @@ bool StationStore::mayUpload(const StationRow &row) const
     return row.kepExplorerId <= kWaypointNumberLimit || m_output.mnuMonitorUpload()->isChecked();
 }
 
-void StationStore::setHeard(StationRow &row, double stamp, double zoneMinutes)
+void StationStore::setLastUpdated(StationRow &row) const
 {
-    row.dateSerial = stamp + zoneMinutes / 1440.0;
     // Local time as it was then: a July report replayed in December shows its summer time.
     row.lastUpdated = m_localTime.UtcToLocal(row.dateSerial);
 }
@@ -121,7 +118,8 @@ void StationStore::Heard(std::string_view callsign, std::string_view status, dou
     if (number == 0)
         return;
     StationRow &row = m_table.row(number);
-    setHeard(row, stamp, zoneMinutes);
+    row.dateSerial = UtcDateNumber(stamp, zoneMinutes);
+    setLastUpdated(row);
     if (!status.empty())
         row.status.assign(status);
     // Heard is heard: a faded station is fresh again, on the map too.

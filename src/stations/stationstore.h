@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/positionfix.h"
+
 #include <QAction>
 #include <QObject>
 
@@ -42,21 +44,18 @@ public:
     void setRecorder(PositionRecorder *recorder) { m_recorder = recorder; }
     void setDetailWindows(DetailWindows *windows) { m_details = windows; }
 
-    // Finds or adds the station's row, writes the position into it, records it and puts it on the
-    // map. `stamp` is a local date-time number of the zone `zoneMinutes` (UTC minus that zone).
-    // Returns the row after a full update, -1 when the position equals the stored one exactly (the
-    // row takes the report's time, texts, colour and motion, and the map is refreshed only when
-    // what it shows changed; nothing is recorded), 0 when the update stopped before recording and
-    // the map. The APRS symbol
-    // (table and code characters) is kept with the row; 0 for none, as stations placed by hand have.
-    std::int32_t StoreStation(std::string_view callsign, std::int16_t symbol, double latitude,
-                              double longitude, double altitude, double speed, double course,
-                              std::string_view description, std::string_view source, std::string_view rawLine,
-                              std::uint32_t color, double stamp, double zoneMinutes, char symbolTable = 0,
-                              char symbolCode = 0);
+    // Finds or adds the station's row, writes the fix into it, records it and puts it on the map.
+    // Returns the row after a full update, -1 when the fix is at exactly the stored position (the
+    // row takes the report's time, texts, colour, motion and symbol, and the map is refreshed only
+    // when what it shows changed; nothing is recorded), 0 when the update stopped before recording
+    // and the map. `symbolNumber` is the map's symbol for the station; the fix's APRS symbol is
+    // kept with the row.
+    std::int32_t storePosition(std::string_view callsign, std::int16_t symbolNumber, const PositionFix &fix,
+                               std::string_view description, std::string_view source,
+                               std::string_view rawLine, std::uint32_t color);
 
     // A packet without a position from a station in the table: it was heard then (`stamp` and
-    // `zoneMinutes` as for StoreStation), and a status report's text, when not empty, is its
+    // `zoneMinutes` as in a PositionFix), and a status report's text, when not empty, is its
     // latest status. Stations are only added by positions.
     void Heard(std::string_view callsign, std::string_view status, double stamp, double zoneMinutes);
 
@@ -80,7 +79,8 @@ private:
     // Whether the station's waypoint may be refreshed: numbers past the map's limit only while
     // only monitored stations are uploaded.
     bool mayUpload(const StationRow &row) const;
-    void setHeard(StationRow &row, double stamp, double zoneMinutes);
+    // The local time shown for the row's UTC time.
+    void setLastUpdated(StationRow &row) const;
 
     StationTable &m_table;
     MapOutput &m_output;

@@ -79,8 +79,10 @@ TEST_F(frmDatabaseTest, TheLabelShowsTheWindowAtOnceAndDaysOutOfOrderAreNamed)
     }
     EXPECT_EQ(form.HScroll1->maximum(), 95);
 
-    database.record({"F1ABC", 45.5, 5.25, 0, 0, 0, ToDateNumber(QDateTime(kJuly14, QTime(8, 0), Qt::UTC)),
-                     "TNC", "F1ABC>APRS"});
+    database.record({"F1ABC",
+                     {45.5, 5.25, 0, 0, 0, ToDateNumber(QDateTime(kJuly14, QTime(8, 0), Qt::UTC))},
+                     "TNC",
+                     "F1ABC>APRS"});
     form.Command2->click();
     EXPECT_EQ(form.Callsigns->rowCount(), 1);
 
@@ -105,8 +107,10 @@ TEST_F(frmDatabaseTest, TabReachesTheButtonsAndTheSliderWhoseArrowKeysStepTheWin
     chooseDays(kJuly14, kJuly14);
     // A list with rows, whose cells Tab must not walk through.
     for (const char *call : {"F1ABC", "F1XYZ"})
-        database.record({call, 45.5, 5.25, 0, 0, 0, ToDateNumber(QDateTime(kJuly14, QTime(8, 0), Qt::UTC)),
-                         "TNC", "line"});
+        database.record({call,
+                         {45.5, 5.25, 0, 0, 0, ToDateNumber(QDateTime(kJuly14, QTime(8, 0), Qt::UTC))},
+                         "TNC",
+                         "line"});
     form.Command2->click();
     ASSERT_EQ(form.Callsigns->rowCount(), 2);
     form.Callsigns->setCurrentCell(0, 0);
@@ -155,7 +159,7 @@ TEST_F(frmDatabaseTest, TrackingSaysHowManyCallsignsWereLeftOut)
     for (int i = 0; i < 80; ++i) {
         char call[8];
         std::snprintf(call, sizeof call, "A%02d", i);
-        database.record({call, 45.5, 5.25, 0, 0, 0, morning, "TNC", "line"});
+        database.record({call, {45.5, 5.25, 0, 0, 0, morning}, "TNC", "line"});
     }
     form.Command1->click();
     EXPECT_EQ(form.Status->text(),

@@ -39,8 +39,7 @@ TEST(MapButtons, AClickOnZoomToAllStationsPutsTheMapOnThem)
     const std::pair<const char *, GeoPoint> stations[] = {{"PERTH", {-31.95, 115.86}},
                                                           {"HOBART", {-42.88, 147.33}}};
     for (const auto &[name, at] : stations)
-        map.kepCreateWP(name, -1, at.latitude, at.longitude, -777, -1, -1, -1, -1, -1, RGB(255, 0, 0), -1, "",
-                        -1, -1, -1);
+        map.kepCreateWP(name, -1, at.latitude, at.longitude, -777, RGB(255, 0, 0), -1, "");
     const QRect shown = window.map()->rect();
     const auto showsBoth = [&] {
         return shown.contains(map.view().toScreen(stations[0].second).toPoint()) &&

@@ -182,9 +182,9 @@ TEST_F(MapProgramTest, ThePlaybackFormListsTracksAndReplaysRecordedTraffic)
     for (int i = 0; i < 12; ++i) {
         const double t = morning + i * (5.0 / 1440);
         database.record(
-            {"VK2ABC-9", -33.85 - i * 0.002, 151.20 + i * 0.004, 100, 20, 110, t, "TNC", "VK2ABC-9>APRS"});
+            {"VK2ABC-9", {-33.85 - i * 0.002, 151.20 + i * 0.004, 100, 20, 110, t}, "TNC", "VK2ABC-9>APRS"});
         database.record(
-            {"VK2XYZ-7", -33.87 + i * 0.001, 151.19 - i * 0.003, 100, 10, 290, t, "TNC", "VK2XYZ-7>APRS"});
+            {"VK2XYZ-7", {-33.87 + i * 0.001, 151.19 - i * 0.003, 100, 10, 290, t}, "TNC", "VK2XYZ-7>APRS"});
     }
     database.commit();
 

@@ -119,8 +119,9 @@ TEST(StationGridWindow, NamesOfNineCharactersAndTheLastUpdatedTimeShowWhole)
     // UTC; an hour later in Paris, where the fixture's clock is.
     const double lateInDecember = ToDateNumber(QDateTime(QDate(2024, 12, 28), QTime(22, 58, 58)));
     for (const char *name : {"VK2PBT-15", "WWWWWWWWW", "MMMMMMMMM", "0000000-0"})
-        w.core().store().StoreStation(name, 0, -33.9, 151.0 + w.core().table().count() / 100.0, 0, 0, 0, "",
-                                      "TNC", name, RGB(0, 255, 0), lateInDecember, 0, '/', '>');
+        w.core().store().storePosition(
+            name, 0, {-33.9, 151.0 + w.core().table().count() / 100.0, 0, 0, 0, lateInDecember, 0, '/', '>'},
+            "", "TNC", name, RGB(0, 255, 0));
     ASSERT_TRUE(w.rowsShown());
     QAbstractItemView &view = w.grid();
     for (const int column : {ColName, ColLastUpdated}) {

@@ -134,8 +134,8 @@ TEST(frmMain, TheSwatchBesideTheNameIsTheStationsSymbolInItsColour)
     window.show();
     FeedStations(core);
     // A station placed by hand has no symbol: its swatch stays a square of its colour.
-    core.store().StoreStation("VK2HAND", 0, -33.9, 151.0, -777, -1, -1, "placed", "KepAPRS", "VK2HAND",
-                              RGB(255, 255, 0), 45000, 0);
+    core.store().storePosition("VK2HAND", 0, {-33.9, 151.0, -777, -1, -1, 45000, 0}, "placed", "KepAPRS",
+                               "VK2HAND", RGB(255, 255, 0));
     QAbstractItemModel &grid = *window.vaSpread1->model();
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid.rowCount() == core.table().rowCount(); }));
     const QSize swatch =

@@ -47,8 +47,8 @@ protected:
     std::int32_t store(const std::string &name, double latitude, double longitude, double altitude,
                        const std::string &description)
     {
-        return core->store().StoreStation(name, 0, latitude, longitude, altitude, -1, -1, description, "TEST",
-                                          name + ">APRS:!", 0, 45000, 0);
+        return core->store().storePosition(name, 0, {latitude, longitude, altitude, -1, -1, 45000, 0},
+                                           description, "TEST", name + ">APRS:!", 0);
     }
 
     // The document as it is on disk now, read by ogrinfo.
@@ -421,7 +421,7 @@ TEST(KmlPushpinsFolder, AFolderThatCannotBeWrittenLeavesTheItemUncheckedWithTheR
     EXPECT_FALSE(message.endsWith(QStringLiteral(": "))) << "no reason given: " << message.toStdString();
 
     // Stations stored meanwhile leave no file behind.
-    core.store().StoreStation("N0CALL", 0, 1, 1, 0, -1, -1, "x", "TEST", "", 0, 45000, 0);
+    core.store().storePosition("N0CALL", 0, {1, 1, 0, -1, -1, 45000, 0}, "x", "TEST", "", 0);
     EXPECT_FALSE(QFile::exists(file));
 }
 

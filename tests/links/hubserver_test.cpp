@@ -641,7 +641,7 @@ TEST_F(HubServerTest, TheHistoryIsTheNewestLinesThatFitItsBudget)
     for (int i = 0; i < 200; ++i)
         heard("S" + std::to_string(i) + ">APRS:!4903.50N/07201.75W-" + std::string(40, 'x'), 45000 + i / 1e4);
     // Stations placed by hand carry no received line.
-    core().stations().store().StoreStation("HAND", 1, 1, 2, 0, 0, 0, "", "KepAPRS", "HAND", 0, 46000, 0);
+    core().stations().store().storePosition("HAND", 1, {1, 2, 0, 0, 0, 46000, 0}, "", "KepAPRS", "HAND", 0);
     // The newest: heard last, though their rows are the first.
     for (int i = 0; i < 5; ++i)
         heard("S" + std::to_string(i) + ">APRS:!4904.50N/07201.75W-" + std::string(40, 'y'), 46000);

@@ -20,8 +20,7 @@ using testing::KepExplorerFixture;
 std::int32_t CreateStation(KepApi &api, const char *name, double latitude, double longitude,
                            std::uint32_t colour, std::int32_t corner = -1, const char *description = "")
 {
-    return api.kepCreateWP(name, -1, latitude, longitude, -777, -1.0, -1, -1, -1, -1, colour, corner,
-                           description, -1, -1, -1);
+    return api.kepCreateWP(name, -1, latitude, longitude, -777, colour, corner, description);
 }
 
 class KepExplorerTest : public ::testing::Test, public KepExplorerFixture {};

@@ -45,8 +45,7 @@ protected:
 
     void addStation(const char *name, GeoPoint at, const char *description)
     {
-        explorer.kepCreateWP(name, -1, at.latitude, at.longitude, 120, -1, -1, -1, -1, -1, RGB(255, 0, 0), -1,
-                             description, -1, -1, -1);
+        explorer.kepCreateWP(name, -1, at.latitude, at.longitude, 120, RGB(255, 0, 0), -1, description);
     }
 
     QTemporaryDir dir;
@@ -266,29 +265,23 @@ TEST_F(KepExplorerWindowTest, TheWindowShowsStationsTracksAndTheCursor)
         {"VK2OLD", {-34.05, 150.80}, RGB(200, 230, 200)}, {"VK2DIG", {-33.60, 151.30}, RGB(255, 255, 0)},
     };
     for (const Station &station : stations)
-        explorer.kepCreateWP(station.name, -1, station.at.latitude, station.at.longitude, -777, -1, -1, -1,
-                             -1, -1, station.colour, -1, "", -1, -1, -1);
+        explorer.kepCreateWP(station.name, -1, station.at.latitude, station.at.longitude, -777,
+                             station.colour, -1, "");
     // Most stations carry their APRS symbols; two stay dots, as a station typed in does.
     const std::pair<const char *, const char *> symbols[] = {
         {"VK2ABC-9", "/>"}, {"VK2XYZ-7", "/k"}, {"VK2OLD", "/-"}, {"VK2DIG", "/#"},
         {"VK2WXS", "/_"},   {"VK2SEA", "/Y"},   {"VK2LSB", "S#"}, {"VK2FLY", "/'"},
     };
-    explorer.kepCreateWP("VK2WXS", -1, -33.75, 151.12, -777, -1, -1, -1, -1, -1, RGB(255, 128, 128), -1, "",
-                         -1, -1, -1);
-    explorer.kepCreateWP("VK2SEA", -1, -33.88, 151.33, -777, -1, -1, -1, -1, -1, RGB(128, 255, 128), -1, "",
-                         -1, -1, -1);
-    explorer.kepCreateWP("VK2LSB", -1, -34.00, 151.20, -777, -1, -1, -1, -1, -1, RGB(255, 255, 0), -1, "", -1,
-                         -1, -1);
-    explorer.kepCreateWP("VK2FLY", -1, -33.65, 151.15, -777, -1, -1, -1, -1, -1, RGB(128, 255, 128), -1, "",
-                         -1, -1, -1);
+    explorer.kepCreateWP("VK2WXS", -1, -33.75, 151.12, -777, RGB(255, 128, 128), -1, "");
+    explorer.kepCreateWP("VK2SEA", -1, -33.88, 151.33, -777, RGB(128, 255, 128), -1, "");
+    explorer.kepCreateWP("VK2LSB", -1, -34.00, 151.20, -777, RGB(255, 255, 0), -1, "");
+    explorer.kepCreateWP("VK2FLY", -1, -33.65, 151.15, -777, RGB(128, 255, 128), -1, "");
     for (const MapScene::Waypoint &waypoint : explorer.scene().waypointSlots())
         for (const auto &[name, symbol] : symbols)
             if (waypoint.name == name)
                 explorer.kepSetWPSymbol(waypoint.number, symbol[0], symbol[1]);
-    explorer.kepCreateWP("FILTER-1", -1, -33.50, 150.60, -777, -1, -1, -1, -1, -1, RGB(64, 64, 255), 0, "",
-                         -1, -1, -1);
-    explorer.kepCreateWP("FILTER-2", -1, -34.15, 151.45, -777, -1, -1, -1, -1, -1, RGB(64, 64, 255), 0, "",
-                         -1, -1, -1);
+    explorer.kepCreateWP("FILTER-1", -1, -33.50, 150.60, -777, RGB(64, 64, 255), 0, "");
+    explorer.kepCreateWP("FILTER-2", -1, -34.15, 151.45, -777, RGB(64, 64, 255), 0, "");
     explorer.kepSetTrackColor(1, RGB(0, 90, 255));
     explorer.kepSetTrackDescription(1, "Tracking VK2ABC-9");
     for (int i = 0; i <= 40; ++i)

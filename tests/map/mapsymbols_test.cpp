@@ -19,8 +19,7 @@ protected:
 
     std::int32_t station(const char *name, GeoPoint at, std::uint32_t colour)
     {
-        return explorer->kepCreateWP(name, -1, at.latitude, at.longitude, -777, -1, -1, -1, -1, -1, colour,
-                                     -1, "", -1, -1, -1);
+        return explorer->kepCreateWP(name, -1, at.latitude, at.longitude, -777, colour, -1, "");
     }
 
     // The box a symbol is drawn in around a station, as ink (true) or not.

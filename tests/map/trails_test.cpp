@@ -25,8 +25,7 @@ std::int32_t Plot(KepApi &api, const char *name, GeoPoint at, std::uint32_t colo
 {
     // As the program plots every report: the old waypoint goes, the new one is made.
     api.kepDeleteWpByName(name);
-    return api.kepCreateWP(name, -1, at.latitude, at.longitude, -777, -1.0, -1, -1, -1, -1, colour, corner,
-                           "", -1, -1, -1);
+    return api.kepCreateWP(name, -1, at.latitude, at.longitude, -777, colour, corner, "");
 }
 
 GeoPoint Between(GeoPoint a, GeoPoint b)
@@ -256,8 +255,10 @@ TEST(TrailsOfTheProgram, AReplayBesideLiveTrafficKeepsEachTrailToItsOwnPoints)
                                      "VK2CAR-9>APRS:!3354.00S/15109.00E>090/030",
                                      "VK2CAR-9>APRS:!3354.00S/15112.00E>090/030"};
     for (int i = 0; i < 3; ++i)
-        database.record({"VK2CAR-9", replayed[i].latitude, replayed[i].longitude, 0, 30, 90, recorded(i),
-                         "TNC", "VK2CAR-9>APRS", '/', '>'});
+        database.record({"VK2CAR-9",
+                         {replayed[i].latitude, replayed[i].longitude, 0, 30, 90, recorded(i), 0, '/', '>'},
+                         "TNC",
+                         "VK2CAR-9>APRS"});
     const auto hear = [&](int i) {
         map.clock.msecs += kMinute;
         s.process(liveLines[i]);

@@ -56,7 +56,7 @@ protected:
             const std::string name = prefix + std::to_string(i);
             explorer->kepDeleteWpByName(name);
             explorer->kepCreateWP(name, -1, kSydney.latitude + i * 0.01, kSydney.longitude - i * 0.01, -777,
-                                  -1, -1, -1, -1, -1, RGB(255, 0, 0), -1, "", -1, -1, -1);
+                                  RGB(255, 0, 0), -1, "");
         }
     }
 

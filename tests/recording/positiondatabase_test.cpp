@@ -46,7 +46,7 @@ public:
     void add(const std::string &call, double time, double latitude = 35.5, double longitude = -97.25,
              std::string_view source = "TNC", std::string_view line = "N0CALL>APRS:!3530.00N/09715.00W-")
     {
-        database.record({call, latitude, longitude, 1000, 12, 270, time, source, line});
+        database.record({call, {latitude, longitude, 1000, 12, 270, time}, source, line});
     }
 
     ScriptedPrompts prompts;
@@ -129,7 +129,7 @@ void ExpectRecordsAndQueries(Recorder &r)
     const double symbolDay = kDay + 4;
     for (const auto &symbol : symbols)
         r.database.record(
-            {symbol.call, 35.5, -97.25, 0, 0, 0, symbolDay, "TNC", "line", symbol.table, symbol.code});
+            {symbol.call, {35.5, -97.25, 0, 0, 0, symbolDay, 0, symbol.table, symbol.code}, "TNC", "line"});
     for (const auto &symbol : symbols) {
         SCOPED_TRACE(symbol.call);
         const auto found = r.database.trackBetween(symbol.call, symbolDay, symbolDay + 1);
@@ -198,7 +198,7 @@ void ExpectFirstLayoutBroughtUpToDate(const QString &name, bool numbered)
         EXPECT_EQ(old[0].symbolTable, 0);
         EXPECT_EQ(old[0].symbolCode, 0);
         r.database.record(
-            {"VK2CAR-9", -33.80, 151.3, 120, 30, 90, kDay + 0.75, "TNC", "VK2CAR-9>APRS", '/', '>'});
+            {"VK2CAR-9", {-33.80, 151.3, 120, 30, 90, kDay + 0.75, 0, '/', '>'}, "TNC", "VK2CAR-9>APRS"});
         const auto track = r.database.trackBetween("VK2CAR-9", kDay, kDay + 1);
         ASSERT_EQ(track.size(), 2U);
         EXPECT_EQ(track[0].symbolTable, 0);

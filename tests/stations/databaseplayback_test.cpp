@@ -36,7 +36,7 @@ struct Playback : Stations {
     static double Utc(QDate date, QTime time) { return ToDateNumber(QDateTime(date, time, Qt::UTC)); }
     void add(const std::string &call, double utc, double latitude = 35.5, double longitude = -97.25)
     {
-        database.record({call, latitude, longitude, 1000, 12.4, 270, utc, "TNC", call + ">APRS:!position"});
+        database.record({call, {latitude, longitude, 1000, 12.4, 270, utc}, "TNC", call + ">APRS:!position"});
     }
     void lookInDecember()
     {
@@ -149,6 +149,48 @@ TEST(DatabasePlayback, AStationIsReplayedWithTheSymbolItWasHeardWith)
         // The record keeps no weather: a weather station's replay claims no calm either.
         EXPECT_EQ(row.description().find("Wind"), std::string_view::npos) << row.description();
         EXPECT_EQ(p.kep.waypoints().at(c.name).symbol, (std::string{c.table, c.code}));
+    }
+}
+
+// What the store records is the row's fix: its position, motion and symbol as stored, at the UTC
+// time of the report, whatever zone that came from.
+TEST(DatabasePlayback, TheRecordHoldsTheStoredFixAtItsUniversalTime)
+{
+    struct Case {
+        const char *name;
+        PositionFix fix;
+        const char *utc; // the time the record holds
+    };
+    const auto local = [](QTime time) { return ToDateNumber(QDateTime(kJuly14, time)); };
+    const Case cases[] = {
+        // Sydney in winter and New York in summer.
+        {"VK2CAR-9",
+         {-33.86, 151.2, 328.5, 12.5, 270, local(QTime(10, 0)), -600, '/', '>'},
+         "2024-07-14 00:00:00.000"},
+        {"K1ABC",
+         {49.0583333, -72.0291667, -777, 0, 0, local(QTime(8, 30, 15)), 240, 0, 0},
+         "2024-07-14 12:30:15.000"},
+    };
+    const double day = Playback::Utc(kJuly14, QTime(0, 0));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Playback p;
+        DatabaseRecorder recorder(p.database);
+        p.core.setRecorder(&recorder);
+        p.mnuDatabaseConnect.setChecked(true);
+        ASSERT_GT(p.store.storePosition(c.name, 0, c.fix, "d", "TNC", "raw", RGB(255, 255, 0)), 0);
+        const std::vector<PositionRecord> records = p.database.trackBetween(c.name, day - 1, day + 2);
+        ASSERT_EQ(records.size(), 1U);
+        const PositionRecord &record = records[0];
+        EXPECT_EQ(record.latitude, c.fix.latitude);
+        EXPECT_EQ(record.longitude, c.fix.longitude);
+        EXPECT_EQ(record.altitude, c.fix.altitude);
+        EXPECT_EQ(record.speed, c.fix.speed);
+        EXPECT_EQ(record.heading, c.fix.course);
+        EXPECT_EQ(DateNumberText(record.time), c.utc);
+        EXPECT_EQ(record.line, "TNC|raw");
+        EXPECT_EQ(record.symbolTable, c.fix.symbolTable);
+        EXPECT_EQ(record.symbolCode, c.fix.symbolCode);
     }
 }
 

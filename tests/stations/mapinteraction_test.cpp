@@ -423,8 +423,9 @@ TEST(MapInteraction, DynamicDisplayOpensOneWindowPerStationAndFillsIt)
               (std::vector<std::pair<std::int32_t, QString>>{{1, "VK2XYZ-9"}, {1, "VK2XYZ-9"}}));
     EXPECT_EQ(s.view.shown.count(1), 1u);
 
-    s.store.StoreStation("VK3SLO", 0, -37, 145, 1234.6, 0.5, 359.6, "slow", "TNC", "VK3SLO>APRS:...", 0,
-                         Stations::LocalNow(), Stations::kUtcBias);
+    s.store.storePosition("VK3SLO", 0,
+                          {-37, 145, 1234.6, 0.5, 359.6, Stations::LocalNow(), Stations::kUtcBias}, "slow",
+                          "TNC", "VK3SLO>APRS:...", 0);
     s.store.CellClicked(ColName, s.rowOf("VK3SLO"));
     EXPECT_EQ(s.row("VK3SLO").detail, 2);
     EXPECT_EQ(s.view.shown.at(2).value("Alt"), QStringLiteral("1235 ft"));

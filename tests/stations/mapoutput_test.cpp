@@ -97,12 +97,12 @@ TEST(MapOutput, WithoutTheMapProgramEveryUploadSetsTheWaypointNumberTo0)
 TEST(MapOutput, EveryPlotReplacesTheWaypoint)
 {
     Stations s;
-    s.store.StoreStation("K1ABC", 0, -33.86, 151.2, 100, 5, 90, "\r\nline\r\nLast Heard: x\r\n", "TNC", "raw",
-                         RGB(255, 255, 0), Stations::LocalNow(), Stations::kUtcBias);
+    s.store.storePosition("K1ABC", 0, {-33.86, 151.2, 100, 5, 90, Stations::LocalNow(), Stations::kUtcBias},
+                          "\r\nline\r\nLast Heard: x\r\n", "TNC", "raw", RGB(255, 255, 0));
     EXPECT_EQ(s.kep.calls(), (std::vector<std::string>{
                                  "kepDeleteWpByName(K1ABC)",
-                                 "kepCreateWP(K1ABC,-1,-33.86,151.2,100,-1,-1,-1,-1,-1,65535,-1,"
-                                 "\r\nline\r\nLast Heard: x\r\n,-1,-1,-1)",
+                                 "kepCreateWP(K1ABC,-1,-33.86,151.2,100,65535,-1,"
+                                 "\r\nline\r\nLast Heard: x\r\n)",
                              }));
     EXPECT_EQ(s.table.row(1).kepExplorerId, 1);
     EXPECT_FALSE(s.table.row(1).hasSymbolNumber);
@@ -111,16 +111,16 @@ TEST(MapOutput, EveryPlotReplacesTheWaypoint)
 TEST(MapOutput, FilterMarkersHaveNoAltitudeAndCorner0)
 {
     Stations s;
-    s.store.StoreStation("FILTER-1", 1, 40, -10, -777, -1, -1, "THIS IS ONE EDGE OF THE GEOGRAPHIC FILTER",
-                         "KepAPRS", "", RGB(64, 64, 255), Stations::LocalNow(), Stations::kUtcBias);
+    s.store.storePosition("FILTER-1", 1, {40, -10, -777, -1, -1, Stations::LocalNow(), Stations::kUtcBias},
+                          "THIS IS ONE EDGE OF THE GEOGRAPHIC FILTER", "KepAPRS", "", RGB(64, 64, 255));
     // The marker's altitude is never shown, whatever the row holds.
-    s.store.StoreStation("FILTER-2", 1, 30, 10, 500, -1, -1, "THIS IS ONE EDGE OF THE GEOGRAPHIC FILTER",
-                         "KepAPRS", "", RGB(64, 64, 255), Stations::LocalNow(), Stations::kUtcBias);
+    s.store.storePosition("FILTER-2", 1, {30, 10, 500, -1, -1, Stations::LocalNow(), Stations::kUtcBias},
+                          "THIS IS ONE EDGE OF THE GEOGRAPHIC FILTER", "KepAPRS", "", RGB(64, 64, 255));
     EXPECT_EQ(s.calls("kepCreateWP"), (std::vector<std::string>{
-                                          "kepCreateWP(FILTER-1,-1,40,-10,-777,-1,-1,-1,-1,-1,16728128,0,"
-                                          "THIS IS ONE EDGE OF THE GEOGRAPHIC FILTER,-1,-1,-1)",
-                                          "kepCreateWP(FILTER-2,-1,30,10,-777,-1,-1,-1,-1,-1,16728128,0,"
-                                          "THIS IS ONE EDGE OF THE GEOGRAPHIC FILTER,-1,-1,-1)",
+                                          "kepCreateWP(FILTER-1,-1,40,-10,-777,16728128,0,"
+                                          "THIS IS ONE EDGE OF THE GEOGRAPHIC FILTER)",
+                                          "kepCreateWP(FILTER-2,-1,30,10,-777,16728128,0,"
+                                          "THIS IS ONE EDGE OF THE GEOGRAPHIC FILTER)",
                                       }));
     EXPECT_EQ(s.table.row(2).altitude, 500);
 }
@@ -128,8 +128,9 @@ TEST(MapOutput, FilterMarkersHaveNoAltitudeAndCorner0)
 TEST(MapOutput, TheTrackedStationDrivesTheMovingMap)
 {
     Stations s;
-    s.store.StoreStation("VK2ABC", 0, -33.86, 151.2, 328.083991666667, 12.5, 270, "d", "TNC", "raw",
-                         RGB(255, 255, 0), Stations::LocalNow(), Stations::kUtcBias);
+    s.store.storePosition(
+        "VK2ABC", 0, {-33.86, 151.2, 328.083991666667, 12.5, 270, Stations::LocalNow(), Stations::kUtcBias},
+        "d", "TNC", "raw", RGB(255, 255, 0));
     EXPECT_TRUE(s.kep.movingMapSentences().empty());
     s.table.setData(s.table.index(0, ColTrack - 1), Qt::Checked, Qt::CheckStateRole);
 

@@ -120,8 +120,8 @@ struct Stations {
                          std::uint32_t color = RGB(255, 255, 0), std::string_view source = "KepAPRS",
                          std::string_view description = "\r\nA station\r\n")
     {
-        return store.StoreStation(name, 0, latitude, longitude, 100, 5, 90, description, source, name, color,
-                                  LocalNow(), kUtcBias);
+        return store.storePosition(name, 0, {latitude, longitude, 100, 5, 90, LocalNow(), kUtcBias},
+                                   description, source, name, color);
     }
     const StationRow &row(std::string_view name)
     {

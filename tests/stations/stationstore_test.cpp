@@ -9,7 +9,7 @@
 namespace kepaprs::testing {
 namespace {
 
-TEST(StoreStation, TheNameIsComparedWithoutCaseAndTakesTheLatestCase)
+TEST(StorePosition, TheNameIsComparedWithoutCaseAndTakesTheLatestCase)
 {
     Stations s;
     EXPECT_EQ(s.storeAt("k1abc-9", 10, 20), 1);
@@ -22,7 +22,7 @@ TEST(StoreStation, TheNameIsComparedWithoutCaseAndTakesTheLatestCase)
 
 // Heard again where it was: the row takes what the report says (time, texts, colour, source),
 // nothing is recorded, and the map is refreshed only when what it shows changed.
-TEST(StoreStation, AStationHeardAgainWhereItWasIsCurrent)
+TEST(StorePosition, AStationHeardAgainWhereItWasIsCurrent)
 {
     Stations s;
     s.mnuDatabaseConnect.setChecked(true);
@@ -32,9 +32,10 @@ TEST(StoreStation, AStationHeardAgainWhereItWasIsCurrent)
     QSignalSpy changed(&s.table, &StationTable::dataChanged);
     // Reports a minute and two minutes later, from another link.
     const auto later = [&s](int minutes, std::string_view description) {
-        return s.store.StoreStation("k1abc", 0, 33.1234567, -20, 100, 5, 90, description, "AGWPE", "k1abc",
-                                    RGB(128, 255, 128), Stations::LocalNow() + minutes / 1440.0,
-                                    Stations::kUtcBias);
+        return s.store.storePosition(
+            "k1abc", 0,
+            {33.1234567, -20, 100, 5, 90, Stations::LocalNow() + minutes / 1440.0, Stations::kUtcBias},
+            description, "AGWPE", "k1abc", RGB(128, 255, 128));
     };
 
     EXPECT_EQ(later(1, "second"), -1);
@@ -59,7 +60,7 @@ TEST(StoreStation, AStationHeardAgainWhereItWasIsCurrent)
     EXPECT_EQ(s.recorder.recorded.size(), 1u);
 }
 
-TEST(StoreStation, ASeventhDecimalPlaceIsANewPosition)
+TEST(StorePosition, ASeventhDecimalPlaceIsANewPosition)
 {
     Stations s;
     s.storeAt("K1ABC", 33.1234567, -20.1234567);
@@ -69,7 +70,7 @@ TEST(StoreStation, ASeventhDecimalPlaceIsANewPosition)
     EXPECT_EQ(s.table.row(1).longitude, -20.1234568);
 }
 
-TEST(StoreStation, ANewStationIsAddedAtTheEndWithNoWaypointBeforeTheMap)
+TEST(StorePosition, ANewStationIsAddedAtTheEndWithNoWaypointBeforeTheMap)
 {
     Stations s;
     s.mnuDatabaseConnect.setChecked(true);
@@ -77,8 +78,9 @@ TEST(StoreStation, ANewStationIsAddedAtTheEndWithNoWaypointBeforeTheMap)
     s.storeAt("K1BBB", 2, 2);
     QSignalSpy inserted(&s.table, &StationTable::rowsInserted);
 
-    EXPECT_EQ(s.store.StoreStation("K1CCC", 1, 3, 4, 500, 12, 180, "desc", "RINO", "K1CCC", RGB(1, 2, 3),
-                                   Stations::LocalNow(), Stations::kUtcBias),
+    EXPECT_EQ(s.store.storePosition("K1CCC", 1,
+                                    {3, 4, 500, 12, 180, Stations::LocalNow(), Stations::kUtcBias}, "desc",
+                                    "RINO", "K1CCC", RGB(1, 2, 3)),
               3);
     EXPECT_EQ(inserted.count(), 1);
     ASSERT_EQ(s.table.count(), 3);
@@ -106,7 +108,71 @@ TEST(StoreStation, ANewStationIsAddedAtTheEndWithNoWaypointBeforeTheMap)
     EXPECT_EQ(row.detail, 0);
 }
 
-TEST(StoreStation, AnUpdateKeepsTheUsersBoxesAndDetailWindow)
+// The row keeps the fix's time in UTC and shows it in this machine's local time (Paris, in
+// summer), whatever zone the report came from; heard again where it was, it takes the new motion,
+// time and symbol all the same. What is recorded is the row's fix.
+TEST(StorePosition, TheRowKeepsTheFixInUniversalTimeAndShowsItInLocalTime)
+{
+    struct Case {
+        const char *zone;
+        int zoneMinutes; // UTC minus the report's zone
+        QTime paris;     // 14:34:56 in the report's zone, as a clock in Paris read then
+    };
+    const Case cases[] = {
+        {"Paris", -120, QTime(14, 34, 56)},
+        {"UTC", 0, QTime(16, 34, 56)},
+        {"India", -330, QTime(11, 4, 56)},
+        {"Bogota", 300, QTime(21, 34, 56)},
+    };
+    const QDate july14(2024, 7, 14);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.zone);
+        Stations s;
+        s.mnuDatabaseConnect.setChecked(true);
+        const double now = Stations::LocalNow();
+        const PositionFix heard{-33.86, 151.2, 328.5, 12.5, 270, now, c.zoneMinutes, '/', '>'};
+        ASSERT_EQ(s.store.storePosition("VK2ABC-9", 0, heard, "d", "TNC", "raw", RGB(255, 255, 0)), 1);
+        const PositionFix inUtc{-33.86, 151.2, 328.5, 12.5, 270, heard.utc(), 0, '/', '>'};
+        EXPECT_EQ(s.table.row(1).fix(), inUtc);
+        EXPECT_EQ(s.table.row(1).dateSerial, heard.utc());
+        EXPECT_EQ(s.table.CellText(1, ColLastUpdated),
+                  s.localTime.GeneralDate(ToDateNumber(QDateTime(july14, c.paris, Qt::UTC))) +
+                      QStringLiteral(" Local"));
+        ASSERT_EQ(s.recorder.recorded.size(), 1u);
+        EXPECT_EQ(s.recorder.recorded[0].fix(), inUtc);
+
+        const PositionFix again{-33.86, 151.2, 330, 0, 0, now + 1.0 / 1440, c.zoneMinutes, '\\', 'k'};
+        EXPECT_EQ(s.store.storePosition("VK2ABC-9", 0, again, "d", "TNC", "raw", RGB(255, 255, 0)), -1);
+        EXPECT_EQ(s.table.row(1).fix(), (PositionFix{-33.86, 151.2, 330, 0, 0, again.utc(), 0, '\\', 'k'}));
+        EXPECT_EQ(s.recorder.recorded.size(), 1u);
+    }
+}
+
+// A fix written into a row reads back as it was, with its time told in UTC.
+TEST(StationRow, AFixWrittenIntoTheRowReadsBackWithItsTimeInUniversalTime)
+{
+    const PositionFix fixes[] = {
+        {-33.86, 151.2, 328.5, 12.5, 270, 45487.5, -120, '/', '>'},
+        {49.0583333, -72.0291667, -777, -1, -1, 45640.25, 300, 0, 0},
+        {0, 0, 0, 0, 0, 45000, 0, '\\', 'k'},
+    };
+    for (const PositionFix &fix : fixes) {
+        SCOPED_TRACE(fix.stamp);
+        StationRow row;
+        row.setFix(fix);
+        PositionFix expected = fix;
+        expected.stamp = UtcDateNumber(fix.stamp, fix.zoneMinutes);
+        expected.zoneMinutes = 0;
+        EXPECT_EQ(row.fix(), expected);
+        EXPECT_EQ(row.fix().utc(), fix.utc());
+        EXPECT_EQ(row.dateSerial, fix.utc());
+        EXPECT_EQ(row.heading, fix.course);
+        // The local time shown is the store's to work out.
+        EXPECT_EQ(row.lastUpdated, 0);
+    }
+}
+
+TEST(StorePosition, AnUpdateKeepsTheUsersBoxesAndDetailWindow)
 {
     Stations s;
     s.storeAt("K1ABC", 1, 1);
@@ -120,7 +186,7 @@ TEST(StoreStation, AnUpdateKeepsTheUsersBoxesAndDetailWindow)
     EXPECT_EQ(row.detail, 4);
 }
 
-TEST(StoreStation, EveryLabelButDatabaseIsRecordedWhileRecordingIsOn)
+TEST(StorePosition, EveryLabelButDatabaseIsRecordedWhileRecordingIsOn)
 {
     struct Case {
         const char *label;
@@ -141,7 +207,7 @@ TEST(StoreStation, EveryLabelButDatabaseIsRecordedWhileRecordingIsOn)
     }
 }
 
-TEST(StoreStation, WaypointNumbersAbove1000AreOnlyRefreshedWhenUploadingMonitoredStations)
+TEST(StorePosition, WaypointNumbersAbove1000AreOnlyRefreshedWhenUploadingMonitoredStations)
 {
     struct Case {
         std::int32_t id;
@@ -165,7 +231,7 @@ TEST(StoreStation, WaypointNumbersAbove1000AreOnlyRefreshedWhenUploadingMonitore
     }
 }
 
-TEST(StoreStation, PushpinsWaitWhenMapPointOutputIsDelayed)
+TEST(StorePosition, PushpinsWaitWhenMapPointOutputIsDelayed)
 {
     struct Case {
         bool mapPoint, delayed, pinned;
@@ -398,14 +464,14 @@ TEST(Killdetails, ReleasesTheWindowAndEmptiesTheCell)
 // A stranger with a flood of new callsigns cannot make the table grow without end: past its limit
 // the stations heard longest ago go, the user's tracked and monitored ones and the filter corners
 // never, and every station that goes leaves the map too.
-TEST(StoreStation, PastTheLimitTheStationsHeardLongestAgoMakeRoom)
+TEST(StorePosition, PastTheLimitTheStationsHeardLongestAgoMakeRoom)
 {
     Stations s;
     s.openLog();
     s.store.setStationLimit(100);
     const auto heard = [&](int i, double when) {
-        return s.store.StoreStation("S" + std::to_string(i), 0, 1 + i / 1000.0, 2, 0, 0, 0, "", "TNC",
-                                    "S" + std::to_string(i) + ">APRS:>x", RGB(255, 255, 0), when, 0);
+        return s.store.storePosition("S" + std::to_string(i), 0, {1 + i / 1000.0, 2, 0, 0, 0, when, 0}, "",
+                                     "TNC", "S" + std::to_string(i) + ">APRS:>x", RGB(255, 255, 0));
     };
     s.storeAt("FILTER-1", 50, 10);
     for (int i = 0; i < 99; ++i)

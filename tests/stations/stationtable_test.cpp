@@ -61,8 +61,8 @@ TEST(StationTable, ColumnsAndCells)
     EXPECT_EQ(s.table.headerData(ColMapPointId - 1, Qt::Horizontal), "MapPoint ID");
     EXPECT_EQ(s.table.headerData(0, Qt::Vertical), 1);
 
-    s.store.StoreStation("K1ABC", 3, -33.86, 151.2, 1e16, 0.5, 0, "d", "TNC", "K1ABC>APRS:\xb0", RGB(1, 2, 3),
-                         Stations::LocalNow(), Stations::kUtcBias);
+    s.store.storePosition("K1ABC", 3, {-33.86, 151.2, 1e16, 0.5, 0, Stations::LocalNow(), Stations::kUtcBias},
+                          "d", "TNC", "K1ABC>APRS:\xb0", RGB(1, 2, 3));
     const auto cell = [&](int column) { return s.table.data(s.table.index(0, column - 1)).toString(); };
     EXPECT_EQ(cell(ColKepExplorerId), "1");
     EXPECT_EQ(cell(ColLatitude), "-33.86");

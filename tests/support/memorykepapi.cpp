@@ -164,17 +164,12 @@ std::int32_t MemoryKepApi::takeNumber()
 }
 
 std::int32_t MemoryKepApi::kepCreateWP(std::string_view name, std::int32_t symbol, double latitude,
-                                       double longitude, double altitude, double unused1,
-                                       std::int32_t unused2, std::int32_t unused3, std::int32_t unused4,
-                                       std::int32_t unused5, std::uint32_t color, std::int32_t corner,
-                                       std::string_view description, std::int32_t unused6,
-                                       std::int32_t unused7, std::int32_t unused8)
+                                       double longitude, double altitude, std::uint32_t color,
+                                       std::int32_t corner, std::string_view description)
 {
     if (logging())
-        log(CallText("kepCreateWP",
-                     {name, double(symbol), latitude, longitude, altitude, unused1, double(unused2),
-                      double(unused3), double(unused4), double(unused5), double(color), double(corner),
-                      description, double(unused6), double(unused7), double(unused8)}));
+        log(CallText("kepCreateWP", {name, double(symbol), latitude, longitude, altitude, double(color),
+                                     double(corner), description}));
     return place(name, latitude, longitude, altitude, color, corner, description);
 }
 

@@ -63,10 +63,8 @@ public:
     std::int32_t kepSendMMstring(std::string_view sentence) override;
     std::int32_t kepDeleteWpByName(std::string_view name) override;
     std::int32_t kepCreateWP(std::string_view name, std::int32_t symbol, double latitude, double longitude,
-                             double altitude, double unused1, std::int32_t unused2, std::int32_t unused3,
-                             std::int32_t unused4, std::int32_t unused5, std::uint32_t color,
-                             std::int32_t corner, std::string_view description, std::int32_t unused6,
-                             std::int32_t unused7, std::int32_t unused8) override;
+                             double altitude, std::uint32_t color, std::int32_t corner,
+                             std::string_view description) override;
     std::int32_t kepClearWPs() override;
     std::int32_t kepCreateReplayWP(std::string_view name, double latitude, double longitude, double altitude,
                                    std::uint32_t color, std::string_view description,
