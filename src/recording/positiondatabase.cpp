@@ -349,35 +349,32 @@ void PositionDatabase::Fill(PositionRecord &record, const PositionReport &positi
 {
     const PositionFix &fix = position.fix;
     record.callsign.assign(position.callsign);
-    record.latitude = fix.latitude;
-    record.longitude = fix.longitude;
-    record.altitude = fix.altitude;
-    record.speed = fix.speed;
-    record.heading = fix.course;
-    record.time = fix.utc();
+    record.fix = fix;
+    record.fix.stamp = fix.utc();
+    record.fix.zoneMinutes = 0;
     record.line.assign(position.source.substr(0, kLineLength));
     if (record.line.size() < kLineLength) {
         record.line += '|';
         record.line.append(position.rawLine.substr(0, kLineLength - record.line.size()));
     }
     const bool symbol = IsSymbolCharacter(fix.symbolTable) && IsSymbolCharacter(fix.symbolCode);
-    record.symbolTable = symbol ? fix.symbolTable : 0;
-    record.symbolCode = symbol ? fix.symbolCode : 0;
+    record.fix.symbolTable = symbol ? fix.symbolTable : 0;
+    record.fix.symbolCode = symbol ? fix.symbolCode : 0;
 }
 
 void PositionDatabase::bindInsert(const PositionRecord &record)
 {
     m_insert->bindValue(0, callsignValue(record.callsign));
-    m_insert->bindValue(1, record.latitude);
-    m_insert->bindValue(2, record.longitude);
-    m_insert->bindValue(3, record.altitude);
-    m_insert->bindValue(4, record.speed);
-    m_insert->bindValue(5, record.heading);
-    m_insert->bindValue(6, timeValue(record.time));
+    m_insert->bindValue(1, record.fix.latitude);
+    m_insert->bindValue(2, record.fix.longitude);
+    m_insert->bindValue(3, record.fix.altitude);
+    m_insert->bindValue(4, record.fix.speed);
+    m_insert->bindValue(5, record.fix.course);
+    m_insert->bindValue(6, timeValue(record.fix.utc()));
     m_insert->bindValue(7,
                         QString::fromLatin1(record.line.data(), static_cast<qsizetype>(record.line.size())));
-    m_insert->bindValue(8, SymbolValue(record.symbolTable));
-    m_insert->bindValue(9, SymbolValue(record.symbolCode));
+    m_insert->bindValue(8, SymbolValue(record.fix.symbolTable));
+    m_insert->bindValue(9, SymbolValue(record.fix.symbolCode));
 }
 
 void PositionDatabase::commit()
@@ -560,17 +557,18 @@ std::vector<PositionRecord> PositionDatabase::records(std::optional<QSqlQuery> q
     while (query && query->next()) {
         PositionRecord r;
         r.callsign = query->value(0).toString().toLatin1().toStdString();
-        r.latitude = query->value(1).toDouble();
-        r.longitude = query->value(2).toDouble();
-        r.altitude = query->value(3).toDouble();
-        r.speed = query->value(4).toDouble();
-        r.heading = query->value(5).toDouble();
-        r.time = timeOf(query->value(6));
+        PositionFix &fix = r.fix;
+        fix.latitude = query->value(1).toDouble();
+        fix.longitude = query->value(2).toDouble();
+        fix.altitude = query->value(3).toDouble();
+        fix.speed = query->value(4).toDouble();
+        fix.course = query->value(5).toDouble();
+        fix.stamp = timeOf(query->value(6));
         r.line = query->value(7).toString().toLatin1().toStdString();
-        r.symbolTable = SymbolOf(query->value(8));
-        r.symbolCode = SymbolOf(query->value(9));
-        if (r.symbolTable == 0 || r.symbolCode == 0)
-            r.symbolTable = r.symbolCode = 0;
+        fix.symbolTable = SymbolOf(query->value(8));
+        fix.symbolCode = SymbolOf(query->value(9));
+        if (fix.symbolTable == 0 || fix.symbolCode == 0)
+            fix.symbolTable = fix.symbolCode = 0;
         out.push_back(std::move(r));
     }
     return out;

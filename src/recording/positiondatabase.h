@@ -25,20 +25,13 @@ namespace kepaprs {
 class LogFile;
 class Prompts;
 
-// One recorded position. Times are UTC date numbers (days since 30 December 1899).
+// One recorded position.
 struct PositionRecord {
     std::string callsign;
-    double latitude = 0;  // signed decimal degrees, negative south
-    double longitude = 0; // signed decimal degrees, negative west
-    double altitude = 0;  // feet
-    double speed = 0;     // knots
-    double heading = 0;   // degrees
-    double time = 0;
+    // Its time is UTC (zone 0); its symbol is 0 for records made before symbols were kept and for
+    // stations without one.
+    PositionFix fix;
     std::string line; // data-source label, "|", the line as received; at most 50 characters
-    // The station's APRS symbol as its packet gave it; 0 for records made before symbols were kept
-    // and for stations without one.
-    char symbolTable = 0;
-    char symbolCode = 0;
 };
 
 // One position to record, as the station table has just stored it; it is recorded at the fix's

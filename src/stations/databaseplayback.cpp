@@ -119,22 +119,22 @@ int DatabasePlayback::ReplayPosition(std::string_view callsign, double utcTime)
     const std::vector<PositionRecord> records = m_database.recordsAt(callsign, utcTime);
     for (const PositionRecord &record : records) {
         // Records made before symbols were kept show the symbol replays always gave them.
-        const bool symbol = record.symbolTable != 0 && record.symbolCode != 0;
+        const bool symbol = record.fix.symbolTable != 0 && record.fix.symbolCode != 0;
         m_line = record.callsign;
         m_line += ">APRS:!";
-        m_line += FormatCoordinate(record.latitude, true);
-        m_line += symbol ? record.symbolTable : kOldSymbolTable;
-        m_line += FormatCoordinate(record.longitude, false);
-        m_line += symbol ? record.symbolCode : kOldSymbolCode;
+        m_line += FormatCoordinate(record.fix.latitude, true);
+        m_line += symbol ? record.fix.symbolTable : kOldSymbolTable;
+        m_line += FormatCoordinate(record.fix.longitude, false);
+        m_line += symbol ? record.fix.symbolCode : kOldSymbolCode;
         // After a weather station's symbol the same digits are wind, which the record does not hold.
-        if (!symbol || record.symbolCode != kWeatherSymbolCode) {
-            AppendThreeDigits(m_line, record.heading);
+        if (!symbol || record.fix.symbolCode != kWeatherSymbolCode) {
+            AppendThreeDigits(m_line, record.fix.course);
             m_line += '/';
-            AppendThreeDigits(m_line, record.speed);
+            AppendThreeDigits(m_line, record.fix.speed);
         }
         // Heard then: its local time with the offset of that day.
-        const int bias = m_localTime.UtcBiasAt(record.time);
-        m_sink.processLine(m_line, kSource, record.time - bias / 1440.0, bias);
+        const int bias = m_localTime.UtcBiasAt(record.fix.utc());
+        m_sink.processLine(m_line, kSource, record.fix.utc() - bias / 1440.0, bias);
     }
     return static_cast<int>(records.size());
 }
@@ -172,10 +172,11 @@ void DatabasePlayback::drawTrack(KepApi &map, std::string_view callsign, const W
     map.kepSetTrackColor(track, TrackColor(track));
     for (const PositionRecord &record : records) {
         // A zero coordinate is a position never heard, not a point off Africa.
-        if (record.latitude == 0 || record.longitude == 0)
+        if (record.fix.latitude == 0 || record.fix.longitude == 0)
             continue;
-        map.kepCreateTrackPoint(track, 0, record.latitude, record.longitude, kAltitudeUnknown, record.time);
-        area.add(record.latitude, record.longitude);
+        map.kepCreateTrackPoint(track, 0, record.fix.latitude, record.fix.longitude, kAltitudeUnknown,
+                                record.fix.utc());
+        area.add(record.fix.latitude, record.fix.longitude);
     }
     map.kepShowTrack(track);
 }

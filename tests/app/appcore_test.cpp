@@ -128,8 +128,8 @@ TEST(Database, TheKeywordRecordsWhatArrivesInUniversalTimeButNotWhatIsReplayed)
     EXPECT_EQ(core.database().callsignsBetween(kDay - 1, kDay + 2), std::vector<std::string>{"N0CALL-9"});
     const auto records = core.database().recordsAt("N0CALL-9", kDay);
     ASSERT_EQ(records.size(), 1U);
-    EXPECT_NEAR(records[0].latitude, -35.5, 1e-9);
-    EXPECT_NEAR(records[0].longitude, -97.25, 1e-9);
+    EXPECT_NEAR(records[0].fix.latitude, -35.5, 1e-9);
+    EXPECT_NEAR(records[0].fix.longitude, -97.25, 1e-9);
     EXPECT_EQ(records[0].line, "TCP Client|N0CALL-9>APRS:!3530.00S/09715.00W-");
 }
 

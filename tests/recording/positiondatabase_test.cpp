@@ -79,21 +79,21 @@ void ExpectRecordsAndQueries(Recorder &r)
     ASSERT_EQ(one.size(), 1U);
     const PositionRecord &record = one.front();
     EXPECT_EQ(record.callsign, "N0CALL-9");
-    EXPECT_DOUBLE_EQ(record.latitude, -33.86);
-    EXPECT_DOUBLE_EQ(record.longitude, -151.2);
-    EXPECT_DOUBLE_EQ(record.altitude, 1000);
-    EXPECT_DOUBLE_EQ(record.speed, 12);
-    EXPECT_DOUBLE_EQ(record.heading, 270);
-    EXPECT_NEAR(record.time, kDay + 0.5, 1e-9);
+    EXPECT_DOUBLE_EQ(record.fix.latitude, -33.86);
+    EXPECT_DOUBLE_EQ(record.fix.longitude, -151.2);
+    EXPECT_DOUBLE_EQ(record.fix.altitude, 1000);
+    EXPECT_DOUBLE_EQ(record.fix.speed, 12);
+    EXPECT_DOUBLE_EQ(record.fix.course, 270);
+    EXPECT_NEAR(record.fix.utc(), kDay + 0.5, 1e-9);
     EXPECT_EQ(record.line, "TCP Client|N0CALL-9>APRS,TCPIP*,qAC,T2TEST:!3351.6");
     EXPECT_EQ(record.line.size(), PositionDatabase::kLineLength);
-    EXPECT_EQ(record.symbolTable, 0);
-    EXPECT_EQ(record.symbolCode, 0);
+    EXPECT_EQ(record.fix.symbolTable, 0);
+    EXPECT_EQ(record.fix.symbolCode, 0);
 
     const auto track = r.database.trackBetween(quoted, kDay, kDay + 1);
     ASSERT_EQ(track.size(), 3U);
-    EXPECT_NEAR(track[0].time, kDay + 0.25, 1e-9);
-    EXPECT_NEAR(track[2].time, kDay + 0.5 + kSecond, 1e-9);
+    EXPECT_NEAR(track[0].fix.utc(), kDay + 0.25, 1e-9);
+    EXPECT_NEAR(track[2].fix.utc(), kDay + 0.5 + kSecond, 1e-9);
 
     const auto latest = r.database.latestTimes();
     ASSERT_EQ(latest.size(), 3U);
@@ -134,8 +134,8 @@ void ExpectRecordsAndQueries(Recorder &r)
         SCOPED_TRACE(symbol.call);
         const auto found = r.database.trackBetween(symbol.call, symbolDay, symbolDay + 1);
         ASSERT_EQ(found.size(), 1U);
-        EXPECT_EQ(found[0].symbolTable, symbol.kept ? symbol.table : 0);
-        EXPECT_EQ(found[0].symbolCode, symbol.kept ? symbol.code : 0);
+        EXPECT_EQ(found[0].fix.symbolTable, symbol.kept ? symbol.table : 0);
+        EXPECT_EQ(found[0].fix.symbolCode, symbol.kept ? symbol.code : 0);
     }
 }
 
@@ -189,21 +189,21 @@ void ExpectFirstLayoutBroughtUpToDate(const QString &name, bool numbered)
                   (std::vector<std::string>{"K1ABC", "VK2CAR-9"}));
         const auto old = r.database.recordsAt("VK2CAR-9", kDay + 0.5);
         ASSERT_EQ(old.size(), 1U);
-        EXPECT_DOUBLE_EQ(old[0].latitude, -33.86);
-        EXPECT_DOUBLE_EQ(old[0].longitude, 151.2);
-        EXPECT_DOUBLE_EQ(old[0].altitude, 120);
-        EXPECT_DOUBLE_EQ(old[0].speed, 30);
-        EXPECT_DOUBLE_EQ(old[0].heading, 90);
+        EXPECT_DOUBLE_EQ(old[0].fix.latitude, -33.86);
+        EXPECT_DOUBLE_EQ(old[0].fix.longitude, 151.2);
+        EXPECT_DOUBLE_EQ(old[0].fix.altitude, 120);
+        EXPECT_DOUBLE_EQ(old[0].fix.speed, 30);
+        EXPECT_DOUBLE_EQ(old[0].fix.course, 90);
         EXPECT_EQ(old[0].line, "TNC|VK2CAR-9>APRS:!3351.60S/15112.00E>090/030");
-        EXPECT_EQ(old[0].symbolTable, 0);
-        EXPECT_EQ(old[0].symbolCode, 0);
+        EXPECT_EQ(old[0].fix.symbolTable, 0);
+        EXPECT_EQ(old[0].fix.symbolCode, 0);
         r.database.record(
             {"VK2CAR-9", {-33.80, 151.3, 120, 30, 90, kDay + 0.75, 0, '/', '>'}, "TNC", "VK2CAR-9>APRS"});
         const auto track = r.database.trackBetween("VK2CAR-9", kDay, kDay + 1);
         ASSERT_EQ(track.size(), 2U);
-        EXPECT_EQ(track[0].symbolTable, 0);
-        EXPECT_EQ(track[1].symbolTable, '/');
-        EXPECT_EQ(track[1].symbolCode, '>');
+        EXPECT_EQ(track[0].fix.symbolTable, 0);
+        EXPECT_EQ(track[1].fix.symbolTable, '/');
+        EXPECT_EQ(track[1].fix.symbolCode, '>');
     }
     {
         OtherConnection later(name);

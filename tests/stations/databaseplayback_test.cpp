@@ -182,15 +182,15 @@ TEST(DatabasePlayback, TheRecordHoldsTheStoredFixAtItsUniversalTime)
         const std::vector<PositionRecord> records = p.database.trackBetween(c.name, day - 1, day + 2);
         ASSERT_EQ(records.size(), 1U);
         const PositionRecord &record = records[0];
-        EXPECT_EQ(record.latitude, c.fix.latitude);
-        EXPECT_EQ(record.longitude, c.fix.longitude);
-        EXPECT_EQ(record.altitude, c.fix.altitude);
-        EXPECT_EQ(record.speed, c.fix.speed);
-        EXPECT_EQ(record.heading, c.fix.course);
-        EXPECT_EQ(DateNumberText(record.time), c.utc);
+        EXPECT_EQ(record.fix.latitude, c.fix.latitude);
+        EXPECT_EQ(record.fix.longitude, c.fix.longitude);
+        EXPECT_EQ(record.fix.altitude, c.fix.altitude);
+        EXPECT_EQ(record.fix.speed, c.fix.speed);
+        EXPECT_EQ(record.fix.course, c.fix.course);
+        EXPECT_EQ(DateNumberText(record.fix.utc()), c.utc);
         EXPECT_EQ(record.line, "TNC|raw");
-        EXPECT_EQ(record.symbolTable, c.fix.symbolTable);
-        EXPECT_EQ(record.symbolCode, c.fix.symbolCode);
+        EXPECT_EQ(record.fix.symbolTable, c.fix.symbolTable);
+        EXPECT_EQ(record.fix.symbolCode, c.fix.symbolCode);
     }
 }
 
