@@ -25,12 +25,19 @@ const QDate kJuly14(2024, 7, 14);
 struct Playback : Stations {
     PositionDatabase database{prompts, log};
     DatabasePlayback playback{database, localTime, [this] { return static_cast<KepApi *>(&kep); }, processor};
+    DatabaseRecorder databaseRecorder{database};
 
     Playback()
     {
         database.setFileName(dir.filePath(QStringLiteral("positions.sqlite")));
         database.mnuDatabaseConnect()->trigger();
         EXPECT_TRUE(database.isConnected());
+    }
+    // What the store stores from now on goes into the database as well, as in the program.
+    void recordWhatIsStored()
+    {
+        core.setRecorder(&databaseRecorder);
+        mnuDatabaseConnect.setChecked(true);
     }
     // A UTC date number.
     static double Utc(QDate date, QTime time) { return ToDateNumber(QDateTime(date, time, Qt::UTC)); }
@@ -125,10 +132,8 @@ TEST(DatabasePlayback, AStationIsReplayedWithTheSymbolItWasHeardWith)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
         Playback p;
-        DatabaseRecorder recorder(p.database);
-        p.core.setRecorder(&recorder);
         p.decoder.setCompressedPositions(true);
-        p.mnuDatabaseConnect.setChecked(true);
+        p.recordWhatIsStored();
         p.process(c.line);
         const double heard = p.row(c.name).dateSerial;
         // Heard since elsewhere as a house, and not recorded: only the record can give the symbol back.
@@ -175,9 +180,7 @@ TEST(DatabasePlayback, TheRecordHoldsTheStoredFixAtItsUniversalTime)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Playback p;
-        DatabaseRecorder recorder(p.database);
-        p.core.setRecorder(&recorder);
-        p.mnuDatabaseConnect.setChecked(true);
+        p.recordWhatIsStored();
         ASSERT_GT(p.store.storePosition(c.name, 0, c.fix, "d", "TNC", "raw", RGB(255, 255, 0)), 0);
         const std::vector<PositionRecord> records = p.database.trackBetween(c.name, day - 1, day + 2);
         ASSERT_EQ(records.size(), 1U);
