@@ -2,9 +2,11 @@
 # float-cast-overflow is not part of "undefined" in either compiler, yet a double that an integer
 # cannot hold is undefined all the same, and real data reaches it (longitude 180, a balloon's
 # altitude).
+# Their reports need only line tables, not the full debug information a Debug build would write,
+# which costs a fifth of the compile time.
 if(KEPAPRS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow
-                      -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
+                      -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 

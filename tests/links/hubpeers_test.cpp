@@ -192,8 +192,9 @@ TEST_F(HubPeers, AnAprsIsClientLogsInAndAReadOnlyClientIsServed)
     EXPECT_FALSE(Has(reader, "user N0TEST-11"));
 }
 
-// An IGate counts on its server's comments to know the link is alive. aprx with a 45 s heartbeat
-// timeout keeps its one connection to an idle hub for 75 s: the hub's keep-alives are its heartbeat.
+// An IGate counts on its server's comments to know the link is alive. aprx with an 8 s heartbeat
+// timeout keeps its one connection to an idle hub that sends a keep-alive every 3 s (20 s in use)
+// for 14 s: the hub's keep-alives are its heartbeat.
 TEST_F(HubPeers, AnIgateWithAShortHeartbeatStaysConnectedToAnIdleHub)
 {
     if (const std::string missing = testing::MissingAprx(); !missing.empty())
@@ -206,7 +207,8 @@ TEST_F(HubPeers, AnIgateWithAShortHeartbeatStaysConnectedToAnIdleHub)
                               QStringLiteral("--tnc2-tcp"),
                               QStringLiteral("127.0.0.1:%1").arg(quiet.serverPort()),
                               QStringLiteral("--heartbeat-timeout"),
-                              QStringLiteral("45")};
+                              QStringLiteral("8")};
+    core().hub().setKeepAliveInterval(3000);
     if (start(QStringLiteral("aprx-peer.sh"), aprx, 120000) != 0) {
         const std::string first = output;
         ASSERT_EQ(start(QStringLiteral("aprx-peer.sh"), aprx, 120000), 0) << first << output;
@@ -218,7 +220,7 @@ TEST_F(HubPeers, AnIgateWithAShortHeartbeatStaysConnectedToAnIdleHub)
     ASSERT_EQ(logins(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return core().hub().pool().openCount() == 1; }, 30000));
     // Longer than the heartbeat timeout and half again: a hub without keep-alives loses aprx here.
-    QTest::qWait(75000);
+    QTest::qWait(14000);
     EXPECT_EQ(logins(), 1);
     EXPECT_EQ(core().hub().pool().openCount(), 1);
 }
