@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <charconv>
+
 namespace kepaprs {
 
 namespace {
@@ -25,6 +27,19 @@ QString Whole(double value)
     return QString::number(qRound64(value));
 }
 
+void AppendWhole(std::string &out, double value, const char *unit)
+{
+    char digits[24];
+    const char *end = std::to_chars(digits, digits + sizeof digits, qRound64(value)).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+    out += unit;
+}
+
+QString Text(const std::string &text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 } // namespace
 
 UnitSystem LocaleUnitSystem()
@@ -42,9 +57,17 @@ QString Units::distanceFromMiles(double miles) const
 
 QString Units::speedFromKnots(double knots) const
 {
+    std::string text;
+    appendSpeedFromKnots(text, knots);
+    return Text(text);
+}
+
+void Units::appendSpeedFromKnots(std::string &out, double knots) const
+{
     if (m_system == UnitSystem::Metric)
-        return Whole(knots * kKilometresPerNauticalMile) + QStringLiteral(" km/h");
-    return Whole(knots * kKilometresPerNauticalMile / kKilometresPerMile) + QStringLiteral(" mph");
+        AppendWhole(out, knots * kKilometresPerNauticalMile, " km/h");
+    else
+        AppendWhole(out, knots * kKilometresPerNauticalMile / kKilometresPerMile, " mph");
 }
 
 QString Units::windFromMph(double mph) const
@@ -56,9 +79,17 @@ QString Units::windFromMph(double mph) const
 
 QString Units::altitudeFromFeet(double feet) const
 {
+    std::string text;
+    appendAltitudeFromFeet(text, feet);
+    return Text(text);
+}
+
+void Units::appendAltitudeFromFeet(std::string &out, double feet) const
+{
     if (m_system == UnitSystem::Metric)
-        return Whole(feet * kMetresPerFoot) + QStringLiteral(" m");
-    return Whole(feet) + QStringLiteral(" ft");
+        AppendWhole(out, feet * kMetresPerFoot, " m");
+    else
+        AppendWhole(out, feet, " ft");
 }
 
 QString Units::temperatureFromFahrenheit(double fahrenheit) const

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace kepaprs {
 
 // The units a person reads values in. APRS sends knots, feet, miles per hour, degrees Fahrenheit
@@ -21,6 +23,10 @@ public:
     QString speedFromKnots(double knots) const;
     QString windFromMph(double mph) const;
     QString altitudeFromFeet(double feet) const;
+    // The same two texts as bytes, appended to `out`: the processor writes them into the line of
+    // every moving station it is given, where building a QString each time would allocate.
+    void appendSpeedFromKnots(std::string &out, double knots) const;
+    void appendAltitudeFromFeet(std::string &out, double feet) const;
     QString temperatureFromFahrenheit(double fahrenheit) const;
     QString rainFromHundredthsOfInch(double hundredths) const;
 

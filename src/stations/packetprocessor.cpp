@@ -216,11 +216,11 @@ void PacketProcessor::appendMotion(std::string &line, std::uint32_t &color)
         return;
     const Units units = this->units();
     line += "\r\nSpeed ";
-    line += units.speedFromKnots(packet.Speed).toLatin1().toStdString();
+    units.appendSpeedFromKnots(line, packet.Speed);
     line += ", course ";
     AppendFixedNumber(line, packet.Course, 1, 0);
     line += "\xB0, altitude ";
-    line += units.altitudeFromFeet(packet.Altitude).toLatin1().toStdString();
+    units.appendAltitudeFromFeet(line, packet.Altitude);
     color = kMovingColor;
 }
 

@@ -99,6 +99,12 @@ TEST(StationInfo, UnitsRoundAsPeopleReadThem)
     EXPECT_EQ(imperial.speedFromKnots(36), QStringLiteral("41 mph"));
     EXPECT_EQ(metric.altitudeFromFeet(1000), QStringLiteral("305 m"));
     EXPECT_EQ(imperial.altitudeFromFeet(1000), QStringLiteral("1000 ft"));
+    EXPECT_EQ(metric.altitudeFromFeet(-777), QStringLiteral("-237 m"));
+    // The bytes the processor appends to a line say the same.
+    std::string line = "A";
+    metric.appendSpeedFromKnots(line, 36);
+    imperial.appendAltitudeFromFeet(line, -0.4);
+    EXPECT_EQ(line, "A67 km/h0 ft");
     EXPECT_EQ(metric.distanceFromMiles(10), QStringLiteral("16.1 km"));
     EXPECT_EQ(metric.rainFromHundredthsOfInch(100), QStringLiteral("25.4 mm"));
 }
