@@ -22,11 +22,6 @@ QString OneDecimal(double value)
     return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
 }
 
-QString Whole(double value)
-{
-    return QString::number(qRound64(value));
-}
-
 void AppendWhole(std::string &out, double value, const char *unit)
 {
     char digits[24];
@@ -38,6 +33,13 @@ void AppendWhole(std::string &out, double value, const char *unit)
 QString Text(const std::string &text)
 {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString WholeText(double value, const char *unit)
+{
+    std::string text;
+    AppendWhole(text, value, unit);
+    return Text(text);
 }
 
 } // namespace
@@ -73,8 +75,8 @@ void Units::appendSpeedFromKnots(std::string &out, double knots) const
 QString Units::windFromMph(double mph) const
 {
     if (m_system == UnitSystem::Metric)
-        return Whole(mph * kKilometresPerMile) + QStringLiteral(" km/h");
-    return Whole(mph) + QStringLiteral(" mph");
+        return WholeText(mph * kKilometresPerMile, " km/h");
+    return WholeText(mph, " mph");
 }
 
 QString Units::altitudeFromFeet(double feet) const

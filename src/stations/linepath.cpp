@@ -8,10 +8,8 @@ namespace kepaprs {
 
 bool LinePath::Take(std::string_view line, std::string_view source, Sender sender, PassOn when, int skipIndex)
 {
-    if (const LineFault fault = FaultOf(line); fault != LineFault::None) {
-        refuse(fault, source);
+    if (refused(line, source))
         return false;
-    }
     m_work.assign(line);
     m_sink.processLine(m_work, source);
     bool goesOn = true;
@@ -29,27 +27,33 @@ bool LinePath::Take(std::string_view line, std::string_view source, Sender sende
         goesOn = false;
         break;
     }
-    if (goesOn && m_forwarder != nullptr)
-        m_forwarder->forwardLine(line, ModeFor(line, sender), skipIndex);
+    if (goesOn)
+        forward(line, sender, skipIndex);
     return goesOn;
 }
 
 bool LinePath::Announce(std::string_view line, std::string_view source, Sender sender)
 {
-    if (const LineFault fault = FaultOf(line); fault != LineFault::None) {
-        refuse(fault, source);
+    if (refused(line, source))
         return false;
-    }
-    if (m_forwarder != nullptr)
-        m_forwarder->forwardLine(line, ModeFor(line, sender), -1);
+    forward(line, sender, -1);
     return true;
 }
 
-void LinePath::refuse(LineFault fault, std::string_view source)
+void LinePath::forward(std::string_view line, Sender sender, int skipIndex)
 {
+    if (m_forwarder != nullptr)
+        m_forwarder->forwardLine(line, ModeFor(line, sender), skipIndex);
+}
+
+bool LinePath::refused(std::string_view line, std::string_view source)
+{
+    const LineFault fault = FaultOf(line);
+    if (fault == LineFault::None)
+        return false;
     ++(fault == LineFault::TooLong ? m_tooLong : m_controlBytes);
     if (!m_log.isOpen() || (m_told.isValid() && m_told.elapsed() < kRefusalLogMs))
-        return;
+        return true;
     m_told.start();
     m_log.text(source)
         .text(" refused")
@@ -62,6 +66,7 @@ void LinePath::refuse(LineFault fault, std::string_view source)
         .endLine();
     m_toldTooLong = m_tooLong;
     m_toldControlBytes = m_controlBytes;
+    return true;
 }
 
 } // namespace kepaprs

@@ -82,7 +82,11 @@ public:
     std::int64_t refusedControlBytes() const { return m_controlBytes; }
 
 private:
-    void refuse(LineFault fault, std::string_view source);
+    // True when the line is no packet any server takes (kMaxLine, FaultOf): counted, and told in
+    // the log at most once a minute.
+    bool refused(std::string_view line, std::string_view source);
+    // The line as it came, to where `sender` may send it.
+    void forward(std::string_view line, Sender sender, int skipIndex);
 
     LineSink &m_sink;
     LogFile &m_log;
